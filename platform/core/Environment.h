@@ -1,0 +1,16 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// Clock and program folder, read through functions that tests can set.
+namespace platform {
+
+// Current local date and time; a fixed value while one is set for tests.
+QDateTime currentDateTime();
+void setCurrentDateTime(const QDateTime& fixed); // invalid value: back to the real clock
+
+// Folder of the executable, always with a trailing '/'; tests may point it elsewhere.
+QString programFolder();
+void setProgramFolder(const QString& folder); // empty: back to the executable's folder
+
+} // namespace platform

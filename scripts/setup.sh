@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program, the demo and the tests need.
+# Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+PKGS=(
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-l10n-tools
+  libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
+  qt6-image-formats-plugins
+  fonts-liberation fonts-liberation2 fonts-dejavu-core
+  poppler-utils
+  libcurl4-openssl-dev python3-aiosmtpd
+  unixodbc tdsodbc
+  postgresql
+  cups printer-driver-cups-pdf
+  xvfb xauth xdotool imagemagick
+  libgtest-dev libbenchmark-dev
+  sqlite3
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+echo "setup: all packages present"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds, starts the test services and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+bash scripts/setup.sh
+bash scripts/build.sh
+BUILD=${GR_BUILD_DIR:-build}
+export GR_SERVICES_DIR=${GR_SERVICES_DIR:-/tmp/gr-services}
+bash scripts/services.sh start
+trap 'bash "$ROOT/scripts/services.sh" stop' EXIT
+# shellcheck disable=SC1091
+source "$GR_SERVICES_DIR/env"
+cd "$BUILD"
+ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"

@@ -1,0 +1,6 @@
+#include "shell/app/UntPrincipal.h"
+
+int main(int argc, char* argv[])
+{
+    return ExecutarAplicacao(argc, argv);
+}

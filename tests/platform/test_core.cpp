@@ -1,0 +1,51 @@
+#include "platform/core/Exception.h"
+#include "platform/core/TextDecoding.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/ScriptedInteraction.h"
+
+#include <QtTest>
+
+using namespace platform;
+
+class TestCore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decodeText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf8") << QByteArray("Relat\xC3\xB3rio") << QString::fromUtf8("Relatório");
+        QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF\xC3\xA7") << QString::fromUtf8("ç");
+        QTest::newRow("cp1252") << QByteArray("Relat\xF3rio \x80") << QString::fromUtf8("Relatório €");
+        QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE[\x00o\x00\xE7\x00", 8) << QString::fromUtf8("[oç");
+        QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF\x00[\x00\xE7", 6) << QString::fromUtf8("[ç");
+    }
+    void decodeText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(platform::decodeText(bytes), text);
+    }
+    void windows1252RoundTrip()
+    {
+        const QString s = QString::fromUtf8("Ação € “x” Ÿ");
+        QCOMPARE(fromWindows1252(toWindows1252(s)), s);
+        QCOMPARE(toWindows1252(QString::fromUtf8("日")), QByteArray("?"));
+    }
+    void commandWrapper()
+    {
+        ui::ScriptedInteraction seam;
+        QVERIFY(!ui::runCommand([] { throw SilentAbort(); }));
+        QVERIFY(seam.messages().isEmpty());
+        QVERIFY(!ui::runCommand([] { throw Exception(QStringLiteral("falhou")); }));
+        QCOMPARE(seam.messages().size(), 1);
+        QCOMPARE(seam.messages().at(0).text, QStringLiteral("falhou"));
+        QVERIFY(seam.messages().at(0).type == ui::ScriptedInteraction::Recorded::Type::Error);
+        QVERIFY(!ui::runCommand([] { throw std::runtime_error("x"); }));
+        QCOMPARE(seam.messages().size(), 2);
+        QVERIFY(ui::runCommand([] {}));
+    }
+};
+
+QTEST_MAIN(TestCore)
+#include "test_core.moc"

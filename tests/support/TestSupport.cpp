@@ -1,0 +1,67 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace testsupport {
+
+QString tempFolder()
+{
+    static QList<QTemporaryDir*> dirs;
+    auto* d = new QTemporaryDir();
+    dirs.append(d);
+    return d->path() + QLatin1Char('/');
+}
+
+QString sourcePath(const QString& relative)
+{
+    return QStringLiteral(GR_SOURCE_DIR "/") + relative;
+}
+
+bool pgServer(PgServer* out)
+{
+    const QByteArray host = qgetenv("GR_TEST_PG_HOST");
+    if (host.isEmpty())
+        return false;
+    out->host = QString::fromLocal8Bit(host);
+    out->port = qEnvironmentVariableIntValue("GR_TEST_PG_PORT");
+    out->user = qEnvironmentVariable("GR_TEST_PG_USER", QStringLiteral("postgres"));
+    return true;
+}
+
+QString createPgDatabase(const QString& prefix)
+{
+    PgServer pg;
+    if (!pgServer(&pg))
+        return QString();
+    const QString name = (prefix + QLatin1Char('_') +
+                          QUuid::createUuid().toString(QUuid::Id128).left(12)).toLower();
+    const QString conn = QStringLiteral("pg-admin-") + name;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        db.setHostName(pg.host);
+        db.setPort(pg.port);
+        db.setUserName(pg.user);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
+            if (!ok)
+                qWarning("CREATE DATABASE failed: %s", qPrintable(q.lastError().text()));
+            db.close();
+        } else {
+            qWarning("PostgreSQL admin connection failed: %s", qPrintable(db.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok ? name : QString();
+}
+
+} // namespace testsupport

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// Shared helpers for the test executables.
+namespace testsupport {
+
+// A fresh temporary folder for one test (removed at process end).
+QString tempFolder();
+// Path of a file under the source tree.
+QString sourcePath(const QString& relative);
+// The PostgreSQL server the test script started; false when none is configured.
+struct PgServer { QString host; int port = 0; QString user; };
+bool pgServer(PgServer* out);
+// Creates a new empty PostgreSQL database with a unique name and returns the name ("" on failure).
+QString createPgDatabase(const QString& prefix);
+
+} // namespace testsupport
