@@ -1,0 +1,72 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+// A report prepared into pages of simple drawing items. One painter draws these
+// for the screen, the printer, PDF and images. Lengths are in points (1/72 inch),
+// measured from the page's top-left corner.
+namespace platform::report {
+
+struct FontSpec {
+    QString family;
+    double pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    bool operator==(const FontSpec& o) const
+    {
+        return family == o.family && pointSize == o.pointSize && bold == o.bold && italic == o.italic &&
+               underline == o.underline && strikeOut == o.strikeOut;
+    }
+};
+
+struct TextItem {
+    QRectF rect;
+    QString text;
+    int font = 0;          // index into PreparedReport::fonts
+    QColor color = Qt::black;
+    int alignment = 0x0001 | 0x0020; // Qt::AlignmentFlag bits (left | top)
+    bool wordWrap = false;
+};
+
+struct LineItem {
+    QPointF from;
+    QPointF to;
+    double width = 0.5;
+    QColor color = Qt::black;
+};
+
+struct RectItem {
+    QRectF rect;
+    QColor fill;           // invalid: no fill
+    QColor frame;          // invalid: no frame
+    double frameWidth = 0.5;
+};
+
+struct ImageItem {
+    QRectF rect;
+    int image = 0;         // index into PreparedReport::images
+};
+
+struct PreparedPage {
+    QSizeF size;           // points
+    QVector<RectItem> rects;   // drawn first
+    QVector<ImageItem> images;
+    QVector<LineItem> lines;
+    QVector<TextItem> texts;   // drawn last
+};
+
+struct PreparedReport {
+    QString title;
+    QVector<FontSpec> fonts;
+    QVector<QImage> images;
+    QVector<PreparedPage> pages;
+};
+
+} // namespace platform::report
