@@ -86,6 +86,8 @@ private Q_SLOTS:
         w.findChild<QSpinBox*>(QStringLiteral("pageBox"))->setValue(1);
         QCOMPARE(w.currentPage(), 0);
         // Keys reach the same actions.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_PageDown);
         QCOMPARE(w.currentPage(), 1);
         QTest::keyClick(&w, Qt::Key_End, Qt::ControlModifier);
