@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/MailExportDialog.h"
+#include "platform/report/PdfExport.h"
 #include "platform/report/ProgressWindow.h"
 #include "platform/report/ReportExportSupport.h"
 #include "platform/ui/UserInteraction.h"
@@ -11,7 +12,10 @@
 
 namespace platform::report {
 
-MailExport::MailExport() = default;
+MailExport::MailExport() : m_ownAttachment(std::make_unique<PdfExport>())
+{
+    m_attachment = m_ownAttachment.get();
+}
 
 MailExport::~MailExport() = default;
 
