@@ -17,6 +17,10 @@
 
 class QWidget;
 
+namespace platform {
+class Connection;
+}
+
 namespace platform::report {
 
 struct DesignerSettings;
@@ -94,9 +98,11 @@ public:
     void removeDataSet(ReportDataSet* dataSet);
     ReportDataSet* dataSet(const QString& name) const;
     QList<ReportDataSet*> dataSets() const { return m_dataSets; }
-    // The connection the templates' own queries run on.
+    // The connection the templates' own queries run on, opened when a template with
+    // queries is prepared (not owned). Without one, the database given here is used.
+    void setDefaultConnection(platform::Connection* connection) { m_connection = connection; }
+    platform::Connection* defaultConnection() const { return m_connection; }
     void setDefaultDatabase(const QSqlDatabase& db) { m_database = db; }
-    QSqlDatabase defaultDatabase() const { return m_database; }
 
     // --- exports of the preview's PDF and e-mail buttons (not owned) ---
     // Unset: the first registered export filter of that kind.
@@ -119,6 +125,7 @@ private:
     UserFunctionHandler m_userFunction;
     QList<ReportDataSet*> m_dataSets;
     QSqlDatabase m_database;
+    platform::Connection* m_connection = nullptr;
     ExportFilter* m_pdf = nullptr;
     ExportFilter* m_mail = nullptr;
     DesignerSettings* m_designer = nullptr;
