@@ -1,11 +1,13 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include "platform/core/Exception.h"
+#include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Filter.h"
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Query.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 

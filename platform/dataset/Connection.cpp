@@ -1,6 +1,7 @@
 #include "platform/dataset/Connection.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -25,7 +26,7 @@ QString fileNameOf(const QString& connectionString)
             path.chop(1);
         if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
             path = path.mid(1, path.size() - 2);
-        return path;
+        return resolveCaseInsensitive(path);
     }
     return QString();
 }
