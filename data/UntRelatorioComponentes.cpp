@@ -3,6 +3,8 @@
 #include "platform/core/Environment.h"
 #include "platform/core/TextDecoding.h"
 #include "platform/dataset/Connection.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/report/ClientDataSetReportData.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/script/Declaration.h"
 #include "shell/UVariaveis.h"
@@ -169,7 +171,11 @@ void TComponentesRelatorio::LigarComponentesRelatorio(platform::Connection* cone
 {
     // The templates' own queries run on the module's connection.
     frxReport1->setDefaultConnection(conexao);
-    Q_UNUSED(dadosRelatorios);
+    // The calling screen's rows, seen by the templates as "DadosRelatorio".
+    m_dadosRelatorio = std::make_unique<ClientDataSetReportData>(QStringLiteral("DadosRelatorio"),
+                                                                 dadosRelatorios ? dadosRelatorios->dataSet() : nullptr);
+    DSDadosRelatorio = m_dadosRelatorio.get();
+    frxReport1->addDataSet(DSDadosRelatorio);
 }
 
 void TComponentesRelatorio::AdicionarFuncaoQuotedStr()

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/ClientDataSetReportData.h"
 #include "platform/report/CsvExport.h"
 #include "platform/report/HtmlExport.h"
 #include "platform/report/ImageExport.h"
@@ -33,7 +34,8 @@ public:
 
     platform::report::Report* frxReport1;
     platform::report::DesignerSettings* Designer;
-    platform::report::ReportDataSet* DSDadosRelatorio = nullptr; // "DadosRelatorio", over DSDadosRelatorios
+    // "DadosRelatorio" over DSDadosRelatorios (CDDadosRelatorios); callers set its field aliases.
+    platform::report::ClientDataSetReportData* DSDadosRelatorio = nullptr;
     platform::report::PdfExport* frxPDFExport1;
     platform::report::HtmlExport* frxHTMLExport1;
     platform::report::HtmlExport* frxHTML5DivExport1;
@@ -60,7 +62,7 @@ protected:
     void LerConfiguracaoEmail();
 
 private:
-    std::unique_ptr<platform::report::ReportDataSet> m_dadosRelatorio;
+    std::unique_ptr<platform::report::ClientDataSetReportData> m_dadosRelatorio;
 
     // The e-mail settings handed over in EMAIL.INI (empty until read).
     QString FMsgDestinatario;

@@ -1,7 +1,6 @@
 #include "platform/report/Report.h"
 
 #include "platform/core/Exception.h"
-#include "platform/dataset/Connection.h"
 #include "platform/report/MailExport.h"
 #include "platform/report/PdfExport.h"
 #include "platform/report/PreviewWindow.h"
@@ -79,12 +78,10 @@ bool Report::prepare()
         engine.setTemplate(m_template, m_fileName);
         for (ReportDataSet* ds : m_dataSets)
             engine.addDataSet(ds);
-        if (m_connection && !m_template.queries.isEmpty()) {
-            m_connection->open();
-            engine.setConnection(m_connection->database());
-        } else if (m_database.isValid()) {
+        if (m_connection)
+            engine.setConnection(m_connection); // opened when a query of the template runs
+        else if (m_database.isValid())
             engine.setConnection(m_database);
-        }
         engine.setScope(m_scope.get());
         m_prepared = engine.prepare();
         if (m_prepared.title.isEmpty())

@@ -98,8 +98,8 @@ public:
     void removeDataSet(ReportDataSet* dataSet);
     ReportDataSet* dataSet(const QString& name) const;
     QList<ReportDataSet*> dataSets() const { return m_dataSets; }
-    // The connection the templates' own queries run on, opened when a template with
-    // queries is prepared (not owned). Without one, the database given here is used.
+    // The connection the templates' own queries run on, opened when a query of the
+    // template first runs (not owned). Without one, the database given here is used.
     void setDefaultConnection(platform::Connection* connection) { m_connection = connection; }
     platform::Connection* defaultConnection() const { return m_connection; }
     void setDefaultDatabase(const QSqlDatabase& db) { m_database = db; }

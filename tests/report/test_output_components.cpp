@@ -176,6 +176,44 @@ private Q_SLOTS:
         QCOMPARE(fromWindows1252(f.readAll()),
                  QStringLiteral("'Vendas por região'\r\n'Estoque d''água'\r\n"));
     }
+    // Per-screen templates see the calling screen's rows as "DadosRelatorio", under the
+    // aliases the caller sets.
+    void screenRowsAsDadosRelatorio()
+    {
+        makeDatabase(m_folder);
+        auto* dm = ClienteDMGeradorRelatorios;
+        QVERIFY(dm->DSDadosRelatorio);
+        QCOMPARE(dm->DSDadosRelatorio->name(), QStringLiteral("DadosRelatorio"));
+        QCOMPARE(dm->frxReport1->dataSet(QStringLiteral("DadosRelatorio")), dm->DSDadosRelatorio);
+        dm->CDDadosRelatorios->close();
+        dm->CDDadosRelatorios->dataRequest(
+            QStringLiteral("SELECT CGC_CODIGO_ESTRUTURADO, CGC_NOME_CUBO FROM CONFIG_GERADOR_CUBO ORDER BY 1"));
+        dm->CDDadosRelatorios->open();
+        dm->DSDadosRelatorio->setFieldAliases(
+            {QStringLiteral("CGC_CODIGO_ESTRUTURADO=CGC_CODIGO_ESTRUTURADO"), QStringLiteral("CGC_NOME_CUBO=CGC_NOME_CUBO")});
+        Template t;
+        Band b;
+        b.type = BandType::MasterData;
+        b.dataSet = QStringLiteral("DadosRelatorio");
+        b.height = 50;
+        ReportObject o;
+        o.text = QStringLiteral("[<DadosRelatorio.\"CGC_CODIGO_ESTRUTURADO\">] [<DadosRelatorio.\"CGC_NOME_CUBO\">]");
+        o.width = 1500;
+        o.height = 50;
+        b.objects << o;
+        t.bands << b;
+        saveTemplate(t, m_folder + QStringLiteral("TELA.FR3"));
+        QVERIFY(dm->frxReport1->loadFromFile(m_folder + QStringLiteral("TELA.FR3")));
+        dm->frxReport1->showProgress = false;
+        QVERIFY2(dm->frxReport1->prepare(), qPrintable(dm->frxReport1->lastError()));
+        dm->frxSimpleTextExport1->fileName = m_folder + QStringLiteral("TELA.TXT");
+        dm->frxSimpleTextExport1->showDialog = false;
+        dm->frxSimpleTextExport1->showProgress = false;
+        QVERIFY(dm->frxReport1->exportTo(*dm->frxSimpleTextExport1));
+        QFile f(dm->frxSimpleTextExport1->fileName);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(fromWindows1252(f.readAll()), QStringLiteral("01 Vendas por região\r\n02 Estoque d'água\r\n"));
+    }
 };
 
 QTEST_MAIN(TestOutputComponents)
