@@ -1,0 +1,85 @@
+#pragma once
+#include "platform/ui/UserInteraction.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <type_traits>
+
+class QWidget;
+
+// Dialogs, the notice, form helpers and small text helpers shared by every window.
+
+using TipoDialogo = platform::ui::DialogKind;
+using ResultadoModal = platform::ui::ModalResult;
+
+// The message dialog: title, text, kind, buttons and default button; returns the button chosen.
+ResultadoModal DialogoMensagem(const QString& titulo, const QString& mensagem, TipoDialogo tipo,
+                               const QList<ResultadoModal>& botoes, ResultadoModal padrao);
+// Caption of a button of DialogoMensagem by its result.
+QString LegendaBotao(ResultadoModal resultado);
+
+// "Confirmação": beep, Yes/No with "&Sim" focused; true only for "&Sim".
+bool Confirmacao(const QString& pergunta);
+// "Aviso" with OK; with abortar the running command then ends silently (platform::SilentAbort).
+void MsgAviso(const QString& mensagem, bool abortar);
+
+// The stay-on-top notice "Aguarde...".
+void Aguarde(const QString& texto, bool mostrar);
+void MostrarAviso(const QString& texto);
+
+// True when the button (or any command control) is enabled and not hidden.
+bool BotaoDisponivel(const QWidget* botao);
+
+// Every occurrence of `busca` (a-z compared case-blind) replaced by `substituto`.
+QString SubstituirCaractere(const QString& texto, const QString& busca, const QString& substituto);
+
+// Saves an image of the active window as "<name> - <caption>.jpeg" in the program's "Imagens" folder.
+void SalvarImagemTela();
+
+// Form helpers. CriarForm creates into an empty variable (a QObject that is not a widget is
+// owned by the application object); LiberarForm frees and clears. MostrarFormModal creates a
+// window, runs it modally and frees it (also when the run fails), clearing the variable.
+template <class T>
+void CriarForm(T*& variavel)
+{
+    if (variavel)
+        return;
+    if constexpr (std::is_base_of_v<QWidget, T>) {
+        variavel = new T();
+    } else {
+        variavel = new T();
+        if constexpr (std::is_base_of_v<QObject, T>)
+            variavel->setParent(QCoreApplication::instance());
+    }
+}
+
+template <class T>
+void LiberarForm(T*& variavel)
+{
+    if (!variavel)
+        return;
+    T* instancia = variavel;
+    variavel = nullptr;
+    delete instancia;
+}
+
+template <class T>
+void MostrarFormModal(T*& variavel)
+{
+    variavel = new T();
+    QPointer<T> guarda(variavel);
+    auto liberar = [&] {
+        if (guarda)
+            delete guarda.data();
+        variavel = nullptr;
+    };
+    try {
+        platform::ui::current().execModal(variavel);
+    } catch (...) {
+        liberar();
+        throw;
+    }
+    liberar();
+}

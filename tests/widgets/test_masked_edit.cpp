@@ -1,0 +1,154 @@
+#include "platform/widgets/MaskedEdit.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using platform::widgets::MaskedEdit;
+
+static QString b(const char* text)
+{
+    return QString::fromUtf8(text).replace(QChar(0x2423), QChar(u' '));
+}
+
+static const QString codeMask = QStringLiteral("99.99.99.99;1;_");
+
+// A window with the code edit and a second edit to move the focus to.
+struct Form {
+    QWidget window;
+    MaskedEdit* edit = new MaskedEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+    Form()
+    {
+        edit->setEditMask(codeMask);
+        other->move(0, 40);
+        window.show();
+        window.activateWindow();
+    }
+    void enter()
+    {
+        edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 2000);
+        edit->setCursorPosition(0);
+    }
+    void leave()
+    {
+        other->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->hasFocus(), 2000);
+    }
+};
+
+class TestMaskedEdit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void typing_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("whileTyping");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("two groups") << "0102" << b("01.02.__.__") << b("01.02.␣␣.␣␣");
+        QTest::newRow("all four") << "01020304" << b("01.02.03.04") << b("01.02.03.04");
+        QTest::newRow("letters refused") << "0a1b" << b("01.__.__.__") << b("01.␣␣.␣␣.␣␣");
+        QTest::newRow("one digit then dot") << "1.2" << b("1_.2_.__.__") << b("1␣.2␣.␣␣.␣␣");
+        QTest::newRow("nothing") << "" << b("__.__.__.__") << b("␣␣.␣␣.␣␣.␣␣");
+    }
+    void typing()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, whileTyping);
+        QFETCH(QString, value);
+        Form f;
+        QSignalSpy committed(f.edit, &MaskedEdit::valueCommitted);
+        f.enter();
+        QTest::keyClicks(f.edit, keys);
+        QCOMPARE(f.edit->displayText(), whileTyping);
+        QCOMPARE(f.edit->editText(), whileTyping);
+        QCOMPARE(f.edit->value(), value);
+        f.leave();
+        QCOMPARE(f.edit->displayText(), value); // blanks once left
+        QCOMPARE(f.edit->value(), value);
+        QCOMPARE(f.edit->editText(), whileTyping);
+        QCOMPARE(committed.size(), keys.isEmpty() ? 0 : 1);
+        if (!keys.isEmpty())
+            QCOMPARE(committed.at(0).at(0).toString(), value);
+    }
+
+    void fieldValueShown_data()
+    {
+        QTest::addColumn<QString>("fieldValue");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored code") << b("01.02") << b("01.02.␣␣.␣␣");
+        QTest::newRow("typed form") << b("01.02.␣␣.␣␣") << b("01.02.␣␣.␣␣");
+        QTest::newRow("one-digit group") << b("1.02") << b("1␣.02.␣␣.␣␣");
+        QTest::newRow("full") << b("01.02.03.04") << b("01.02.03.04");
+        QTest::newRow("empty") << b("") << b("␣␣.␣␣.␣␣.␣␣");
+    }
+    void fieldValueShown()
+    {
+        QFETCH(QString, fieldValue);
+        QFETCH(QString, shown);
+        Form f;
+        QSignalSpy committed(f.edit, &MaskedEdit::valueCommitted);
+        f.edit->setValue(fieldValue);
+        QCOMPARE(f.edit->displayText(), shown);
+        QCOMPARE(f.edit->value(), shown);
+        f.enter();
+        QCOMPARE(f.edit->displayText(), QString(shown).replace(u' ', u'_'));
+        f.leave();
+        QCOMPARE(committed.size(), 0); // left without a change: nothing written
+    }
+
+    void editingExistingValue()
+    {
+        Form f;
+        QSignalSpy committed(f.edit, &MaskedEdit::valueCommitted);
+        f.edit->setValue(b("01.02"));
+        f.enter();
+        f.edit->setCursorPosition(6);
+        QTest::keyClicks(f.edit, "3");
+        f.leave();
+        QCOMPARE(committed.size(), 1);
+        QCOMPARE(committed.at(0).at(0).toString(), b("01.02.3␣.␣␣"));
+    }
+
+    void backspaceClearsPosition()
+    {
+        Form f;
+        f.edit->setValue(b("01.02.03"));
+        f.enter();
+        f.edit->setCursorPosition(8);
+        QTest::keyClick(f.edit, Qt::Key_Backspace);
+        QTest::keyClick(f.edit, Qt::Key_Backspace);
+        QCOMPARE(f.edit->editText(), b("01.02.__.__"));
+        QVERIFY(f.edit->commit());
+        QVERIFY(!f.edit->commit());
+    }
+
+    void literalsLeftOut()
+    {
+        MaskedEdit e;
+        e.setEditMask(QStringLiteral("99.99.99.99;0;_"));
+        e.setValue(QStringLiteral("0102"));
+        QCOMPARE(e.displayText(), b("01.02.␣␣.␣␣"));
+        QCOMPARE(e.value(), b("0102␣␣␣␣"));
+        QCOMPARE(e.editText(), b("01.02.__.__"));
+    }
+
+    void withoutMask()
+    {
+        MaskedEdit e;
+        e.setValue(QStringLiteral("texto livre"));
+        QCOMPARE(e.value(), QStringLiteral("texto livre"));
+        QCOMPARE(e.editText(), QStringLiteral("texto livre"));
+        QVERIFY(!e.hasMask());
+        e.setEditMask(QStringLiteral("00;1;_"));
+        QVERIFY(e.hasMask());
+        e.setValue(QStringLiteral("7"));
+        QCOMPARE(e.value(), b("7␣"));
+        e.setEditMask(QString());
+        QVERIFY(!e.hasMask());
+        QCOMPARE(e.value(), b("7␣"));
+    }
+};
+
+QTEST_MAIN(TestMaskedEdit)
+#include "test_masked_edit.moc"
