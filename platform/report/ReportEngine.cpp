@@ -173,9 +173,14 @@ private:
     bool m_pageOpen = false;
     QVector<Deferred> m_deferred;
 
-    // Evaluated texts of the band being shown (reused buffers).
-    QStringList m_texts;
-    QVector<double> m_heights;
+    // Evaluated texts and heights of a band being shown (one pair per nesting level:
+    // a page break shows the page footer and header in between).
+    struct BandBuffers {
+        QVector<QString> texts;
+        QVector<double> heights;
+    };
+    QVector<BandBuffers> m_buffers = QVector<BandBuffers>(4);
+    int m_depth = 0;
 
     [[noreturn]] void fail(const QString& what) const
     {
@@ -536,29 +541,39 @@ private:
     {
         const Band& band = *cb.band;
         const int n = cb.objects.size();
-        m_texts.resize(n);
-        m_heights.resize(n);
+        if (m_depth >= m_buffers.size())
+            m_buffers.resize(m_depth + 1);
+        BandBuffers& buffers = m_buffers[m_depth];
+        struct Depth {
+            int& d;
+            explicit Depth(int& d) : d(d) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_depth);
+        QVector<QString>& texts = buffers.texts;
+        QVector<double>& heights = buffers.heights;
+        texts.resize(n);
+        heights.resize(n);
         QVector<QStringList> deferredParts;
         double height = toPoints(band.height);
         for (int i = 0; i < n; ++i) {
             const CompiledObject& c = cb.objects[i];
             const ReportObject& o = *c.object;
-            m_heights[i] = toPoints(o.height);
+            heights[i] = toPoints(o.height);
             if (o.kind != ObjectKind::Text)
                 continue;
             if (c.deferred) {
                 if (deferredParts.isEmpty())
                     deferredParts.resize(n);
-                m_texts[i] = objectText(c, band, &deferredParts[i]);
+                texts[i] = objectText(c, band, &deferredParts[i]);
             } else {
-                m_texts[i] = objectText(c, band, nullptr);
+                texts[i] = objectText(c, band, nullptr);
             }
             if (o.growToFit) {
                 const double width = toPoints(o.width);
                 const auto& layout =
-                    m_cache.layout(m_texts[i], m_out.fonts[c.font], o.wordWrap ? width : -1.0, o.hAlign == HAlign::Justify);
-                if (layout.height > m_heights[i]) {
-                    m_heights[i] = layout.height;
+                    m_cache.layout(texts[i], m_out.fonts[c.font], o.wordWrap ? width : -1.0, o.hAlign == HAlign::Justify);
+                if (layout.height > heights[i]) {
+                    heights[i] = layout.height;
                     height = qMax(height, toPoints(o.top) + layout.height);
                 }
             }
@@ -567,25 +582,26 @@ private:
             finishPage();
             startPage();
         }
-        place(cb, deferredParts);
+        place(cb, deferredParts, texts, heights);
         m_y += height;
     }
 
-    void place(const CompiledBand& cb, const QVector<QStringList>& deferredParts)
+    void place(const CompiledBand& cb, const QVector<QStringList>& deferredParts, const QVector<QString>& texts,
+               const QVector<double>& heights)
     {
         PreparedPage& page = m_out.pages.last();
         const int pageIndex = m_out.pages.size() - 1;
         for (int i = 0; i < cb.objects.size(); ++i) {
             const CompiledObject& c = cb.objects[i];
             const ReportObject& o = *c.object;
-            const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), m_heights[i]);
+            const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), heights[i]);
             switch (o.kind) {
             case ObjectKind::Text:
                 placeFrame(page, r, o);
-                if (!m_texts[i].isEmpty() || c.deferred) {
+                if (!texts[i].isEmpty() || c.deferred) {
                     TextItem t;
                     t.rect = r;
-                    t.text = m_texts[i];
+                    t.text = texts[i];
                     t.font = c.font;
                     t.color = o.font.color;
                     t.alignment = c.alignment;

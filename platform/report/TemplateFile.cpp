@@ -25,6 +25,20 @@ QString colorText(const QColor& c)
 }
 
 QString numberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// Text content that keeps carriage returns (a reader turns a literal CR LF into LF).
+void writeTextElement(QXmlStreamWriter& w, const QString& element, const QString& text)
+{
+    w.writeStartElement(element);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            w.writeCharacters(parts[i]);
+    }
+    w.writeEndElement();
+}
+
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString hAlignText(HAlign a)
@@ -127,7 +141,7 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
                 w.writeAttribute(QStringLiteral("pattern"), o.format.pattern);
             }
         }
-        w.writeTextElement(QStringLiteral("content"), o.text);
+        writeTextElement(w, QStringLiteral("content"), o.text);
         break;
     }
     case ObjectKind::Line:
@@ -556,6 +570,8 @@ bool looksLikeTemplate(const QByteArray& head)
 
 Template parseTemplate(const QByteArray& xml, const QString& sourceName)
 {
+    if (xml.trimmed().isEmpty())
+        throw Exception(QStringLiteral("O arquivo de relatório \"%1\" está vazio.").arg(sourceName));
     return Reader(xml, sourceName).read();
 }
 
@@ -582,7 +598,7 @@ QByteArray serializeTemplate(const Template& t)
     w.writeAttribute(QStringLiteral("title"), t.settings.title);
     w.writeAttribute(QStringLiteral("printIfEmpty"), boolText(t.settings.printIfEmpty));
     if (!t.settings.description.isEmpty())
-        w.writeTextElement(QStringLiteral("description"), t.settings.description);
+        writeTextElement(w, QStringLiteral("description"), t.settings.description);
     w.writeEndElement();
 
     const PageSettings& p = t.page;
@@ -602,7 +618,7 @@ QByteArray serializeTemplate(const Template& t)
         for (const QueryDef& q : t.queries) {
             w.writeStartElement(QStringLiteral("query"));
             w.writeAttribute(QStringLiteral("name"), q.name);
-            w.writeTextElement(QStringLiteral("sql"), q.sql);
+            writeTextElement(w, QStringLiteral("sql"), q.sql);
             w.writeEndElement();
         }
         w.writeEndElement();
