@@ -2,6 +2,7 @@
 
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
+#include "platform/dataset/Connection.h"
 #include "platform/report/DisplayText.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportContext.h"
@@ -110,8 +111,15 @@ QString bandLabel(const Band& b)
 class Preparation {
 public:
     Preparation(const Template& t, const QString& fileName, const QList<ReportDataSet*>& dataSets,
-                const QSqlDatabase& connection, const script::Scope& scope, TextLayoutCache& cache)
-        : m_t(t), m_file(fileName), m_external(dataSets), m_connection(connection), m_scope(scope), m_cache(cache)
+                const QSqlDatabase& connection, Connection* programConnection, const script::Scope& scope,
+                TextLayoutCache& cache)
+        : m_t(t)
+        , m_file(fileName)
+        , m_external(dataSets)
+        , m_connection(connection)
+        , m_programConnection(programConnection)
+        , m_scope(scope)
+        , m_cache(cache)
     {
     }
 
@@ -151,6 +159,7 @@ private:
     QString m_file;
     QList<ReportDataSet*> m_external;
     QSqlDatabase m_connection;
+    Connection* m_programConnection;
     const script::Scope& m_scope;
     TextLayoutCache& m_cache;
 
@@ -206,6 +215,14 @@ private:
         ReportDataSet* found = nullptr;
         for (const QueryDef& q : m_t.queries)
             if (q.name.trimmed().toLower() == key) {
+                if (m_programConnection) {
+                    try {
+                        m_programConnection->open();
+                    } catch (const Exception& e) {
+                        fail(QStringLiteral("consulta \"%1\": %2").arg(q.name, e.message()));
+                    }
+                    m_connection = m_programConnection->database();
+                }
                 m_queries.push_back(std::make_unique<SqlQueryReportData>(q.name, q.sql, m_connection));
                 found = m_queries.back().get();
                 break;
@@ -221,7 +238,7 @@ private:
         try {
             found->open();
         } catch (const Exception& e) {
-            fail(e.message());
+            fail(m_programConnection ? m_programConnection->scrub(e.message()) : e.message());
         }
         m_open.insert(key, found);
         m_ctx.setRow(found, 0);
@@ -691,7 +708,7 @@ PreparedReport ReportEngine::prepare()
         scope = m_ownScope.get();
     }
     TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
-    Preparation p(m_template, m_fileName, m_dataSets, m_connection, *scope, cache);
+    Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
     return p.run();
 }
 

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace platform {
+class Connection;
+}
 namespace platform::script {
 class Scope;
 }
@@ -44,6 +47,9 @@ public:
     void clearDataSets() { m_dataSets.clear(); }
     QList<ReportDataSet*> dataSets() const { return m_dataSets; }
     void setConnection(const QSqlDatabase& connection) { m_connection = connection; }
+    // The program's connection, opened when a query of the template first runs
+    // (not owned; takes the place of a QSqlDatabase given above).
+    void setConnection(Connection* connection) { m_programConnection = connection; }
     QSqlDatabase connection() const { return m_connection; }
 
     // The functions expressions may call (not owned; must outlive prepare()). Without one
@@ -61,6 +67,7 @@ private:
     QString m_fileName;
     QList<ReportDataSet*> m_dataSets;
     QSqlDatabase m_connection;
+    Connection* m_programConnection = nullptr;
     const script::Scope* m_scope = nullptr;
     std::unique_ptr<script::Scope> m_ownScope;
     TextLayoutCache* m_cache = nullptr;

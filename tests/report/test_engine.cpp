@@ -2,6 +2,11 @@
 
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Connection.h"
+#include "platform/dataset/Provider.h"
+#include "platform/dataset/Query.h"
+#include "platform/report/ClientDataSetReportData.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/TemplateFile.h"
@@ -331,6 +336,69 @@ private Q_SLOTS:
         ReportEngine engine;
         engine.setTemplate(t, QStringLiteral("SEM.FR3"));
         QVERIFY(errorOf([&] { engine.prepare(); }).contains(QStringLiteral("SEM.FR3")));
+    }
+
+    // The data module's way: a client dataset seen as "DadosRelatorio" under its field aliases,
+    // filtered, and a query of the template on the program's connection (opened on demand).
+    void clientDataSetAndProgramConnection()
+    {
+        const QString file = testsupport::tempFolder() + QStringLiteral("/dados.db");
+        {
+            QSqlDatabase fdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dados-create"));
+            fdb.setDatabaseName(file);
+            QVERIFY(fdb.open());
+            QSqlQuery q(fdb);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (CODIGO INTEGER, NOME TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO T VALUES (15, 'Ana'), (15, 'Bia'), (20, 'Caio')")));
+            fdb.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("dados-create"));
+
+        Connection conn;
+        conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        Query query(&conn, QStringLiteral("QryDados"));
+        Provider provider(&query, QStringLiteral("PDados"));
+        ClientDataSet cds(QStringLiteral("CDDadosRelatorios"));
+        cds.setProvider(&provider);
+        cds.dataRequest(QStringLiteral("SELECT CODIGO, NOME FROM T ORDER BY NOME"));
+        cds.open();
+        cds.setFilter(QStringLiteral("CODIGO=15"));
+        cds.setFiltered(true);
+        cds.last();
+        const int recNo = cds.recNo();
+
+        ClientDataSetReportData dados(QStringLiteral("DadosRelatorio"), &cds);
+        dados.setFieldAliases({QStringLiteral("CODIGO=CODIGO"), QStringLiteral("NOME=NOME")});
+
+        Template t;
+        t.queries << QueryDef{QStringLiteral("Total"), QStringLiteral("SELECT COUNT(*) AS N FROM T")};
+        t.bands << band(BandType::MasterData, QStringLiteral("D"), 40,
+                        {text(QStringLiteral("[<DadosRelatorio.\"CODIGO\">] [<DadosRelatorio.\"NOME\">] de "
+                                             "[<Total.\"N\">]"))},
+                        QStringLiteral("DadosRelatorio"));
+        conn.close();
+        ReportEngine engine;
+        engine.setTemplate(t, QStringLiteral("DADOS.FR3"));
+        engine.addDataSet(&dados);
+        engine.setConnection(&conn);
+        QCOMPARE(allTexts(engine.prepare()), QStringList({"15 Ana de 3", "15 Bia de 3"}));
+        QCOMPARE(cds.recNo(), recNo); // the cursor was not moved
+
+        // Aliases rename fields; a field without alias is not seen.
+        dados.setFieldAliases({QStringLiteral("NOME=Cliente")});
+        t.bands[0].objects[0].text = QStringLiteral("[<DadosRelatorio.\"Cliente\">]");
+        engine.setTemplate(t, QStringLiteral("DADOS.FR3"));
+        QCOMPARE(allTexts(engine.prepare()), QStringList({"Ana", "Bia"}));
+        t.bands[0].objects[0].text = QStringLiteral("[<DadosRelatorio.\"CODIGO\">]");
+        engine.setTemplate(t, QStringLiteral("DADOS.FR3"));
+        QVERIFY(errorOf([&] { engine.prepare(); }).contains(QStringLiteral("\"CODIGO\" não existe")));
+
+        // A closed dataset is a dataset without rows.
+        cds.close();
+        dados.setFieldAliases({});
+        t.bands[0].objects[0].text = QStringLiteral("x");
+        engine.setTemplate(t, QStringLiteral("DADOS.FR3"));
+        QCOMPARE(engine.prepare().pages.size(), 0);
     }
 
     void framesFillsLinesAndPictures()

@@ -3,7 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/PdfExport.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFonts.h"
+#include "platform/report/TemplateFile.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QDialog>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -110,6 +113,51 @@ private Q_SLOTS:
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
         QVERIFY2(info.contains(QStringLiteral("595 x 842 pts")), qPrintable(info));
+    }
+
+    // The sample templates prepared over a small VENDAS table and written as PDF.
+    void demoTemplatesToPdf_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("lista") << "LISTA_VENDAS.FR3"
+                               << QStringList{"Lista de Vendas", "Vendas: 3", "Total geral: 2.469,13", "Página 1 de 1"};
+        QTest::newRow("por cliente") << "VENDAS_POR_CLIENTE.FR3"
+                                     << QStringList{"Vendas por Cliente", "Cliente: Comercial Ação Ltda",
+                                                    "Total do cliente (2 vendas)", "1.234,56", "05/01/2024"};
+        QTest::newRow("tela") << "DADOS_TELA.FR3" << QStringList{"Relatório da Tela", "Registros: 3", "Total: 2.469,13"};
+    }
+    void demoTemplatesToPdf()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("demo"), false);
+        if (!db.isValid()) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE VENDAS (ID INTEGER, DATA TEXT, CLIENTE TEXT, PRODUTO TEXT, "
+                                          "REGIAO TEXT, VENDEDOR TEXT, QTD INTEGER, VALOR REAL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO VENDAS VALUES (1, '2024-01-05', 'Comercial Ação Ltda', 'Porca', "
+                                          "'Sul', 'Ana', 3, 1234.56), (2, '2024-01-07', 'Comercial Ação Ltda', "
+                                          "'Trena', 'Sul', 'Ana', 1, 0.01), (3, '2024-01-06', 'Zeta', 'Lixa', 'Norte', "
+                                          "'Hugo', 2, 1234.56)")));
+        }
+        const QString path = testsupport::sourcePath(QStringLiteral("demo/templates/") + file);
+        SqlQueryReportData screen(QStringLiteral("DadosRelatorio"), QStringLiteral("SELECT * FROM VENDAS"), db);
+        ReportEngine engine;
+        engine.setTemplate(loadTemplate(path), path);
+        engine.setConnection(db);
+        engine.addDataSet(&screen);
+        const PreparedReport report = engine.prepare();
+        const QString pdf = testsupport::tempFolder() + QStringLiteral("/") + file + QStringLiteral(".pdf");
+        PdfExport::write(report, pdf);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
+        QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
     }
 
     void filterDialogAndErrors()
