@@ -446,48 +446,46 @@ void TFormRelatorios::BtnFecharClick()
 
 void TFormRelatorios::MontarMenus()
 {
-    Comando([this] {
-        Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), true);
-        ClientDataSet& cd = CDGeral();
-        bool redesenhoSuspenso = false;
-        try {
-            InstrucaoSQL = QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
-                                          "CONFIG_GERADOR_RELATORIO  WHERE CGR_CODIGO_ID IS NOT NULL  ORDER BY "
-                                          "CGR_CODIGO_ESTRUTURADO");
-            AbrirConsulta(cd, InstrucaoSQL);
-            View_Menus->setUpdatesEnabled(false);
-            redesenhoSuspenso = true;
-            View_Menus->clear();
-            m_ids.clear();
-            QStringList linhas;
-            const platform::Field* id = cd.fieldByName(QStringLiteral("CGR_CODIGO_ID"));
-            const platform::Field* codigo = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"));
-            const platform::Field* nome = cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"));
-            for (cd.first(); !cd.eof(); cd.next()) {
-                const QString c = CortarCodigo(RemoverNaoImprimiveis(codigo->asString()), QStringLiteral("."));
-                linhas << QString(ContarPontos(c), QLatin1Char(' ')) + c + QStringLiteral(" - ") + nome->asString();
-                m_ids << id->asString();
-            }
-            try {
-                platform::widgets::loadIndentedLines(*View_Menus, linhas);
-            } catch (...) {
-                AtualizarNos();
-                throw;
-            }
-            AtualizarNos();
-            View_Menus->setUpdatesEnabled(true);
-            cd.close();
-            Aguarde(QString(), false);
-        } catch (const platform::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            cd.close();
-            if (redesenhoSuspenso)
-                View_Menus->setUpdatesEnabled(true);
-            MsgAviso(QString::fromUtf8("Atenção ocorreu um erro na montagem dos menus \n") + platform::errorText(e),
-                     true);
+    Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), true);
+    ClientDataSet& cd = CDGeral();
+    bool redesenhoSuspenso = false;
+    try {
+        InstrucaoSQL = QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
+                                      "CONFIG_GERADOR_RELATORIO  WHERE CGR_CODIGO_ID IS NOT NULL  ORDER BY "
+                                      "CGR_CODIGO_ESTRUTURADO");
+        AbrirConsulta(cd, InstrucaoSQL);
+        View_Menus->setUpdatesEnabled(false);
+        redesenhoSuspenso = true;
+        View_Menus->clear();
+        m_ids.clear();
+        QStringList linhas;
+        const platform::Field* id = cd.fieldByName(QStringLiteral("CGR_CODIGO_ID"));
+        const platform::Field* codigo = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"));
+        const platform::Field* nome = cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"));
+        for (cd.first(); !cd.eof(); cd.next()) {
+            const QString c = CortarCodigo(RemoverNaoImprimiveis(codigo->asString()), QStringLiteral("."));
+            linhas << QString(ContarPontos(c), QLatin1Char(' ')) + c + QStringLiteral(" - ") + nome->asString();
+            m_ids << id->asString();
         }
-    });
+        try {
+            platform::widgets::loadIndentedLines(*View_Menus, linhas);
+        } catch (...) {
+            AtualizarNos();
+            throw;
+        }
+        AtualizarNos();
+        View_Menus->setUpdatesEnabled(true);
+        cd.close();
+        Aguarde(QString(), false);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        cd.close();
+        if (redesenhoSuspenso)
+            View_Menus->setUpdatesEnabled(true);
+        MsgAviso(QString::fromUtf8("Atenção ocorreu um erro na montagem dos menus \n") + platform::errorText(e),
+                 true);
+    }
 }
 
 void TFormRelatorios::AtualizarNos()
@@ -813,6 +811,7 @@ void TFormRelatorios::Imprimir()
 void TFormRelatorios::GerarPDF()
 {
     platform::ui::FileRequest pedido;
+    pedido.title = QStringLiteral("Gerar PDF");
     pedido.folder = CaminhoSistema;
     pedido.fileName = CaminhoSistema + QStringLiteral("Relatorio.PDF");
     pedido.filters = {QStringLiteral("PDF (*.pdf)")};
@@ -923,6 +922,7 @@ void TFormRelatorios::Caminho()
     ConfigurarCampos();
     Aguarde(QString(), false);
     platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Caminho Relatório");
     pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
     const QString escolhido = platform::ui::current().openFileName(pedido);
     if (escolhido.isEmpty())
@@ -1012,6 +1012,7 @@ void TFormRelatorios::Extrair()
         MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
     ConfigurarCampos();
     platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Extrair Relatório");
     pedido.fileName = MaiusculasAscii(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
     pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
     pedido.confirmOverwrite = false;
