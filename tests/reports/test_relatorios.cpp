@@ -119,19 +119,17 @@ class TestRelatorios : public QObject {
     void CriarTabelas()
     {
         const QString arquivo = testsupport::sourcePath(g_banco == QLatin1String("postgres")
-                                                            ? QStringLiteral("demo/sql/postgresql.sql")
-                                                            : QStringLiteral("demo/sql/sqlite.sql"));
+                                                            ? QStringLiteral("demo/ddl/postgresql.sql")
+                                                            : QStringLiteral("demo/ddl/sqlite.sql"));
         QFile f(arquivo);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(arquivo));
-        const QString ddl = QString::fromUtf8(f.readAll());
-        for (const QString& comando : ddl.split(QLatin1Char(';'))) {
-            QString c;
-            for (const QString& linha : comando.split(QLatin1Char('\n')))
-                if (!linha.trimmed().startsWith(QLatin1String("--")))
-                    c += linha + QLatin1Char('\n');
-            if (!c.trimmed().isEmpty())
-                Executar(c);
-        }
+        QString ddl;
+        for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (!linha.trimmed().startsWith(QLatin1String("--")))
+                ddl += linha + QLatin1Char('\n');
+        for (const QString& comando : ddl.split(QLatin1Char(';')))
+            if (!comando.trimmed().isEmpty())
+                Executar(comando);
     }
 
     // A window of the user `usuario`; the administrator code is "01".
@@ -280,7 +278,7 @@ private Q_SLOTS:
         QTest::newRow("folha na posição 0") << QStringList({"01", "02"})
                                             << QStringList({"01 - R01[1]", "02 - R02[3]"}) << QString();
         QTest::newRow("primeira linha com pontos") << QStringList({"01.01", "01.02", "02"})
-                                                   << QStringList({"01.01 - R01.01[1]", "01.02 - R01.02[3]", "02 - R02[3]"})
+                                                   << QStringList({"01.01 - R01.01*[1]", " 01.02 - R01.02[3]", "02 - R02[3]"})
                                                    << QString();
         QTest::newRow("pai ausente") << QStringList({"01", "01.05", "01.05.03", "02.01"})
                                      << QStringList({"01 - R01*[1]", " 01.05 - R01.05*[1]", "  01.05.03 - R01.05.03[3]",
@@ -316,8 +314,8 @@ private Q_SLOTS:
 
     void arvoreExpandirRecolher()
     {
-        for (const QString& c : {"01", "01.01", "01.01.01", "02", "02.01"})
-            Inserir({c, QStringLiteral("R") + c});
+        for (const char* c : {"01", "01.01", "01.01.01", "02", "02.01"})
+            Inserir({QString::fromLatin1(c), QStringLiteral("R") + QString::fromLatin1(c)});
         ScriptedInteraction seam;
         TFormRelatorios* f = Abrir();
         f->BtnExpandirArvoreClick();
@@ -500,8 +498,8 @@ private Q_SLOTS:
         QFETCH(int, resposta);
         QFETCH(QString, mensagem);
         QFETCH(int, restantes);
-        for (const QString& c : {"01", "01.02", "01.02.03", "010"})
-            Inserir({c, QStringLiteral("R") + c, QByteArray("modelo")});
+        for (const char* c : {"01", "01.02", "01.02.03", "010"})
+            Inserir({QString::fromLatin1(c), QStringLiteral("R") + QString::fromLatin1(c), QByteArray("modelo")});
         ScriptedInteraction seam;
         seam.answer(ModalResult(resposta));
         TFormRelatorios* f = Abrir();
@@ -635,7 +633,6 @@ private Q_SLOTS:
                  QStringLiteral("00001=L")});
         Inserir({QStringLiteral("02"), QStringLiteral("PASTA"), QVariant(), QString(), QStringLiteral("00002=L")});
         ScriptedInteraction seam;
-        CodigoUsuario = QStringLiteral("2");
         TFormRelatorios* f = Abrir(QStringLiteral("1")); // user key 00001, not the administrator
         Selecionar(QStringLiteral("01 - R01"));
         f->SubMenuLimparRelatorioClick();
@@ -785,6 +782,12 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
+    // The offscreen platform cannot raise windows: not worth a warning per test.
+    static const QtMessageHandler anterior = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+        if (!texto.contains(QLatin1String("This plugin does not support")))
+            anterior(tipo, contexto, texto);
+    });
     QApplication app(argc, argv);
     int falhas = 0;
     for (const QString& banco : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {

@@ -49,7 +49,7 @@ private Q_SLOTS:
 
     void gravarLerArquivo()
     {
-        const QString pasta = testsupport::tempFolder() + QStringLiteral("/a/b/");
+        const QString pasta = testsupport::tempFolder() + QStringLiteral("a/b/");
         CriarPastas(pasta);
         QVERIFY(QDir(pasta).exists());
         const QByteArray conteudo("<?xml?>\0binário", 16);
