@@ -700,7 +700,10 @@ TFuncoesRelatorio::TFuncoesRelatorio(platform::script::Scope& script) : Function
 Value TFuncoesRelatorio::CallMethod(const QString& MethodName, const Arguments& Params)
 {
     using namespace FuncoesRelatorio;
-    const auto it = nomes().constFind(platform::script::asciiUpper(MethodName));
+    // The engine passes the name already upper-cased: look it up as it is first.
+    auto it = nomes().constFind(MethodName);
+    if (it == nomes().constEnd())
+        it = nomes().constFind(platform::script::asciiUpper(MethodName));
     if (it == nomes().constEnd())
         return Value();
     auto texto = [&](int i) { return Params[i].toText(); };

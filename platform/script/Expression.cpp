@@ -291,13 +291,20 @@ private:
         }
     }
 
+    // One comparison at most, as in Pascal: "a < b < c" and "a > 0 and b > 0" (which reads
+    // a > (0 and b) > 0) are refused rather than evaluated to a surprise.
     std::unique_ptr<Node> parseRelational()
     {
         skipBlanks();
         const int start = m_i;
         auto left = parseSimple();
-        for (;;) {
+        for (bool compared = false;; compared = true) {
             skipBlanks();
+            if (compared) {
+                if (peekChar('=') || peekChar('<') || peekChar('>'))
+                    fail(QStringLiteral("Comparações seguidas precisam de parênteses"), m_i);
+                return left;
+            }
             const int opIndex = m_i;
             ops::Binary op;
             if (m_s.mid(m_i, 2) == QLatin1String("<>")) {

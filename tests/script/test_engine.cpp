@@ -116,6 +116,8 @@ private Q_SLOTS:
         QTest::newRow("unknown field") << "<DS.\"XYZ\">" << 1 << "Campo desconhecido: <DS.\"XYZ\">";
         QTest::newRow("unknown variable") << "<Nada>" << 1 << "Variável desconhecida: <Nada>";
         QTest::newRow("empty") << "  " << 1 << "Expressão vazia";
+        QTest::newRow("chained comparison") << "1 < 2 < 3" << 7 << "Comparações seguidas precisam de parênteses";
+        QTest::newRow("pascal precedence") << "1 > 0 and 2 > 0" << 13 << "Comparações seguidas precisam de parênteses";
     }
     void errorsNamePosition()
     {
