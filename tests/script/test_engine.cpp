@@ -93,6 +93,13 @@ private Q_SLOTS:
         QTest::newRow("hex") << "$10 + 1" << "17";
         QTest::newRow("numeric text with number") << "'2' + 3" << "5";
         QTest::newRow("comment") << "1 { um } + 2" << "3";
+        QTest::newRow("null is least") << "Null < 1" << "True";
+        QTest::newRow("nothing below null") << "1 < Null" << "False";
+        QTest::newRow("text order") << "'abc' < 'abd'" << "True";
+        QTest::newRow("number equals numeric text") << "5 = '5,0'" << "True";
+        QTest::newRow("number and other text") << "5 = 'x'" << "False";
+        QTest::newRow("bitwise on integers") << "6 and 3" << "2";
+        QTest::newRow("short circuit") << "False and (1 div 0 = 1)" << "False";
     }
     void arithmetic()
     {
@@ -314,6 +321,22 @@ private Q_SLOTS:
         QVERIFY(Value::fromVariant(QVariant(QMetaType(QMetaType::Int))).isNull());
         QCOMPARE(Value::fromVariant(QVariant(QDate(2026, 12, 15))).toReal(), 46371.0);
         QVERIFY(Value::fromVariant(QVariant(qlonglong(5))).type() == Value::Type::Int64);
+    }
+
+    void currencyArithmetic()
+    {
+        using ops::Binary;
+        const Value a = Value::fromCurrency(1.5), b = Value::fromCurrency(2.25);
+        const Value sum = ops::binary(Binary::Add, a, b);
+        QVERIFY(sum.type() == Value::Type::Currency);
+        QCOMPARE(sum.toText(), QStringLiteral("3,75"));
+        const Value product = ops::binary(Binary::Multiply, b, Value(3));
+        QVERIFY(product.type() == Value::Type::Currency);
+        QCOMPARE(product.toCurrencyScaled(), qint64(67500));
+        QVERIFY(ops::binary(Binary::Add, a, Value(0.1)).type() == Value::Type::Real);
+        QCOMPARE(ops::compare(Value::fromCurrency(0.3), Value(0.3)), 0);
+        const Value big = ops::binary(Binary::Multiply, Value(qint64(1) << 62), Value(4));
+        QVERIFY(big.type() == Value::Type::Real);
     }
 
     void dateArithmetic()
