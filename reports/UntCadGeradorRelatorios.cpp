@@ -9,6 +9,7 @@
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/widgets/MaskedEdit.h"
+#include "reports/UntRelatorios.h"
 #include "shell/UVariaveis.h"
 
 #include <QFrame>
@@ -25,6 +26,7 @@
 using platform::ClientDataSet;
 using platform::DataSetState;
 
+TFormCadGeradorRelatorios* FormCadGeradorRelatorios = nullptr;
 QString UltimoPrefixoGeradorRelatorios;
 
 namespace {
@@ -62,10 +64,15 @@ void Consultar(ClientDataSet* dados, const QString& sql)
 // The catalogue window that opened the editor: the node to select afterwards and the tree rebuild.
 void DefinirSelecaoCatalogo(const QString& texto)
 {
-    Q_UNUSED(texto);
+    if (FormRelatorios)
+        FormRelatorios->TextoSelecao = texto;
 }
 
-void ReconstruirCatalogo() {}
+void ReconstruirCatalogo()
+{
+    if (FormRelatorios)
+        FormRelatorios->MontarMenus();
+}
 
 } // namespace
 

@@ -54,6 +54,8 @@ private:
     QString m_ultimoResultado; // the last "Último:" result
 };
 
+extern TFormCadGeradorRelatorios* FormCadGeradorRelatorios;
+
 // The last prefix searched for the "Último:" panel, shared by every opening of the editor for
 // the whole run.
 extern QString UltimoPrefixoGeradorRelatorios;

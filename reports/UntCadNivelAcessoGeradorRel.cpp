@@ -52,6 +52,8 @@ const QString kTodasLetras = QStringLiteral("ACELV");
 
 } // namespace
 
+TFormCadNivelAcessoGeradorRel* FormCadNivelAcessoGeradorRel = nullptr;
+
 TFormCadNivelAcessoGeradorRel::TFormCadNivelAcessoGeradorRel(QWidget* parent)
     : TFormCadNivelAcessoGeradorRel(
           Entrada{QStringLiteral("FormCadNivelAcessoGeradorRel"), ClienteDMGeradorRelatorios->CDGeradorRelatorios,

@@ -92,3 +92,5 @@ private:
     QString m_letrasAtuais;
     bool m_marcando = false;
 };
+
+extern TFormCadNivelAcessoGeradorRel* FormCadNivelAcessoGeradorRel;

@@ -5,6 +5,8 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/UserInteraction.h"
 
+TFormCadRelNivelAcesso* FormCadRelNivelAcesso = nullptr;
+
 TFormCadRelNivelAcesso::TFormCadRelNivelAcesso(QWidget* parent)
     : TFormCadNivelAcessoGeradorRel(
           Entrada{QStringLiteral("FormCadRelNivelAcesso"), ClienteDMGeradorRelatorios->CDConfigRelatorios,

@@ -11,3 +11,5 @@ public:
 protected:
     void SalvarAlteracao() override;
 };
+
+extern TFormCadRelNivelAcesso* FormCadRelNivelAcesso;
