@@ -80,7 +80,8 @@ public:
         if (!f.open(QIODevice::ReadOnly))
             return;
         const QByteArray bytes = f.readAll();
-        m_utf8 = bytes.startsWith("\xEF\xBB\xBF");
+        m_bom = bytes.startsWith("\xEF\xBB\xBF");
+        m_utf8 = m_bom;
         if (!m_utf8) {
             bool ascii = true;
             for (char c : bytes)
@@ -138,6 +139,7 @@ private:
     QString m_path;
     QStringList m_lines;
     bool m_utf8 = false;
+    bool m_bom = false;
 
     static bool sameName(const QString& a, const QString& b)
     {
@@ -180,10 +182,11 @@ private:
         const QString text = m_lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
         QByteArray bytes;
         if (m_utf8)
-            bytes = text.toUtf8();
+            bytes = (m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
         else
             bytes = platform::toWindows1252(text);
         QSaveFile f(m_path);
+        f.setDirectWriteFallback(true);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
             throw platform::Exception(
                 QStringLiteral("Não foi possível gravar no arquivo %1").arg(QDir::toNativeSeparators(m_path)));
@@ -700,7 +703,10 @@ TFuncoesRelatorio::TFuncoesRelatorio(platform::script::Scope& script) : Function
 Value TFuncoesRelatorio::CallMethod(const QString& MethodName, const Arguments& Params)
 {
     using namespace FuncoesRelatorio;
-    const auto it = nomes().constFind(platform::script::asciiUpper(MethodName));
+    // The engine passes the name already upper-cased: look it up as it is first.
+    auto it = nomes().constFind(MethodName);
+    if (it == nomes().constEnd())
+        it = nomes().constFind(platform::script::asciiUpper(MethodName));
     if (it == nomes().constEnd())
         return Value();
     auto texto = [&](int i) { return Params[i].toText(); };

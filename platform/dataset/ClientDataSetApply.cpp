@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace platform {
 
@@ -163,14 +165,22 @@ private:
         }
     }
 
-    QSqlQuery run(const QString& sql, const QVariantList& binds)
+    // Statements are prepared once per apply and kept until its end (also after a failure,
+    // so that nothing is released inside a failed transaction).
+    QSqlQuery& run(const QString& sql, const QVariantList& binds)
     {
-        QSqlQuery q(m_conn.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw ApplyFailure{errorOf(q.lastError(), m_conn)};
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) {
+            auto q = std::make_unique<QSqlQuery>(m_conn.database());
+            q->setForwardOnly(true);
+            const bool ok = q->prepare(sql);
+            it = m_statements.emplace(sql, std::move(q)).first;
+            if (!ok)
+                throw ApplyFailure{errorOf(it->second->lastError(), m_conn)};
+        }
+        QSqlQuery& q = *it->second;
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
         if (!q.exec())
             throw ApplyFailure{errorOf(q.lastError(), m_conn)};
         return q;
@@ -217,7 +227,7 @@ private:
         }
         if (idCol >= 0 && m_kind == DatabaseKind::PostgreSQL)
             sql += QStringLiteral(" RETURNING ") + idName;
-        QSqlQuery q = run(sql, binds);
+        QSqlQuery& q = run(sql, binds);
         std::vector<std::pair<int, QVariant>> out;
         if (idCol >= 0) {
             QVariant id;
@@ -265,6 +275,7 @@ private:
     UpdateMode m_mode;
     DatabaseKind m_kind;
     std::vector<int> m_pk;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
 UpdateKind kindOf(RowStatus s)

@@ -343,6 +343,34 @@ private Q_SLOTS:
         f.close();
     }
 
+    void datePairFileKeepsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::addColumn<QByteArray>("depois");
+        QTest::newRow("windows-1252") << QByteArray("[Se\xE7\xE3o]\r\nData1=01/01/2026\r\n")
+                                      << QByteArray("[Se\xE7\xE3o]\r\nData1=15/12/2026\r\nData2=16/12/2026\r\n");
+        QTest::newRow("utf-8") << QByteArray("[Se\xC3\xA7\xC3\xA3o]\r\nData1=01/01/2026\r\n")
+                               << QByteArray("[Se\xC3\xA7\xC3\xA3o]\r\nData1=15/12/2026\r\nData2=16/12/2026\r\n");
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Se\xC3\xA7\xC3\xA3o]\nData1=01/01/2026\n")
+                                   << QByteArray("\xEF\xBB\xBF[Se\xC3\xA7\xC3\xA3o]\r\nData1=15/12/2026\r\nData2=16/12/2026\r\n");
+    }
+    void datePairFileKeepsEncoding()
+    {
+        QFETCH(QByteArray, antes);
+        QFETCH(QByteArray, depois);
+        QDir().mkpath(m_pasta + QStringLiteral("Config"));
+        QFile f(FuncoesRelatorio::ArquivoDatas());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(antes);
+        f.close();
+        QCOMPARE(avaliar(QStringLiteral("LerData('Seção')")).toText(), QStringLiteral("01/01/2026;15/12/2026"));
+        // accented letters keep their case: another section
+        QCOMPARE(avaliar(QStringLiteral("LerData('SEÇÃO')")).toText(), QStringLiteral("15/11/2026;15/12/2026"));
+        avaliar(QStringLiteral("SalvarData('Seção', 46371, 46372)"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), depois);
+    }
+
     void datePairFileCannotBeWritten()
     {
         const QString config = m_pasta + QStringLiteral("Config");
