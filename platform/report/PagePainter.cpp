@@ -178,6 +178,14 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
     else if (t.alignment & Qt::AlignBottom)
         y += t.rect.height() - layout.height;
 
+    // A text wider than its object is clipped to it (the only case that pays for a clip).
+    const bool clip = layout.width > t.rect.width() + 0.5 || layout.height > t.rect.height() + 0.5;
+    if (clip) {
+        painter.save();
+        const QRectF r(t.rect.left() * shapeScale, t.rect.top() * shapeScale, t.rect.width() * shapeScale,
+                       t.rect.height() * shapeScale);
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
     const double bottomLimit = t.rect.bottom() + 0.5;
     for (const TextLayoutCache::Line& line : layout.lines) {
         double x = t.rect.left();
@@ -187,11 +195,13 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
             x += t.rect.width() - line.width;
         // Lines that start below the object's bottom are not drawn.
         if (line.top > 0 && y + line.top > bottomLimit)
-            return;
+            break;
         const QPointF origin(x * shapeScale, y * shapeScale);
         for (const QGlyphRun& run : line.runs)
             painter.drawGlyphRun(origin, run);
     }
+    if (clip)
+        painter.restore();
 }
 
 } // namespace platform::report

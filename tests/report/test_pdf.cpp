@@ -211,6 +211,32 @@ private Q_SLOTS:
         QCOMPARE(img.pixel(50, 240), QColor(200, 200, 255).rgb());
     }
 
+    // A text wider than its object does not spill over its neighbours.
+    void overflowingTextIsClipped()
+    {
+        PreparedReport r;
+        r.fonts << FontSpec{QStringLiteral("Arial"), 10};
+        PreparedPage page;
+        page.size = QSizeF(200, 100);
+        TextItem t;
+        t.rect = QRectF(10, 10, 30, 14);
+        t.text = QStringLiteral("WWWWWWWWWWWWWWWWWW");
+        page.texts << t;
+        r.pages << page;
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PagePainter().drawPage(p, r, 0);
+        p.end();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(img.pixel(x, y)) < 160)
+                    (x <= 41 ? inside : outside)++;
+        QVERIFY(inside > 20);
+        QCOMPARE(outside, 0);
+    }
+
     void layoutCacheReusesShaping()
     {
         TextLayoutCache cache;
