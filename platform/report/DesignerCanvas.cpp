@@ -327,7 +327,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
     }
     p.save();
     p.setClipRect(paper);
-    p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1, Qt::DotLine));
+    p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     for (const QRectF& r : outlines)
         p.drawRect(r);

@@ -86,7 +86,13 @@ QString objectPrefix(ObjectKind k)
     return QStringLiteral("Object");
 }
 
-enum MergeKeys { MergeNudge = 1, MergeMoveResize = 2 };
+enum MergeKeys { MergeNudge = 1 };
+
+// A band grows to hold an object placed or sized below its lower edge.
+void fitBand(Band& b, const ReportObject& o)
+{
+    b.height = qMax(b.height, o.top + qMax<Length>(0, o.height));
+}
 
 } // namespace
 
@@ -323,7 +329,11 @@ int DesignerModel::addObject(int bandIndex, ObjectKind kind, const LengthRect& p
     if (kind == ObjectKind::Line)
         o.frame.width = 3;
     const int index = b->objects.size();
-    change(QStringLiteral("Inserir objeto"), [&](Template& t) { t.bands[bandIndex].objects.append(o); },
+    change(QStringLiteral("Inserir objeto"),
+           [&](Template& t) {
+               t.bands[bandIndex].objects.append(o);
+               fitBand(t.bands[bandIndex], o);
+           },
            DesignerSelection{bandIndex, index});
     return index;
 }
@@ -391,6 +401,7 @@ bool DesignerModel::setObjectGeometry(int bandIndex, int objectIndex, const Leng
                 x.top = r.top;
                 x.width = r.width;
                 x.height = r.height;
+                fitBand(t.bands[bandIndex], x);
             },
             DesignerSelection{bandIndex, objectIndex});
     }
@@ -405,6 +416,7 @@ bool DesignerModel::setObjectGeometry(int bandIndex, int objectIndex, const Leng
         [&](Template& t) {
             t.bands[bandIndex].objects.removeAt(objectIndex);
             t.bands[toBand].objects.append(moved);
+            fitBand(t.bands[toBand], moved);
         },
         DesignerSelection{toBand, newIndex});
 }
@@ -426,7 +438,11 @@ bool DesignerModel::nudgeSelected(Length dx, Length dy, bool resize)
     }
     return change(
         resize ? QStringLiteral("Redimensionar objeto") : QStringLiteral("Mover objeto"),
-        [&](Template& t) { t.bands[s.band].objects[s.object] = x; }, s, MergeNudge);
+        [&](Template& t) {
+            t.bands[s.band].objects[s.object] = x;
+            fitBand(t.bands[s.band], x);
+        },
+        s, MergeNudge);
 }
 
 bool DesignerModel::setBandHeight(int bandIndex, Length height)

@@ -41,6 +41,17 @@ QDoubleSpinBox* mmBox(double maximum)
 
 } // namespace
 
+bool standardPaperSize(const QString& name, Length* width, Length* height)
+{
+    for (const Paper& p : papers)
+        if (name.compare(QString::fromUtf8(p.name), Qt::CaseInsensitive) == 0) {
+            *width = p.width;
+            *height = p.height;
+            return true;
+        }
+    return false;
+}
+
 DesignerPageSetup::DesignerPageSetup(const PageSettings& page, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DesignerPageSetup"));

@@ -9,6 +9,9 @@ class QRadioButton;
 
 namespace platform::report {
 
+// The portrait size of a paper of the list ("A4", "A3", "A5", "Carta", "Ofício", ...); false when unknown.
+bool standardPaperSize(const QString& name, Length* width, Length* height);
+
 // Page setup of the design: paper (a standard size or one of the user's), orientation
 // and the four margins, in millimetres.
 class DesignerPageSetup : public QDialog {

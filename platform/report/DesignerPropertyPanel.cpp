@@ -412,7 +412,9 @@ QWidget* DesignerPropertyPanel::buildObjectPage()
     // Frame, pen and fill.
     m_frameGroup = new QGroupBox(QStringLiteral("Moldura"));
     auto* ff = new QFormLayout(m_frameGroup);
+    m_frameForm = ff;
     auto* sides = new QHBoxLayout;
+    m_sides = sides;
     m_frameLeft = new QCheckBox(QStringLiteral("Esq."));
     m_frameLeft->setObjectName(QStringLiteral("propFrameLeft"));
     m_frameTop = new QCheckBox(QStringLiteral("Topo"));
@@ -532,16 +534,14 @@ void DesignerPropertyPanel::refresh()
         }
         const bool line = o->kind == ObjectKind::Line;
         m_frameGroup->setTitle(line ? QStringLiteral("Linha") : QStringLiteral("Moldura"));
-        for (QCheckBox* c : {m_frameLeft, m_frameTop, m_frameRight, m_frameBottom})
-            c->setVisible(!line);
+        m_frameForm->setRowVisible(m_sides, !line);
+        m_frameForm->setRowVisible(m_filled, !line);
         m_frameLeft->setChecked(o->frame.left);
         m_frameTop->setChecked(o->frame.top);
         m_frameRight->setChecked(o->frame.right);
         m_frameBottom->setChecked(o->frame.bottom);
         m_frameWidth->setValue(toMm(o->frame.width));
         showColor(m_frameColor, o->frame.color);
-        m_filled->setVisible(!line);
-        m_fillColor->setVisible(!line);
         m_filled->setChecked(o->fill.isValid());
         showColor(m_fillColor, o->fill);
         m_fillColor->setEnabled(o->fill.isValid());

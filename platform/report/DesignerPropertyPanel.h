@@ -13,6 +13,7 @@ class QFontComboBox;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -96,6 +97,8 @@ private:
     QCheckBox* m_thousands;
     QLineEdit* m_pattern;
     QGroupBox* m_frameGroup;
+    QFormLayout* m_frameForm;
+    QLayout* m_sides;
     QCheckBox* m_frameLeft;
     QCheckBox* m_frameTop;
     QCheckBox* m_frameRight;

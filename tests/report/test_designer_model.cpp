@@ -248,9 +248,11 @@ private slots:
         DesignerModel m;
         const int band = m.addBand(BandType::MasterData);
         m.addObject(band, ObjectKind::Rectangle, {0, 0, 100, 50});
+        QCOMPARE(m.selectedBand()->height, Length(60));
         m.nudgeSelected(-200, 20, true);
         QCOMPARE(m.selectedObject()->width, Length(1)); // never collapses
         QCOMPARE(m.selectedObject()->height, Length(70));
+        QCOMPARE(m.selectedBand()->height, Length(70)); // the band grows to hold it
         QVERIFY(m.removeSelected());
         QCOMPARE(m.selection(), (DesignerSelection{band, -1}));
         QVERIFY(m.removeSelected());
