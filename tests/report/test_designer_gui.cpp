@@ -14,6 +14,8 @@
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -354,6 +356,84 @@ private slots:
         w.action(QStringLiteral("actUndo"))->trigger();
         QCOMPARE(w.model()->reportTemplate().bands.size(), 3);
         QCOMPARE(w.model()->reportTemplate().bands[2].objects.size(), 1);
+    }
+
+    // Handles resize with the mouse, a band's lower edge sets its height, and the
+    // property panel changes the selection in undoable steps.
+    void mouseResizeAndProperties()
+    {
+        ScriptedInteraction si;
+        DesignerWindow w(DesignerModel::newTemplate(), QString(), host());
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DesignerModel* m = w.model();
+        DesignerCanvas* canvas = w.canvas();
+        w.action(QStringLiteral("actAddPageHeader"))->trigger();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        w.action(QStringLiteral("actInsertRectangle"))->trigger();
+        clickBand(canvas, 1, 200, 0);
+        QCOMPARE(m->selectedObject()->kind, ObjectKind::Rectangle);
+        QCOMPARE(m->selectedBand()->height, Length(200)); // grown to hold the rectangle
+
+        const double ppl = canvas->pixelsPerLength();
+        auto drag = [&](QPointF from, QPointF delta) {
+            const QPoint a = from.toPoint();
+            const QPoint b = (from + delta).toPoint();
+            QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, a);
+            QMouseEvent move(QEvent::MouseMove, QPointF(b), canvas->mapToGlobal(QPointF(b)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, b);
+        };
+        // The lower right handle.
+        drag(canvas->objectRect(1, 0).bottomRight(), QPointF(41 * ppl, 39 * ppl));
+        QCOMPARE(m->selectedObject()->left, Length(200));
+        QCOMPARE(m->selectedObject()->width, Length(440));
+        QCOMPARE(m->selectedObject()->height, Length(240));
+        // The page header's lower edge.
+        const QRectF header = canvas->bandRect(0);
+        drag(QPointF(header.center().x(), header.bottom()), QPointF(0, 100 * ppl));
+        QCOMPARE(m->reportTemplate().bands[0].height, Length(200));
+        QCOMPARE(m->selection(), (DesignerSelection{0, -1}));
+
+        // Properties of the selected object.
+        m->select({1, 0});
+        auto* left = w.findChild<QDoubleSpinBox*>(QStringLiteral("propLeft"));
+        QVERIFY(left);
+        left->setValue(25.0);
+        QCOMPARE(m->selectedObject()->left, Length(250));
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(m->selectedObject()->left, Length(200));
+        QCOMPARE(left->value(), 20.0);
+
+        // A band name already in use is refused.
+        m->select({1, -1});
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("propBandName"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("pageheader1"));
+        emit name->editingFinished();
+        QCOMPARE(m->selectedBand()->name, QStringLiteral("MasterData1"));
+        QCOMPARE(name->text(), QStringLiteral("MasterData1"));
+        QCOMPARE(si.texts(), QStringList{QStringLiteral("Já existe uma banda ou objeto com o nome \"pageheader1\"!")});
+        name->setText(QStringLiteral("Itens"));
+        emit name->editingFinished();
+        QCOMPARE(m->selectedBand()->name, QStringLiteral("Itens"));
+
+        // A data band without a dataset cannot be saved: the band is shown and nothing is written.
+        auto* dataSet = w.findChild<QComboBox*>(QStringLiteral("propBandDataSet"));
+        QVERIFY(dataSet);
+        dataSet->setCurrentText(QString());
+        emit dataSet->lineEdit()->editingFinished();
+        QVERIFY(m->selectedBand()->dataSet.isEmpty());
+        m->select({0, -1});
+        si.clear();
+        si.pickFile(testsupport::tempFolder() + QStringLiteral("/nunca.fr3"));
+        w.action(QStringLiteral("actSave"))->trigger();
+        QCOMPARE(si.texts(), QStringList{QStringLiteral("Informe o conjunto de dados da banda \"Itens\"!")});
+        QCOMPARE(m->selection(), (DesignerSelection{1, -1}));
+        QVERIFY(si.fileRequests().isEmpty());
+        QVERIFY(!QFile::exists(testsupport::tempFolder() + QStringLiteral("/nunca.fr3")));
     }
 
     void pageSetupAndPreview()
