@@ -22,6 +22,7 @@ struct Node {
     const Function* function = nullptr;
     ops::Binary op = ops::Binary::Add;
     int argCount = 0; // actual arguments of a call; further children are defaults
+    int depth = 1;    // height of the subtree
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -200,6 +201,48 @@ private:
         throw ScriptError(reason, m_s, qBound(1, index + 1, int(m_s.size()) + 1));
     }
 
+    // Runs a binding of the context; its errors become compile errors at `start`.
+    template <class F>
+    int bound(int start, F&& bind)
+    {
+        try {
+            return bind();
+        } catch (const ScriptError& e) {
+            if (e.hasLocation())
+                throw;
+            fail(e.reason(), start);
+        } catch (const platform::SilentAbort&) {
+            throw;
+        } catch (const platform::Exception& e) {
+            fail(e.message(), start);
+        }
+    }
+
+    // Height of a node from its children; evaluation recurses that deep, so it is limited.
+    void setDepth(Node& n, int at)
+    {
+        if (n.kind == Node::Kind::Constant)
+            return;
+        int d = 0;
+        for (const auto& c : n.children)
+            d = qMax(d, c->depth);
+        n.depth = d + 1;
+        if (n.depth > 1000)
+            fail(QStringLiteral("Expressão aninhada demais"), at);
+    }
+
+    // Nesting depth of factors, limited so that a pathological text cannot exhaust the stack.
+    int m_depth = 0;
+    struct DepthGuard {
+        Parser& p;
+        DepthGuard(Parser& parser, int at) : p(parser)
+        {
+            if (++p.m_depth > 256)
+                p.fail(QStringLiteral("Expressão aninhada demais"), at);
+        }
+        ~DepthGuard() { --p.m_depth; }
+    };
+
     void skipBlanks()
     {
         for (;;) {
@@ -268,6 +311,7 @@ private:
         n->textStart = start;
         n->length = m_i - start;
         fold(*n, start);
+        setDepth(*n, opIndex);
         return n;
     }
 
@@ -283,6 +327,7 @@ private:
             n.kind = Node::Kind::Constant;
             n.constant = v;
             n.children.clear();
+            n.depth = 1;
             n.pos = start + 1;
             n.textStart = start;
             n.length = m_i - start;
@@ -291,13 +336,20 @@ private:
         }
     }
 
+    // One comparison at most, as in Pascal: "a < b < c" and "a > 0 and b > 0" (which reads
+    // a > (0 and b) > 0) are refused rather than evaluated to a surprise.
     std::unique_ptr<Node> parseRelational()
     {
         skipBlanks();
         const int start = m_i;
         auto left = parseSimple();
-        for (;;) {
+        for (bool compared = false;; compared = true) {
             skipBlanks();
+            if (compared) {
+                if (peekChar('=') || peekChar('<') || peekChar('>'))
+                    fail(QStringLiteral("Comparações seguidas precisam de parênteses"), m_i);
+                return left;
+            }
             const int opIndex = m_i;
             ops::Binary op;
             if (m_s.mid(m_i, 2) == QLatin1String("<>")) {
@@ -383,6 +435,7 @@ private:
     {
         skipBlanks();
         const int start = m_i;
+        const DepthGuard guard(*this, start);
         if (m_i >= m_s.size())
             fail(QStringLiteral("Fim inesperado da expressão"), m_i);
         const QChar c = m_s.at(m_i);
@@ -403,6 +456,7 @@ private:
                 return operand;
             auto n = make(Node::Kind::Negate, start);
             n->children.push_back(std::move(operand));
+            setDepth(*n, start);
             finish(*n, start);
             fold(*n, start);
             return n;
@@ -411,6 +465,7 @@ private:
             auto operand = parseFactor();
             auto n = make(Node::Kind::Not, start);
             n->children.push_back(std::move(operand));
+            setDepth(*n, start);
             finish(*n, start);
             fold(*n, start);
             return n;
@@ -537,7 +592,7 @@ private:
     std::unique_ptr<Node> bindFieldNode(const QString& dataSet, const QString& field, int start, const QString& shown,
                                         bool quoted)
     {
-        int slot = m_binder ? m_binder->bindField(dataSet, field) : -1;
+        int slot = m_binder ? bound(start, [&] { return m_binder->bindField(dataSet, field); }) : -1;
         if (slot >= 0) {
             auto n = make(Node::Kind::Field, start);
             n->slot = slot;
@@ -545,7 +600,7 @@ private:
             return n;
         }
         if (!quoted && m_binder) {
-            slot = m_binder->bindVariable(dataSet + QLatin1Char('.') + field);
+            slot = bound(start, [&] { return m_binder->bindVariable(dataSet + QLatin1Char('.') + field); });
             if (slot >= 0) {
                 auto n = make(Node::Kind::Variable, start);
                 n->slot = slot;
@@ -594,7 +649,7 @@ private:
             return bindFieldNode(dataSet, field, start, shown, quoted);
         }
         const QString name = unquote(inner);
-        const int slot = m_binder ? m_binder->bindVariable(name) : -1;
+        const int slot = m_binder ? bound(start, [&] { return m_binder->bindVariable(name); }) : -1;
         if (slot < 0)
             fail(QStringLiteral("Variável desconhecida: %1").arg(shown), start);
         auto n = make(Node::Kind::Variable, start);
@@ -645,7 +700,7 @@ private:
             return constantNode(Value(), start);
 
         if (m_binder) {
-            const int slot = m_binder->bindVariable(name);
+            const int slot = bound(start, [&] { return m_binder->bindVariable(name); });
             if (slot >= 0) {
                 auto n = make(Node::Kind::Variable, start);
                 n->slot = slot;
@@ -661,7 +716,7 @@ private:
         n->argCount = 0;
         finish(*n, start);
         if (m_binder) {
-            n->slot = m_binder->bindFunction(upper, m_out.args(n.get()));
+            n->slot = bound(start, [&] { return m_binder->bindFunction(upper, m_out.args(n.get())); });
             if (n->slot >= 0)
                 return n;
         }
@@ -679,6 +734,7 @@ private:
         n->function = f;
         n->argCount = int(args.size());
         n->children = std::move(args);
+        setDepth(*n, start);
         const auto& params = f->declaration.parameters;
         for (int i = n->argCount; i < params.size(); ++i) {
             auto d = make(Node::Kind::Constant, start);
@@ -716,9 +772,10 @@ private:
         auto n = make(Node::Kind::ContextCall, start);
         n->argCount = int(args.size());
         n->children = std::move(args);
+        setDepth(*n, start);
         finish(*n, start);
         if (m_binder) {
-            n->slot = m_binder->bindFunction(asciiUpper(name), m_out.args(n.get()));
+            n->slot = bound(start, [&] { return m_binder->bindFunction(asciiUpper(name), m_out.args(n.get())); });
             if (n->slot >= 0)
                 return n;
         }

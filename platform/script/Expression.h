@@ -47,7 +47,9 @@ private:
 
 // What an expression reads from its surroundings. The report engine implements it.
 // Binding happens once, at compile time, and returns a slot number (>= 0) or -1 when
-// the name is unknown (a compile error). Evaluation reads by slot.
+// the name is unknown (a compile error). A binding may also throw ScriptError (or
+// platform::Exception) with its own reason; the compile error then carries that reason
+// with the expression and position. Evaluation reads by slot.
 class EvaluationContext {
 public:
     virtual ~EvaluationContext() = default;

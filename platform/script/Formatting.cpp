@@ -5,48 +5,15 @@
 
 #include "platform/core/Environment.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
 namespace platform::script::format {
 
-QChar decimalSeparator()
-{
-    const QString s = QLocale().decimalPoint();
-    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
-}
-
-QChar thousandSeparator()
-{
-    const QString s = QLocale().groupSeparator();
-    return s.isEmpty() ? QLatin1Char(',') : s.at(0);
-}
-
-QString shortDateFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (f.contains(QLatin1String("MMM")) || !f.contains(QLatin1Char('d')) || !f.contains(QLatin1Char('y')))
-        f = QStringLiteral("dd/MM/yyyy");
-    return f;
-}
-
-QString longTimeFormat()
-{
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    f = f.trimmed();
-    if (!f.contains(QLatin1Char('s'))) {
-        const int m = f.lastIndexOf(QLatin1String("mm"));
-        if (m >= 0)
-            f.insert(m + 2, QLatin1String(":ss"));
-    }
-    if (f.isEmpty())
-        f = QStringLiteral("HH:mm:ss");
-    return f;
-}
-
 namespace {
+
 QChar firstSeparator(const QString& fmt, QChar fallback)
 {
     for (QChar c : fmt)
@@ -54,10 +21,59 @@ QChar firstSeparator(const QString& fmt, QChar fallback)
             return c;
     return fallback;
 }
+
+// The locale's formats, read again only when the default locale changes.
+struct LocaleFormats {
+    QLocale locale;
+    QChar decimal, group, dateSep, timeSep;
+    QString shortDate, longTime;
+
+    void load(const QLocale& l)
+    {
+        locale = l;
+        const QString d = l.decimalPoint();
+        decimal = d.isEmpty() ? QLatin1Char('.') : d.at(0);
+        const QString g = l.groupSeparator();
+        group = g.isEmpty() ? QLatin1Char(',') : g.at(0);
+        shortDate = l.dateFormat(QLocale::ShortFormat);
+        if (shortDate.contains(QLatin1String("MMM")) || !shortDate.contains(QLatin1Char('d')) ||
+            !shortDate.contains(QLatin1Char('y')))
+            shortDate = QStringLiteral("dd/MM/yyyy");
+        longTime = l.timeFormat(QLocale::LongFormat);
+        longTime.remove(QLatin1Char('t'));
+        longTime = longTime.trimmed();
+        if (!longTime.contains(QLatin1Char('s'))) {
+            const int m = longTime.lastIndexOf(QLatin1String("mm"));
+            if (m >= 0)
+                longTime.insert(m + 2, QLatin1String(":ss"));
+        }
+        if (longTime.isEmpty())
+            longTime = QStringLiteral("HH:mm:ss");
+        dateSep = firstSeparator(shortDate, QLatin1Char('/'));
+        timeSep = firstSeparator(longTime, QLatin1Char(':'));
+    }
+};
+
+const LocaleFormats& formats()
+{
+    thread_local LocaleFormats cached;
+    thread_local bool loaded = false;
+    const QLocale current;
+    if (!loaded || !(cached.locale == current)) {
+        cached.load(current);
+        loaded = true;
+    }
+    return cached;
+}
+
 } // namespace
 
-QChar dateSeparator() { return firstSeparator(shortDateFormat(), QLatin1Char('/')); }
-QChar timeSeparator() { return firstSeparator(longTimeFormat(), QLatin1Char(':')); }
+QChar decimalSeparator() { return formats().decimal; }
+QChar thousandSeparator() { return formats().group; }
+QString shortDateFormat() { return formats().shortDate; }
+QString longTimeFormat() { return formats().longTime; }
+QChar dateSeparator() { return formats().dateSep; }
+QChar timeSeparator() { return formats().timeSep; }
 
 // ---------------------------------------------------------------------------------------
 // Numbers
@@ -166,12 +182,23 @@ struct Element {
     int expDigits = 0;
 };
 
-QString formatSection(const QString& sect, double value, bool withMinus)
-{
+// One section of a picture format, read once.
+struct Section {
     QVector<Element> elems;
-    bool afterPoint = false;
     bool thousands = false;
     bool hasExponent = false;
+    int nInt = 0, nFrac = 0, firstZeroInt = -1, lastZeroFrac = -1;
+    bool empty = true;
+};
+
+Section parseSection(const QString& sect)
+{
+    Section out;
+    out.empty = sect.isEmpty();
+    QVector<Element>& elems = out.elems;
+    bool afterPoint = false;
+    bool& thousands = out.thousands;
+    bool& hasExponent = out.hasExponent;
     for (int i = 0; i < sect.size(); ++i) {
         const QChar c = sect.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -212,7 +239,10 @@ QString formatSection(const QString& sect, double value, bool withMinus)
         }
     }
 
-    int nInt = 0, nFrac = 0, firstZeroInt = -1, lastZeroFrac = -1;
+    int& nInt = out.nInt;
+    int& nFrac = out.nFrac;
+    int& firstZeroInt = out.firstZeroInt;
+    int& lastZeroFrac = out.lastZeroFrac;
     for (const Element& e : elems) {
         if (e.kind != Element::Digit)
             continue;
@@ -226,6 +256,15 @@ QString formatSection(const QString& sect, double value, bool withMinus)
             ++nInt;
         }
     }
+    return out;
+}
+
+QString formatSection(const Section& sect, double value, bool withMinus)
+{
+    const QVector<Element>& elems = sect.elems;
+    const bool thousands = sect.thousands;
+    const bool hasExponent = sect.hasExponent;
+    const int nInt = sect.nInt, nFrac = sect.nFrac, firstZeroInt = sect.firstZeroInt, lastZeroFrac = sect.lastZeroFrac;
     if (nInt == 0 && nFrac == 0 && !hasExponent) {
         // No digit placeholders: the literal text alone (with the sign).
         QString out;
@@ -330,16 +369,27 @@ QString picture(const QString& fmt, double value)
         return general(value);
     if (std::isnan(value) || std::isinf(value))
         return general(value);
-    const QStringList sections = splitSections(fmt);
+    // Formats are few and used per row: each is read once.
+    thread_local QHash<QString, QVector<Section>> cache;
+    auto it = cache.constFind(fmt);
+    if (it == cache.constEnd()) {
+        if (cache.size() > 256)
+            cache.clear();
+        QVector<Section> parsed;
+        for (const QString& part : splitSections(fmt))
+            parsed.append(parseSection(part));
+        it = cache.insert(fmt, parsed);
+    }
+    const QVector<Section>& sections = *it;
     if (value > 0 || sections.size() == 1) {
         return formatSection(sections.at(0), value, value < 0);
     }
     if (value < 0) {
-        if (sections.size() >= 2 && !sections.at(1).isEmpty())
+        if (sections.size() >= 2 && !sections.at(1).empty)
             return formatSection(sections.at(1), value, false);
         return formatSection(sections.at(0), value, true);
     }
-    if (sections.size() >= 3 && !sections.at(2).isEmpty())
+    if (sections.size() >= 3 && !sections.at(2).empty)
         return formatSection(sections.at(2), value, false);
     return formatSection(sections.at(0), value, false);
 }
@@ -351,21 +401,22 @@ QString date(double days) { return dateWith(days, shortDateFormat()); }
 
 QString dateWith(double days, const QString& qtPattern)
 {
-    return QLocale().toString(Value::dateFromDays(days), qtPattern);
+    return formats().locale.toString(Value::dateFromDays(days), qtPattern);
 }
 
 QString time(double days)
 {
     const QDateTime dt = Value::dateTimeFromDays(days);
-    return QLocale().toString(dt.time(), longTimeFormat());
+    return formats().locale.toString(dt.time(), formats().longTime);
 }
 
 QString dateTime(double days)
 {
     const QDateTime dt = Value::dateTimeFromDays(days);
-    QString s = QLocale().toString(dt.date(), shortDateFormat());
+    const LocaleFormats& f = formats();
+    QString s = f.locale.toString(dt.date(), f.shortDate);
     if (dt.time() != QTime(0, 0))
-        s += QLatin1Char(' ') + QLocale().toString(dt.time(), longTimeFormat());
+        s += QLatin1Char(' ') + f.locale.toString(dt.time(), f.longTime);
     return s;
 }
 

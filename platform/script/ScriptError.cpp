@@ -7,7 +7,10 @@ QString fullMessage(const QString& reason, const QString& expression, int positi
 {
     if (position <= 0)
         return reason;
-    return QStringLiteral("Erro na expressão \"%1\" na posição %2: %3").arg(expression).arg(position).arg(reason);
+    // A long expression is shown by its start; expression() keeps it whole.
+    const int shown = 200;
+    const QString text = expression.size() > shown ? expression.left(shown) + QStringLiteral("...") : expression;
+    return QStringLiteral("Erro na expressão \"%1\" na posição %2: %3").arg(text).arg(position).arg(reason);
 }
 } // namespace
 

@@ -20,6 +20,7 @@ public:
     Value(bool b) : m_type(Type::Boolean) { m_u.b = b; }
     Value(int i) : m_type(Type::Integer) { m_u.i = i; }
     Value(qint64 i) : m_type(Type::Int64) { m_u.i = i; }
+    Value(long i) : m_type(Type::Int64) { m_u.i = i; } // qsizetype on 64-bit Linux
     Value(double d) : m_type(Type::Real) { m_u.d = d; }
     Value(const QString& s) : m_type(Type::Text), m_text(s) {}
     Value(QString&& s) : m_type(Type::Text), m_text(std::move(s)) {}

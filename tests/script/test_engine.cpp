@@ -1,3 +1,4 @@
+#include "platform/core/Environment.h"
 #include "platform/script/Formatting.h"
 #include "platform/script/Scope.h"
 #include "platform/script/TemplateText.h"
@@ -92,6 +93,13 @@ private Q_SLOTS:
         QTest::newRow("hex") << "$10 + 1" << "17";
         QTest::newRow("numeric text with number") << "'2' + 3" << "5";
         QTest::newRow("comment") << "1 { um } + 2" << "3";
+        QTest::newRow("null is least") << "Null < 1" << "True";
+        QTest::newRow("nothing below null") << "1 < Null" << "False";
+        QTest::newRow("text order") << "'abc' < 'abd'" << "True";
+        QTest::newRow("number equals numeric text") << "5 = '5,0'" << "True";
+        QTest::newRow("number and other text") << "5 = 'x'" << "False";
+        QTest::newRow("bitwise on integers") << "6 and 3" << "2";
+        QTest::newRow("short circuit") << "False and (1 div 0 = 1)" << "False";
     }
     void arithmetic()
     {
@@ -116,6 +124,8 @@ private Q_SLOTS:
         QTest::newRow("unknown field") << "<DS.\"XYZ\">" << 1 << "Campo desconhecido: <DS.\"XYZ\">";
         QTest::newRow("unknown variable") << "<Nada>" << 1 << "Variável desconhecida: <Nada>";
         QTest::newRow("empty") << "  " << 1 << "Expressão vazia";
+        QTest::newRow("chained comparison") << "1 < 2 < 3" << 7 << "Comparações seguidas precisam de parênteses";
+        QTest::newRow("pascal precedence") << "1 > 0 and 2 > 0" << 13 << "Comparações seguidas precisam de parênteses";
     }
     void errorsNamePosition()
     {
@@ -313,6 +323,22 @@ private Q_SLOTS:
         QVERIFY(Value::fromVariant(QVariant(qlonglong(5))).type() == Value::Type::Int64);
     }
 
+    void currencyArithmetic()
+    {
+        using ops::Binary;
+        const Value a = Value::fromCurrency(1.5), b = Value::fromCurrency(2.25);
+        const Value sum = ops::binary(Binary::Add, a, b);
+        QVERIFY(sum.type() == Value::Type::Currency);
+        QCOMPARE(sum.toText(), QStringLiteral("3,75"));
+        const Value product = ops::binary(Binary::Multiply, b, Value(3));
+        QVERIFY(product.type() == Value::Type::Currency);
+        QCOMPARE(product.toCurrencyScaled(), qint64(67500));
+        QVERIFY(ops::binary(Binary::Add, a, Value(0.1)).type() == Value::Type::Real);
+        QCOMPARE(ops::compare(Value::fromCurrency(0.3), Value(0.3)), 0);
+        const Value big = ops::binary(Binary::Multiply, Value(qint64(1) << 62), Value(4));
+        QVERIFY(big.type() == Value::Type::Real);
+    }
+
     void dateArithmetic()
     {
         Scope scope(false);
@@ -351,6 +377,93 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, shown);
         QCOMPARE(format::picture(fmt, value), shown);
+    }
+
+    void bindingErrorsAndLimits()
+    {
+        struct Strict : EvaluationContext {
+            int bindField(const QString& dataSet, const QString&) override
+            {
+                throw ScriptError(QStringLiteral("o conjunto de dados \"%1\" não existe").arg(dataSet));
+            }
+            int bindVariable(const QString&) override { throw platform::Exception(QStringLiteral("sem variáveis")); }
+        } strict;
+        Scope scope(false);
+        try {
+            scope.compile(QStringLiteral("1 + <X.\"A\">"), &strict);
+            QFAIL("no error");
+        } catch (const ScriptError& e) {
+            QCOMPARE(e.reason(), QStringLiteral("o conjunto de dados \"X\" não existe"));
+            QCOMPARE(e.position(), 5);
+        }
+        try {
+            scope.compile(QStringLiteral("<Page>"), &strict);
+            QFAIL("no error");
+        } catch (const ScriptError& e) {
+            QCOMPARE(e.reason(), QStringLiteral("sem variáveis"));
+            QCOMPARE(e.position(), 1);
+        }
+        // pathological texts are refused, not a crash
+        QVERIFY_THROWS_EXCEPTION(ScriptError, scope.compile(QString(100000, QLatin1Char('(')) + QLatin1Char('1')));
+        QVERIFY_THROWS_EXCEPTION(ScriptError, scope.compile(QString(100000, QLatin1Char('-')) + QLatin1Char('1')));
+        RowContext ctx;
+        ctx.rows = {{Value(1), Value("x"), Value()}};
+        QStringList terms;
+        for (int i = 0; i < 5000; ++i)
+            terms << QStringLiteral("<DS.\"VALOR\">");
+        QVERIFY_THROWS_EXCEPTION(ScriptError, scope.compile(terms.join(QLatin1Char('+')), &ctx));
+        // constants fold, so a long constant sum is fine
+        QStringList ones(5000, QStringLiteral("1"));
+        QCOMPARE(scope.compile(ones.join(QLatin1Char('+'))).evaluate().toInteger(), 5000);
+        QVERIFY(scope.compile(ones.join(QLatin1Char('+'))).isConstant());
+    }
+
+    void localeParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown"); // empty: refused
+        QTest::newRow("date") << "15/12/2026" << "date" << "15/12/2026";
+        QTest::newRow("date no year") << "1/2" << "date" << "01/02/2026";
+        QTest::newRow("date two-digit year") << "1/2/30" << "date" << "01/02/2030";
+        QTest::newRow("date old two-digit year") << "1/2/99" << "date" << "01/02/1999";
+        QTest::newRow("date invalid") << "31/02/2026" << "date" << "";
+        QTest::newRow("date wrong separator") << "15-12-2026" << "date" << "";
+        QTest::newRow("time") << "8:05" << "time" << "08:05:00";
+        QTest::newRow("time seconds") << "23:59:59" << "time" << "23:59:59";
+        QTest::newRow("time pm") << "1:30 PM" << "time" << "13:30:00";
+        QTest::newRow("time out of range") << "24:00" << "time" << "";
+        QTest::newRow("datetime") << "15/12/2026 18:00:00" << "datetime" << "15/12/2026 18:00:00";
+        QTest::newRow("number") << " -1,5e3 " << "number" << "-1500";
+        QTest::newRow("number grouping refused") << "1.234,5" << "number" << "";
+        QTest::newRow("number text refused") << "12abc" << "number" << "";
+    }
+    void localeParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        platform::setCurrentDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        double v = 0;
+        bool ok = false;
+        if (kind == QLatin1String("date"))
+            ok = format::parseDate(text, &v);
+        else if (kind == QLatin1String("time"))
+            ok = format::parseTime(text, &v);
+        else if (kind == QLatin1String("datetime"))
+            ok = format::parseDateTime(text, &v);
+        else
+            ok = format::parseNumber(text, &v);
+        platform::setCurrentDateTime(QDateTime());
+        QCOMPARE(ok, !shown.isEmpty());
+        if (!ok)
+            return;
+        if (kind == QLatin1String("number"))
+            QCOMPARE(format::general(v), shown);
+        else if (kind == QLatin1String("time"))
+            QCOMPARE(format::time(v), shown);
+        else
+            QCOMPARE(format::dateTime(v), shown);
     }
 
     void templateSplitting()

@@ -1,0 +1,61 @@
+#pragma once
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace platform {
+
+class Connection;
+
+// A SQL command on a connection: its text, a command time-out, and a result read forward-only.
+// A provider reads its rows into a client dataset; the command query of the data module
+// executes statements with execSQL.
+class Query {
+public:
+    explicit Query(Connection* connection = nullptr, const QString& name = QString());
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    QString name() const { return m_name; }
+    Connection* connection() const { return m_connection; }
+    void setConnection(Connection* c);
+
+    // The SQL text, kept as lines.
+    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    void setSql(const QString& text);
+    void clearSql() { close(); m_lines.clear(); }
+    void addSql(const QString& line) { m_lines.append(line); }
+    QStringList& lines() { return m_lines; }
+
+    // Seconds; 30 by default. 0: no limit.
+    int commandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+
+    // Opens the connection when closed and prepares the text (errors raise platform::Exception).
+    void prepare();
+    // Executes a statement that returns no rows; returns the number of rows affected (-1 unknown).
+    int execSQL();
+    // Runs the SELECT and keeps the result for reading forward (first row not yet read).
+    void open();
+    void close();
+    bool isActive() const { return m_active; }
+    QSqlQuery& result() { return *m_query; }
+
+private:
+    void ensure();
+    void fail(const QSqlQuery& q) const;
+    QString m_name;
+    Connection* m_connection;
+    QStringList m_lines;
+    int m_commandTimeout = 30;
+    bool m_active = false;
+    bool m_prepared = false;
+    int m_generation = -1;
+    QString m_preparedText;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+} // namespace platform

@@ -1,0 +1,445 @@
+#include "platform/dataset/RowStore.h"
+
+#include <QLocale>
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+QString dataTypeName(DataType type)
+{
+    switch (type) {
+    case DataType::String: return QStringLiteral("String");
+    case DataType::Memo: return QStringLiteral("Memo");
+    case DataType::Integer: return QStringLiteral("Integer");
+    case DataType::Float: return QStringLiteral("Float");
+    case DataType::Boolean: return QStringLiteral("Boolean");
+    case DataType::Date: return QStringLiteral("Date");
+    case DataType::Time: return QStringLiteral("Time");
+    case DataType::DateTime: return QStringLiteral("DateTime");
+    case DataType::Blob: return QStringLiteral("Blob");
+    }
+    return QString();
+}
+
+namespace detail {
+
+namespace {
+constexpr qint64 kMsPerDay = 86400000LL;
+
+qint64 packDateTime(const QDateTime& dt)
+{
+    return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime unpackDateTime(qint64 v)
+{
+    qint64 day = v / kMsPerDay;
+    qint64 ms = v % kMsPerDay;
+    if (ms < 0) {
+        ms += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+QDateTime parseDateTime(const QString& text, bool* ok)
+{
+    const QString t = text.trimmed();
+    *ok = true;
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                                          "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd", "dd/MM/yyyy"};
+    for (const char* f : formats) {
+        dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QLocale loc;
+    dt = loc.toDateTime(t, QLocale::ShortFormat);
+    if (dt.isValid())
+        return dt;
+    const QDate d = loc.toDate(t, QLocale::ShortFormat);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    *ok = false;
+    return QDateTime();
+}
+
+double parseDouble(const QString& text, bool* ok)
+{
+    const QString t = text.trimmed();
+    double d = QLocale().toDouble(t, ok);
+    if (!*ok)
+        d = QLocale::c().toDouble(t, ok);
+    return *ok ? d : 0.0;
+}
+
+QString isoText(const QDateTime& dt)
+{
+    return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace
+
+QVariant nullOf(DataType type)
+{
+    switch (type) {
+    case DataType::String:
+    case DataType::Memo: return QVariant(QMetaType::fromType<QString>());
+    case DataType::Integer: return QVariant(QMetaType::fromType<qlonglong>());
+    case DataType::Float: return QVariant(QMetaType::fromType<double>());
+    case DataType::Boolean: return QVariant(QMetaType::fromType<bool>());
+    case DataType::Date: return QVariant(QMetaType::fromType<QDate>());
+    case DataType::Time: return QVariant(QMetaType::fromType<QTime>());
+    case DataType::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    case DataType::Blob: return QVariant(QMetaType::fromType<QByteArray>());
+    }
+    return QVariant();
+}
+
+DataType typeOfMeta(int id, bool* known)
+{
+    *known = true;
+    switch (id) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return DataType::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return DataType::Float;
+    case QMetaType::Bool: return DataType::Boolean;
+    case QMetaType::QDate: return DataType::Date;
+    case QMetaType::QTime: return DataType::Time;
+    case QMetaType::QDateTime: return DataType::DateTime;
+    case QMetaType::QByteArray: return DataType::Blob;
+    case QMetaType::QString: case QMetaType::QChar: return DataType::String;
+    default:
+        *known = false;
+        return DataType::String;
+    }
+}
+
+QVariant convertTo(DataType type, const QVariant& v, bool* ok)
+{
+    bool dummy = true;
+    bool& good = ok ? *ok : dummy;
+    good = true;
+    if (!v.isValid() || v.isNull())
+        return nullOf(type);
+    const int id = v.metaType().id();
+    switch (type) {
+    case DataType::String:
+    case DataType::Memo:
+        if (id == QMetaType::QDateTime)
+            return isoText(v.toDateTime());
+        if (id == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate);
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return QString::number(v.toDouble(), 'g', 15);
+        if (id == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    case DataType::Integer: {
+        if (id == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            qlonglong n = t.toLongLong(&good);
+            if (!good) {
+                const double d = parseDouble(t, &good);
+                if (good && std::floor(d) == d)
+                    n = static_cast<qlonglong>(d);
+                else
+                    good = false;
+            }
+            return good ? QVariant(n) : nullOf(type);
+        }
+        if (id == QMetaType::Double || id == QMetaType::Float)
+            return QVariant(static_cast<qlonglong>(std::llround(v.toDouble())));
+        return QVariant(v.toLongLong(&good));
+    }
+    case DataType::Float:
+        if (id == QMetaType::QString) {
+            const double d = parseDouble(v.toString(), &good);
+            return good ? QVariant(d) : nullOf(type);
+        }
+        return QVariant(v.toDouble(&good));
+    case DataType::Boolean:
+        if (id == QMetaType::QString) {
+            const QString t = v.toString().trimmed().toUpper();
+            if (t == QLatin1String("TRUE") || t == QLatin1String("S") || t == QLatin1String("1") || t == QLatin1String("T"))
+                return QVariant(true);
+            if (t == QLatin1String("FALSE") || t == QLatin1String("N") || t == QLatin1String("0") || t == QLatin1String("F"))
+                return QVariant(false);
+            good = false;
+            return nullOf(type);
+        }
+        return QVariant(v.toBool());
+    case DataType::Date:
+    case DataType::Time:
+    case DataType::DateTime: {
+        QDateTime dt;
+        if (id == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (id == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (id == QMetaType::QTime)
+            dt = QDateTime(QDate(1899, 12, 30), v.toTime());
+        else
+            dt = parseDateTime(v.toString(), &good);
+        if (!good || !dt.isValid()) {
+            good = false;
+            return nullOf(type);
+        }
+        if (type == DataType::Date)
+            return QVariant(dt.date());
+        if (type == DataType::Time)
+            return QVariant(dt.time());
+        return QVariant(dt);
+    }
+    case DataType::Blob:
+        if (id == QMetaType::QString)
+            return QVariant(v.toString().toUtf8());
+        return QVariant(v.toByteArray());
+    }
+    return v;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.metaType() == b.metaType())
+        return a == b;
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
+
+// ---------------------------------------------------------------- Column
+
+Column::Column(DataType type, bool typeKnown) : m_type(type), m_known(typeKnown) {}
+
+void Column::reserve(int n)
+{
+    m_nulls.reserve(n);
+    switch (m_type) {
+    case DataType::Float: m_dbls.reserve(n); break;
+    case DataType::String: case DataType::Memo: m_strs.reserve(n); break;
+    case DataType::Blob: m_blobs.reserve(n); break;
+    default: m_ints.reserve(n); break;
+    }
+}
+
+void Column::appendNull()
+{
+    m_nulls.push_back(1);
+    switch (m_type) {
+    case DataType::Float: m_dbls.push_back(0.0); break;
+    case DataType::String: case DataType::Memo: m_strs.emplace_back(); break;
+    case DataType::Blob: m_blobs.emplace_back(); break;
+    default: m_ints.push_back(0); break;
+    }
+}
+
+void Column::adopt(const QVariant& v)
+{
+    // The first value of a column whose type was unknown: rebuild the (all-null) storage.
+    bool known = false;
+    const DataType t = typeOfMeta(v.metaType().id(), &known);
+    const int n = size();
+    m_type = t;
+    m_known = true;
+    m_ints.clear();
+    m_dbls.clear();
+    m_strs.clear();
+    m_blobs.clear();
+    m_nulls.clear();
+    for (int i = 0; i < n; ++i)
+        appendNull();
+}
+
+void Column::append(const QVariant& v)
+{
+    if (v.isNull()) {
+        appendNull();
+        return;
+    }
+    if (!m_known)
+        adopt(v);
+    m_nulls.push_back(0);
+    switch (m_type) {
+    case DataType::Integer:
+        m_ints.push_back(v.metaType().id() == QMetaType::LongLong ? v.toLongLong() : convertTo(m_type, v).toLongLong());
+        return;
+    case DataType::Float:
+        m_dbls.push_back(v.metaType().id() == QMetaType::Double ? v.toDouble() : convertTo(m_type, v).toDouble());
+        return;
+    case DataType::String:
+    case DataType::Memo:
+        m_strs.push_back(v.metaType().id() == QMetaType::QString ? v.toString() : convertTo(m_type, v).toString());
+        return;
+    case DataType::Blob:
+        m_blobs.push_back(v.toByteArray());
+        return;
+    default:
+        m_ints.emplace_back(0);
+        store(size() - 1, v);
+        return;
+    }
+}
+
+void Column::store(int slot, const QVariant& v)
+{
+    bool ok = true;
+    const QVariant c = convertTo(m_type, v, &ok);
+    if (c.isNull()) {
+        m_nulls[slot] = 1;
+        switch (m_type) {
+        case DataType::Float: m_dbls[slot] = 0; break;
+        case DataType::String: case DataType::Memo: m_strs[slot].clear(); break;
+        case DataType::Blob: m_blobs[slot].clear(); break;
+        default: m_ints[slot] = 0; break;
+        }
+        return;
+    }
+    m_nulls[slot] = 0;
+    switch (m_type) {
+    case DataType::Integer: m_ints[slot] = c.toLongLong(); break;
+    case DataType::Boolean: m_ints[slot] = c.toBool() ? 1 : 0; break;
+    case DataType::Date: m_ints[slot] = c.toDate().toJulianDay(); break;
+    case DataType::Time: m_ints[slot] = c.toTime().msecsSinceStartOfDay(); break;
+    case DataType::DateTime: m_ints[slot] = packDateTime(c.toDateTime()); break;
+    case DataType::Float: m_dbls[slot] = c.toDouble(); break;
+    case DataType::String: case DataType::Memo: m_strs[slot] = c.toString(); break;
+    case DataType::Blob: m_blobs[slot] = c.toByteArray(); break;
+    }
+}
+
+void Column::set(int slot, const QVariant& v)
+{
+    if (!m_known && !v.isNull())
+        adopt(v);
+    store(slot, v);
+}
+
+QVariant Column::get(int slot) const
+{
+    if (m_nulls[slot])
+        return nullOf(m_type);
+    switch (m_type) {
+    case DataType::Integer: return QVariant(static_cast<qlonglong>(m_ints[slot]));
+    case DataType::Boolean: return QVariant(m_ints[slot] != 0);
+    case DataType::Date: return QVariant(QDate::fromJulianDay(m_ints[slot]));
+    case DataType::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_ints[slot])));
+    case DataType::DateTime: return QVariant(unpackDateTime(m_ints[slot]));
+    case DataType::Float: return QVariant(m_dbls[slot]);
+    case DataType::String: case DataType::Memo: return QVariant(m_strs[slot]);
+    case DataType::Blob: return QVariant(m_blobs[slot]);
+    }
+    return QVariant();
+}
+
+std::size_t Column::memoryUsed() const
+{
+    std::size_t n = m_nulls.capacity() + m_ints.capacity() * sizeof(qint64) + m_dbls.capacity() * sizeof(double) +
+                    m_strs.capacity() * sizeof(QString) + m_blobs.capacity() * sizeof(QByteArray);
+    for (const QString& s : m_strs)
+        if (!s.isEmpty())
+            n += 24 + static_cast<std::size_t>(s.capacity()) * 2; // shared header + characters
+    for (const QByteArray& b : m_blobs)
+        if (!b.isEmpty())
+            n += 24 + static_cast<std::size_t>(b.capacity());
+    return n;
+}
+
+void Column::settleType()
+{
+    if (!m_known) {
+        m_known = true;
+        const int n = size();
+        m_type = DataType::String;
+        m_ints.clear();
+        m_nulls.clear();
+        for (int i = 0; i < n; ++i)
+            appendNull();
+    }
+}
+
+// ---------------------------------------------------------------- RowStore
+
+int RowStore::findColumn(const QString& name) const
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int RowStore::addSlot()
+{
+    for (Column& c : cols)
+        c.appendNull();
+    status.push_back(RowStatus::Unmodified);
+    return slotCount() - 1;
+}
+
+std::vector<QVariant> RowStore::rowValues(int slot) const
+{
+    std::vector<QVariant> out;
+    out.reserve(cols.size());
+    for (const Column& c : cols)
+        out.push_back(c.get(slot));
+    return out;
+}
+
+void RowStore::setRow(int slot, const std::vector<QVariant>& values)
+{
+    for (std::size_t i = 0; i < cols.size() && i < values.size(); ++i)
+        cols[i].set(slot, values[i]);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        defs[i].type = cols[i].type();
+}
+
+std::vector<QVariant> RowStore::originalValues(int slot) const
+{
+    auto it = originals.find(slot);
+    if (it != originals.end())
+        return it->second;
+    return rowValues(slot);
+}
+
+void RowStore::logChange(int slot)
+{
+    if (std::find(changeLog.begin(), changeLog.end(), slot) == changeLog.end())
+        changeLog.push_back(slot);
+}
+
+void RowStore::unlogChange(int slot)
+{
+    changeLog.erase(std::remove(changeLog.begin(), changeLog.end(), slot), changeLog.end());
+}
+
+void RowStore::clearRows()
+{
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        cols[i] = Column(defs[i].type, cols[i].typeKnown());
+    status.clear();
+    order.clear();
+    originals.clear();
+    changeLog.clear();
+    ++version;
+}
+
+std::size_t RowStore::memoryUsed() const
+{
+    std::size_t n = status.capacity() + order.capacity() * sizeof(int) + changeLog.capacity() * sizeof(int);
+    for (const Column& c : cols)
+        n += c.memoryUsed();
+    return n;
+}
+
+} // namespace detail
+} // namespace platform

@@ -1,0 +1,1035 @@
+#include "reports/UntRelatorios.h"
+
+#include "common/UCodigoEstruturado.h"
+#include "common/UFerramentas.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Environment.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Command.h"
+#include "platform/widgets/IndentedTree.h"
+#include "reports/UPermissoes.h"
+#include "reports/URelatorioLayout.h"
+#include "shell/UVariaveis.h"
+
+#if __has_include("reports/UntCadGeradorRelatorios.h")
+#include "reports/UntCadGeradorRelatorios.h"
+#define GR_TEM_CADASTRO 1
+#endif
+#if __has_include("reports/UntCadNivelAcessoGeradorRel.h")
+#include "reports/UntCadNivelAcessoGeradorRel.h"
+#define GR_TEM_PERMISSOES 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFormRelatorios* FormRelatorios = nullptr;
+
+static void IniciarRecursos()
+{
+    Q_INIT_RESOURCE(UntRelatorios);
+}
+
+namespace {
+
+using platform::ClientDataSet;
+
+const int PapelPosicao = Qt::UserRole + 1;
+
+TClienteDMGeradorRelatorios& DM()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
+template <class T> T& Ref(T& t) { return t; }
+template <class T> T& Ref(T* t) { return *t; }
+
+ClientDataSet& CDGeradorRelatorios() { return Ref(DM().CDGeradorRelatorios); }
+ClientDataSet& CDGeral() { return Ref(DM().CDGeral); }
+ClientDataSet& CDUsuarios() { return Ref(DM().CDUsuarios); }
+
+// The data protocol: close, send the complete SQL text as the data request, open.
+void AbrirConsulta(ClientDataSet& cd, const QString& sql)
+{
+    cd.close();
+    cd.dataRequest(sql);
+    cd.open();
+}
+
+bool EmEdicaoOuInclusao(const ClientDataSet& cd)
+{
+    return cd.state() == platform::DataSetState::Edit || cd.state() == platform::DataSetState::Insert;
+}
+
+void SalvarAlteracoes(ClientDataSet& cd)
+{
+    if (EmEdicaoOuInclusao(cd))
+        cd.post();
+    cd.applyUpdates(0);
+}
+
+// Runs one handler as a command of the window.
+void Comando(const std::function<void()>& acao)
+{
+    platform::ui::runCommand(acao);
+}
+
+const QString SqlTabela = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID = ");
+
+} // namespace
+
+TFormRelatorios::TFormRelatorios(QWidget* parent) : QDialog(parent)
+{
+    IniciarRecursos();
+    if (!FormRelatorios)
+        FormRelatorios = this;
+    setObjectName(QStringLiteral("FormRelatorios"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    // Fixed single border; only the system menu among the title-bar buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QString::fromUtf8("Gerador de Relatórios"));
+    CriarControles();
+    qApp->installEventFilter(this);
+    Comando([this] { FormCreate(); });
+}
+
+TFormRelatorios::~TFormRelatorios()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    FormDestroy();
+    if (FormRelatorios == this)
+        FormRelatorios = nullptr;
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFormRelatorios::CriarControles()
+{
+    ImageList1 = {QIcon(QStringLiteral(":/relatorios/imagens/pasta_aberta.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/pasta.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/documento.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/impressora.xpm"))};
+
+    auto* principal = new QHBoxLayout(this);
+    principal->setContentsMargins(4, 4, 4, 4);
+    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    cxSplitter1->setChildrenCollapsible(true);
+    principal->addWidget(cxSplitter1);
+
+    // Left: the tree and its expand/collapse strip.
+    GroupBoxRelatorios = new QGroupBox(QString::fromUtf8("Relatórios"), cxSplitter1);
+    GroupBoxRelatorios->setObjectName(QStringLiteral("GroupBoxRelatorios"));
+    auto* esquerda = new QVBoxLayout(GroupBoxRelatorios);
+    View_Menus = new QTreeWidget(GroupBoxRelatorios);
+    View_Menus->setObjectName(QStringLiteral("View_Menus"));
+    View_Menus->setHeaderHidden(true);
+    View_Menus->setColumnCount(1);
+    View_Menus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    View_Menus->setSelectionMode(QAbstractItemView::SingleSelection);
+    View_Menus->setSelectionBehavior(QAbstractItemView::SelectRows);
+    View_Menus->setAllColumnsShowFocus(true);
+    View_Menus->setContextMenuPolicy(Qt::CustomContextMenu);
+    View_Menus->setIconSize(QSize(16, 16));
+    View_Menus->setMinimumSize(420, 480);
+    esquerda->addWidget(View_Menus);
+    auto* faixa = new QHBoxLayout();
+    BtnExpandirArvore = new QToolButton(GroupBoxRelatorios);
+    BtnExpandirArvore->setObjectName(QStringLiteral("BtnExpandirArvore"));
+    BtnExpandirArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/expandir.xpm")));
+    BtnExpandirArvore->setToolTip(QString::fromUtf8("Expandir Árvore"));
+    BtnExpandirArvore->setFocusPolicy(Qt::NoFocus);
+    BtnFecharArvore = new QToolButton(GroupBoxRelatorios);
+    BtnFecharArvore->setObjectName(QStringLiteral("BtnFecharArvore"));
+    BtnFecharArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/recolher.xpm")));
+    BtnFecharArvore->setToolTip(QString::fromUtf8("Fechar Árvore"));
+    BtnFecharArvore->setFocusPolicy(Qt::NoFocus);
+    faixa->addWidget(BtnExpandirArvore);
+    faixa->addWidget(BtnFecharArvore);
+    faixa->addStretch();
+    esquerda->addLayout(faixa);
+
+    // Right: the button column, each button in a panel of its own.
+    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
+    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
+    auto* direita = new QVBoxLayout(GroupBoxBotoes);
+    auto painel = [&](const QString& nome, QWidget* botao) {
+        auto* p = new QWidget(GroupBoxBotoes);
+        p->setObjectName(nome);
+        auto* l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        botao->setParent(p);
+        botao->setMinimumSize(150, 34);
+        l->addWidget(botao);
+        return p;
+    };
+    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
+        auto* b = new QPushButton(legenda);
+        b->setObjectName(nome);
+        b->setToolTip(dica);
+        b->setIcon(style()->standardIcon(icone));
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    BtnImprimir = new QToolButton();
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
+    BtnImprimir->setText(QStringLiteral("Imprimir"));
+    BtnImprimir->setIcon(ImageList1.value(3));
+    BtnImprimir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BtnImprimir->setPopupMode(QToolButton::InstantPopup);
+    BtnImprimir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    PopupMenuImprimir = new QMenu(this);
+    PopupMenuImprimir->setObjectName(QStringLiteral("PopupMenuImprimir"));
+    SubMenuVisualizarTela = PopupMenuImprimir->addAction(QStringLiteral("Visualizar na Tela"));
+    SubMenuVisualizarTela->setObjectName(QStringLiteral("SubMenuVisualizarTela"));
+    PopupMenuImprimir->addSeparator();
+    SubMenuImprimirRelatorio = PopupMenuImprimir->addAction(QStringLiteral("Imprimir"));
+    SubMenuImprimirRelatorio->setObjectName(QStringLiteral("SubMenuImprimirRelatorio"));
+    PopupMenuImprimir->addSeparator();
+    SubMenuGerarPDF = PopupMenuImprimir->addAction(QStringLiteral("Gerar PDF"));
+    SubMenuGerarPDF->setObjectName(QStringLiteral("SubMenuGerarPDF"));
+    BtnImprimir->setMenu(PopupMenuImprimir);
+    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnImprimir);
+
+    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
+                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogContentsView);
+    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
+    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
+                    QStyle::SP_FileIcon);
+    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
+    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
+                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogDetailedView);
+    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
+    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
+                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
+    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
+    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
+                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
+    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
+    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
+                      QStyle::SP_DialogCloseButton);
+    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
+
+    direita->addWidget(PnImprimir);
+    direita->addWidget(PnAlterarRel);
+    direita->addStretch();
+    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
+        direita->addWidget(p);
+
+    cxSplitter1->addWidget(GroupBoxRelatorios);
+    cxSplitter1->addWidget(GroupBoxBotoes);
+    cxSplitter1->setStretchFactor(0, 1);
+    cxSplitter1->setStretchFactor(1, 0);
+    cxSplitter1->setCollapsible(0, false);
+
+    // The tree's pop-up menu.
+    RxPopupMenu1 = new QMenu(this);
+    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
+    SubMenuEditar = RxPopupMenu1->addAction(QStringLiteral("Editar"));
+    SubMenuEditar->setObjectName(QStringLiteral("SubMenuEditar"));
+    RxPopupMenu1->addSeparator();
+    SubMenuCaminhoRelatrio = RxPopupMenu1->addAction(QString::fromUtf8("Caminho Relatório"));
+    SubMenuCaminhoRelatrio->setObjectName(QStringLiteral("SubMenuCaminhoRelatrio"));
+    RxPopupMenu1->addSeparator();
+    SubMenuDuplicar = RxPopupMenu1->addAction(QString::fromUtf8("Duplicar Relatório"));
+    SubMenuDuplicar->setObjectName(QStringLiteral("SubMenuDuplicar"));
+    RxPopupMenu1->addSeparator();
+    SubMenuLimparRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Limpar Relatório"));
+    SubMenuLimparRelatorio->setObjectName(QStringLiteral("SubMenuLimparRelatorio"));
+    RxPopupMenu1->addSeparator();
+    SubMenuExtrairRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Extrair Relatório"));
+    SubMenuExtrairRelatorio->setObjectName(QStringLiteral("SubMenuExtrairRelatorio"));
+
+    // Bindings.
+    connect(View_Menus, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
+        if (QTreeWidgetItem* no = View_Menus->itemAt(ponto))
+            View_Menus->setCurrentItem(no);
+        RxPopupMenu1->popup(View_Menus->viewport()->mapToGlobal(ponto));
+    });
+    connect(View_Menus, &QTreeWidget::itemDoubleClicked, this, [this] { SubMenuVisualizarTelaClick(); });
+    connect(View_Menus, &QTreeWidget::itemExpanded, this, [this] { View_MenusExpanded(); });
+    connect(View_Menus, &QTreeWidget::itemClicked, this, [this] { View_MenusClick(); });
+    connect(BtnExpandirArvore, &QToolButton::clicked, this, [this] { BtnExpandirArvoreClick(); });
+    connect(BtnFecharArvore, &QToolButton::clicked, this, [this] { BtnFecharArvoreClick(); });
+    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
+    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
+    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
+    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
+    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
+    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
+    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
+    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
+    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
+    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
+    connect(SubMenuVisualizarTela, &QAction::triggered, this, [this] { SubMenuVisualizarTelaClick(); });
+    connect(SubMenuImprimirRelatorio, &QAction::triggered, this, [this] { SubMenuImprimirRelatorioClick(); });
+    connect(SubMenuGerarPDF, &QAction::triggered, this, [this] { SubMenuGerarPDFClick(); });
+}
+
+// ---------------------------------------------------------------- creation, keys, closing
+
+void TFormRelatorios::FormCreate()
+{
+    setWindowTitle(QString::fromUtf8("Gerador de Relatórios") + QStringLiteral(" - ") + VersaoSistema);
+    // The splitter opens: the button column shows.
+    cxSplitter1->setSizes({520, 180});
+    CaminhoSistema = platform::programFolder();
+    CaminhoRelatorios = MontarCaminhoRelatorios();
+
+    const bool administrador = UsuarioAdministrador();
+    BtnNovo->setEnabled(administrador);
+    SubMenuDuplicar->setEnabled(administrador);
+    BtnExcluir->setEnabled(administrador);
+    BtnAlterar->setEnabled(administrador);
+    BtnPermissoes->setEnabled(administrador);
+    PnNovo->setVisible(BtnNovo->isEnabled());
+    PnExcluir->setVisible(BtnExcluir->isEnabled());
+    PnAlterar->setVisible(BtnAlterar->isEnabled());
+    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
+
+    MontarMenus();
+}
+
+void TFormRelatorios::FormShow()
+{
+    raise();
+    activateWindow();
+}
+
+void TFormRelatorios::showEvent(QShowEvent* evento)
+{
+    QDialog::showEvent(evento);
+    if (!m_mostrada) {
+        m_mostrada = true;
+        FormShow();
+    }
+}
+
+bool TFormRelatorios::FormKeyDown(QKeyEvent* tecla)
+{
+    const int k = tecla->key();
+    const bool alt = tecla->modifiers() & Qt::AltModifier;
+    struct Linha {
+        bool combina;
+        QWidget* botao;
+        void (TFormRelatorios::*comando)();
+    };
+    const Linha linhas[] = {
+        {alt && k == Qt::Key_N, BtnNovo, &TFormRelatorios::BtnNovoClick},
+        {alt && k == Qt::Key_E, BtnExcluir, &TFormRelatorios::BtnExcluirClick},
+        {alt && k == Qt::Key_A, BtnAlterar, &TFormRelatorios::BtnAlterarClick},
+        {alt && k == Qt::Key_P, BtnPermissoes, &TFormRelatorios::BtnPermissoesClick},
+        {k == Qt::Key_F2, BtnNovo, &TFormRelatorios::BtnNovoClick},
+        {k == Qt::Key_F3, BtnAlterarRel, &TFormRelatorios::BtnAlterarRelClick},
+        {k == Qt::Key_F5, BtnNovo, &TFormRelatorios::BtnNovoClick},
+        {k == Qt::Key_F6, BtnAlterar, &TFormRelatorios::BtnAlterarClick},
+        {k == Qt::Key_F7, BtnExcluir, &TFormRelatorios::BtnExcluirClick},
+        {k == Qt::Key_F8, BtnPermissoes, &TFormRelatorios::BtnPermissoesClick},
+        {k == Qt::Key_Escape, BtnFechar, &TFormRelatorios::BtnFecharClick},
+    };
+    for (const Linha& l : linhas)
+        if (l.combina && BotaoDisponivel(l.botao)) {
+            (this->*l.comando)();
+            return true;
+        }
+    if (k == Qt::Key_Escape)
+        return true; // Esc without an available "Fechar" does nothing
+    if (alt && k == Qt::Key_F4)
+        return true; // swallowed: Alt+F4 never closes the window
+    return false;
+}
+
+bool TFormRelatorios::FormKeyPress(QKeyEvent* tecla)
+{
+    if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return true;
+    }
+    return false;
+}
+
+bool TFormRelatorios::eventFilter(QObject* observado, QEvent* evento)
+{
+    // Key preview: the window sees the keys of its own controls first while it is the active modal window.
+    if (evento->type() != QEvent::KeyPress)
+        return false;
+    auto* w = qobject_cast<QWidget*>(observado);
+    if (!w || (w != this && !isAncestorOf(w)) || w->window() != this)
+        return false;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return false;
+    auto* tecla = static_cast<QKeyEvent*>(evento);
+    if (FormKeyDown(tecla))
+        return true;
+    return FormKeyPress(tecla);
+}
+
+bool TFormRelatorios::FormCloseQuery()
+{
+    return Confirmacao(QString::fromUtf8("Deseja finalizar a aplicação?"));
+}
+
+void TFormRelatorios::FormClose()
+{
+    if (ClienteDMGeradorRelatorios) {
+        ClienteDMGeradorRelatorios->Conexao->setConnected(false);
+        FecharConsultas(ClienteDMGeradorRelatorios);
+    }
+}
+
+void TFormRelatorios::FormDestroy()
+{
+    if (ClienteDMGeradorRelatorios) {
+        try {
+            ClienteDMGeradorRelatorios->Conexao->setConnected(false);
+        } catch (...) {
+        }
+    }
+}
+
+void TFormRelatorios::closeEvent(QCloseEvent* evento)
+{
+    bool fechar = false;
+    Comando([&] { fechar = FormCloseQuery(); });
+    if (!fechar) {
+        evento->ignore();
+        return;
+    }
+    Comando([this] { FormClose(); });
+    m_fechando = true;
+    QDialog::closeEvent(evento);
+    m_fechando = false;
+}
+
+void TFormRelatorios::reject()
+{
+    // Every way to close the window goes through the close question.
+    if (m_fechando)
+        QDialog::reject();
+    else
+        close();
+}
+
+void TFormRelatorios::BtnFecharClick()
+{
+    if (BtnFechar->isEnabled())
+        close();
+}
+
+// ---------------------------------------------------------------- tree
+
+void TFormRelatorios::MontarMenus()
+{
+    Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), true);
+    ClientDataSet& cd = CDGeral();
+    bool redesenhoSuspenso = false;
+    try {
+        InstrucaoSQL = QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
+                                      "CONFIG_GERADOR_RELATORIO  WHERE CGR_CODIGO_ID IS NOT NULL  ORDER BY "
+                                      "CGR_CODIGO_ESTRUTURADO");
+        AbrirConsulta(cd, InstrucaoSQL);
+        View_Menus->setUpdatesEnabled(false);
+        redesenhoSuspenso = true;
+        View_Menus->clear();
+        m_ids.clear();
+        QStringList linhas;
+        const platform::Field* id = cd.fieldByName(QStringLiteral("CGR_CODIGO_ID"));
+        const platform::Field* codigo = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"));
+        const platform::Field* nome = cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"));
+        for (cd.first(); !cd.eof(); cd.next()) {
+            const QString c = CortarCodigo(RemoverNaoImprimiveis(codigo->asString()), QStringLiteral("."));
+            linhas << QString(ContarPontos(c), QLatin1Char(' ')) + c + QStringLiteral(" - ") + nome->asString();
+            m_ids << id->asString();
+        }
+        try {
+            platform::widgets::loadIndentedLines(*View_Menus, linhas);
+        } catch (...) {
+            AtualizarNos();
+            throw;
+        }
+        AtualizarNos();
+        View_Menus->setUpdatesEnabled(true);
+        cd.close();
+        Aguarde(QString(), false);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        cd.close();
+        if (redesenhoSuspenso)
+            View_Menus->setUpdatesEnabled(true);
+        MsgAviso(QString::fromUtf8("Atenção ocorreu um erro na montagem dos menus \n") + platform::errorText(e),
+                 true);
+    }
+}
+
+void TFormRelatorios::AtualizarNos()
+{
+    // Positions in tree order, bold parents and the node pictures.
+    int posicao = 0;
+    std::function<void(QTreeWidgetItem*)> visitar = [&](QTreeWidgetItem* no) {
+        no->setData(0, PapelPosicao, posicao++);
+        for (int i = 0; i < no->childCount(); ++i)
+            visitar(no->child(i));
+    };
+    for (int i = 0; i < View_Menus->topLevelItemCount(); ++i)
+        visitar(View_Menus->topLevelItem(i));
+    QFont normal = View_Menus->font();
+    QFont negrito = normal;
+    negrito.setBold(true);
+    std::function<void(QTreeWidgetItem*)> desenhar = [&](QTreeWidgetItem* no) {
+        no->setFont(0, no->childCount() > 0 ? negrito : normal);
+        no->setIcon(0, ImageList1.value(View_MenusGetImageIndex(no)));
+        for (int i = 0; i < no->childCount(); ++i)
+            desenhar(no->child(i));
+    };
+    for (int i = 0; i < View_Menus->topLevelItemCount(); ++i)
+        desenhar(View_Menus->topLevelItem(i));
+}
+
+int TFormRelatorios::PosicaoNo(const QTreeWidgetItem* no) const
+{
+    if (!no)
+        return -1;
+    const QVariant v = no->data(0, PapelPosicao);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QString TFormRelatorios::IdPosicao(int posicao) const
+{
+    return m_ids.value(posicao);
+}
+
+int TFormRelatorios::View_MenusGetImageIndex(const QTreeWidgetItem* no) const
+{
+    if (no->childCount() > 0 || PosicaoNo(no) == 0)
+        return 1;
+    return 3;
+}
+
+void TFormRelatorios::View_MenusExpanded()
+{
+    View_Menus->viewport()->update();
+}
+
+void TFormRelatorios::View_MenusClick()
+{
+    // The selected node stays selected; nothing else happens.
+}
+
+void TFormRelatorios::SelecionarMenu(const QString& texto)
+{
+    QTreeWidgetItem* no = LocalizarNo(View_Menus, texto, true);
+    View_Menus->setFocus();
+    if (no)
+        View_Menus->setCurrentItem(no);
+}
+
+void TFormRelatorios::BtnExpandirArvoreClick()
+{
+    Comando([this] { ExpandirArvore(View_Menus); });
+}
+
+void TFormRelatorios::BtnFecharArvoreClick()
+{
+    Comando([this] { RecolherArvore(View_Menus); });
+}
+
+QTreeWidgetItem* TFormRelatorios::NoSelecionado() const
+{
+    const QList<QTreeWidgetItem*> nos = View_Menus->selectedItems();
+    return nos.isEmpty() ? nullptr : nos.first();
+}
+
+bool TFormRelatorios::ArvoreTemNos() const
+{
+    return View_Menus->topLevelItemCount() > 0;
+}
+
+bool TFormRelatorios::GuardaEntrada(QWidget* botao) const
+{
+    return ArvoreTemNos() && botao->isEnabled() && NoSelecionado();
+}
+
+// ---------------------------------------------------------------- data of the entry
+
+void TFormRelatorios::ConfigurarCampos()
+{
+    static const QStringList gravadas = {
+        QStringLiteral("CGR_CODIGO_ESTRUTURADO"), QStringLiteral("CGR_NIVEL"), QStringLiteral("CGR_NOME_RELATORIO"),
+        QStringLiteral("CGR_DESCRICAO"), QStringLiteral("CGR_NOME_ARQUIVO"), QStringLiteral("CGR_ARQUIVO"),
+        QStringLiteral("CGR_ACESSOS_USUARIO"), QStringLiteral("CGR_USUARIO_CRIACAO_ID"), QStringLiteral("CGR_DT_CRIACAO"),
+        QStringLiteral("CGR_USUARIO_ALTERACAO_ID")};
+    ClientDataSet& cd = CDGeradorRelatorios();
+    if (platform::Field* id = cd.findField(QStringLiteral("CGR_CODIGO_ID")))
+        id->setProviderFlags(platform::InWhere | platform::InKey);
+    for (const QString& nome : gravadas)
+        if (platform::Field* f = cd.findField(nome))
+            f->setProviderFlags(platform::InUpdate);
+}
+
+bool TFormRelatorios::RecarregarPorId()
+{
+    const QString id = IdPosicao(PosicaoNo(NoSelecionado()));
+    ClientDataSet& cd = CDGeradorRelatorios();
+    // The id goes unquoted into the SQL text: only a whole number is accepted.
+    if (!NumeroInteiro(id)) {
+        cd.close();
+        return false;
+    }
+    InstrucaoSQL = SqlTabela + id;
+    AbrirConsulta(cd, InstrucaoSQL);
+    return !cd.isEmpty();
+}
+
+QString TFormRelatorios::ChavePermissao() const
+{
+    return ChaveUsuario(CodigoUsuario, QString());
+}
+
+bool TFormRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
+{
+    const platform::Field* f = CDGeradorRelatorios().fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"));
+    return PermissaoConcedida(f->asString(), chaveUsuario, letra);
+}
+
+// ---------------------------------------------------------------- maintenance commands
+
+void TFormRelatorios::BtnNovoClick() { Comando([this] { Novo(); }); }
+void TFormRelatorios::BtnAlterarClick() { Comando([this] { Alterar(); }); }
+void TFormRelatorios::BtnExcluirClick() { Comando([this] { Excluir(); }); }
+void TFormRelatorios::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
+
+void TFormRelatorios::Novo()
+{
+    if (!BotaoDisponivel(BtnNovo))
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    TextoSelecao.clear();
+    ClientDataSet& cd = CDGeradorRelatorios();
+    if (!cd.active()) {
+        InstrucaoSQL = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID IS NULL");
+        AbrirConsulta(cd, InstrucaoSQL);
+    }
+    ConfigurarCampos();
+    cd.insert();
+    Aguarde(QString(), false);
+#ifdef GR_TEM_CADASTRO
+    MostrarFormModal(FormCadGeradorRelatorios);
+#endif
+    SelecionarMenu(TextoSelecao);
+}
+
+void TFormRelatorios::Alterar()
+{
+    if (!ArvoreTemNos() || !BtnAlterar->isEnabled() || !NoSelecionado())
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    // An entry deleted since the tree was built ends the command (no new row is begun).
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorRelatorios();
+    cd.edit();
+    TextoSelecao = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
+                   cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString();
+    Aguarde(QString(), false);
+#ifdef GR_TEM_CADASTRO
+    MostrarFormModal(FormCadGeradorRelatorios);
+#endif
+    SelecionarMenu(TextoSelecao);
+}
+
+void TFormRelatorios::Excluir()
+{
+    if (!BtnExcluir->isEnabled() || !ArvoreTemNos() || !NoSelecionado())
+        return;
+    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
+    QTreeWidgetItem* no = NoSelecionado();
+    const QString texto = no->text(0);
+    const QString codigo = texto.left(qMax(0, texto.indexOf(QLatin1Char('-')) - 1));
+    const QString id = IdPosicao(PosicaoNo(no));
+
+    ClientDataSet& geral = CDGeral();
+    InstrucaoSQL = QStringLiteral("SELECT COUNT(CGR_CODIGO_ID) AS TOTAL   FROM CONFIG_GERADOR_RELATORIO  WHERE "
+                                  "CGR_CODIGO_ESTRUTURADO LIKE ") +
+                   TextoSQL(codigo + QStringLiteral(".%"));
+    AbrirConsulta(geral, InstrucaoSQL);
+    if (geral.fieldByName(QStringLiteral("TOTAL"))->asInteger() > 0) {
+        geral.close();
+        MsgAviso(QString::fromUtf8("Relatório não pode ser excluido!\nExistem itens relacionados!"), true);
+    }
+    geral.close();
+    if (!Confirmacao(QString::fromUtf8("Deseja excluir o relatório ") + texto + QStringLiteral("?"))) {
+        Aguarde(QString(), false);
+        return;
+    }
+    if (!NumeroInteiro(id))
+        throw platform::Exception(QString::fromUtf8("Identificação inválida do relatório: \"%1\".").arg(id));
+    Aguarde(QString::fromUtf8("Excluindo relatório!"), true);
+    InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID = ") + id;
+    platform::Query& executar = Ref(DM().QryExecutar);
+    executar.close();
+    executar.setSql(InstrucaoSQL);
+    executar.execSQL();
+    Aguarde(QString(), false);
+    MontarMenus();
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Permissoes()
+{
+    if (!ArvoreTemNos() || !BtnPermissoes->isEnabled() || !NoSelecionado())
+        return;
+    Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    ConfigurarCampos();
+    InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
+                   QStringLiteral(" ORDER BY NOME");
+    ClientDataSet& usuarios = CDUsuarios();
+    AbrirConsulta(usuarios, InstrucaoSQL);
+    usuarios.first();
+    Aguarde(QString(), false);
+#ifdef GR_TEM_PERMISSOES
+    MostrarFormModal(FormCadNivelAcessoGeradorRel);
+#endif
+}
+
+// ---------------------------------------------------------------- the report component
+
+namespace {
+
+// What the layout and output commands need of the data module's report component.
+namespace Motor {
+
+[[noreturn]] void Indisponivel()
+{
+    throw platform::Exception(QString::fromUtf8("O componente de relatórios não está disponível."));
+}
+void Carregar(const QString&) { Indisponivel(); }
+void Limpar() { Indisponivel(); }
+QString NomeArquivo() { return QString(); }
+void DefinirNomeArquivo(const QString&) { Indisponivel(); }
+void Preparar() { Indisponivel(); }
+void Visualizar() { Indisponivel(); }
+void Imprimir() { Indisponivel(); }
+void Projetar() { Indisponivel(); }
+void PastasDesigner(const QString&) {}
+void ExportarPDF(const QString&) { Indisponivel(); }
+void ConfigurarEmail() {}
+
+} // namespace Motor
+
+} // namespace
+
+// ---------------------------------------------------------------- layout and output commands
+
+void TFormRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
+void TFormRelatorios::SubMenuCaminhoRelatrioClick() { Comando([this] { Caminho(); }); }
+void TFormRelatorios::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
+void TFormRelatorios::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
+void TFormRelatorios::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
+void TFormRelatorios::SubMenuVisualizarTelaClick() { Comando([this] { Visualizar(); }); }
+void TFormRelatorios::SubMenuImprimirRelatorioClick() { Comando([this] { Imprimir(); }); }
+void TFormRelatorios::SubMenuGerarPDFClick() { Comando([this] { GerarPDF(); }); }
+
+void TFormRelatorios::CarregarRelatorio()
+{
+    if (!GuardaEntrada(BtnImprimir))
+        throw platform::SilentAbort();
+    Aguarde(QString::fromUtf8("Imprimindo relatório!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        throw platform::SilentAbort();
+    }
+    ClientDataSet& cd = CDGeradorRelatorios();
+    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+        MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('V')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para visualizar/imprimir o relatório!"), true);
+    ConfigurarCampos();
+    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
+    try {
+        CriarPastas(CaminhoRelatorios);
+        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
+    }
+    if (!QFileInfo(caminho).isFile())
+        MsgAviso(QString::fromUtf8("Arquivo do relatório não existe!"), true);
+    Motor::ConfigurarEmail();
+    Motor::Carregar(caminho);
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Visualizar()
+{
+    CarregarRelatorio();
+    Motor::Preparar();
+    Motor::Visualizar();
+}
+
+void TFormRelatorios::Imprimir()
+{
+    CarregarRelatorio();
+    Motor::Preparar();
+    Motor::Imprimir();
+}
+
+void TFormRelatorios::GerarPDF()
+{
+    platform::ui::FileRequest pedido;
+    pedido.title = QStringLiteral("Gerar PDF");
+    pedido.folder = CaminhoSistema;
+    pedido.fileName = CaminhoSistema + QStringLiteral("Relatorio.PDF");
+    pedido.filters = {QStringLiteral("PDF (*.pdf)")};
+    pedido.confirmOverwrite = false;
+    Aguarde(QString(), false);
+    const QString escolhido = platform::ui::current().saveFileName(pedido);
+    if (escolhido.isEmpty())
+        return;
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
+    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".PDF"));
+    CarregarRelatorio();
+    Motor::Preparar();
+    CriarPastas(PartePasta(arquivo));
+    Motor::ExportarPDF(arquivo);
+}
+
+void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QString& salvo)
+{
+    Aguarde(QString::fromUtf8("Salvando arquivo do relatório!"), true);
+    // The file read is the one named (a file the user chose is read under the name chosen);
+    // the comparison and the stored name go by the upper-cased names.
+    QString alvo = trabalho.isEmpty() ? salvo : trabalho;
+    if (NomeArquivoMaiusculo(alvo) != NomeArquivoMaiusculo(salvo)) {
+        if (Confirmacao(QString::fromUtf8("Foi criado um novo relatório. Deseja substituir o relatório existente [") +
+                        MaiusculasAscii(ParteNomeArquivo(trabalho)) + QStringLiteral("] por este [") +
+                        MaiusculasAscii(ParteNomeArquivo(salvo)) + QStringLiteral("] ?")))
+            alvo = salvo;
+    }
+    ClientDataSet& cd = CDGeradorRelatorios();
+    try {
+        if (!EmEdicaoOuInclusao(cd))
+            cd.edit();
+        cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
+        cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
+        SalvarAlteracoes(cd);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(QString::fromUtf8("Impossível ler o arquivo do relatório! \n") + platform::errorText(e), false);
+    }
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Editar()
+{
+    if (!GuardaEntrada(BtnImprimir))
+        return;
+    Aguarde(QString::fromUtf8("Abrindo editor de relatórios!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorRelatorios();
+    CriarPastas(CaminhoRelatorios);
+    QString trabalho;
+    Motor::ConfigurarEmail();
+    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull()) {
+        // A new design: named after the time of day, in the working folder.
+        const QString nome =
+            QStringLiteral("REL_") + platform::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".FR3");
+        Motor::PastasDesigner(CaminhoRelatorios);
+        Motor::Limpar();
+        Motor::DefinirNomeArquivo(CaminhoRelatorios + nome);
+        Aguarde(QString(), false);
+        Motor::Projetar();
+    } else {
+        const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
+        trabalho = caminho;
+        try {
+            GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
+        } catch (const platform::SilentAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
+        }
+        if (!QFileInfo(caminho).isFile())
+            MsgAviso(QString::fromUtf8("Arquivo do relatório não existe!"), true);
+        Motor::PastasDesigner(CaminhoRelatorios);
+        Motor::Carregar(caminho);
+        Aguarde(QString(), false);
+        Motor::Projetar();
+    }
+    Aguarde(QString(), false);
+    const QString arquivo = Motor::NomeArquivo();
+    if (!AparaTexto(arquivo).isEmpty() && ArquivoExiste(arquivo))
+        GravarArquivoRelatorio(trabalho, CaminhoExistente(arquivo));
+}
+
+void TFormRelatorios::Caminho()
+{
+    if (!GuardaEntrada(BtnImprimir))
+        return;
+    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
+    ClientDataSet& cd = CDGeradorRelatorios();
+    if (!cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull() &&
+        !Confirmacao(QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?")))
+        return;
+    ConfigurarCampos();
+    Aguarde(QString(), false);
+    platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Caminho Relatório");
+    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    const QString escolhido = platform::ui::current().openFileName(pedido);
+    if (escolhido.isEmpty())
+        return;
+    Aguarde(QString::fromUtf8("Alterando caminho do relatório!"), true);
+    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
+    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
+                                ? escolhido
+                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
+    if (!ArquivoExiste(arquivo))
+        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    GravarArquivoRelatorio(arquivo, arquivo);
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Duplicar()
+{
+    if (!GuardaEntrada(BtnNovo))
+        return;
+    Aguarde(QString::fromUtf8("Duplicando relatório!"), true);
+    TextoSelecao.clear();
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorRelatorios();
+    std::unique_ptr<ClientDataSet> origem = cd.cloneCursor();
+    try {
+        origem->first();
+        auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
+        cd.insert();
+        cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))
+            ->setAsString(QString::fromUtf8("Cópia de ") + valor("CGR_NOME_RELATORIO")->asString());
+        if (!valor("CGR_NOME_ARQUIVO")->isNull())
+            cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))
+                ->setAsString(MaiusculasAscii(valor("CGR_NOME_ARQUIVO")->asString()));
+        for (const char* nome : {"CGR_DESCRICAO", "CGR_ACESSOS_USUARIO", "CGR_ARQUIVO"})
+            if (!valor(nome)->isNull())
+                cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
+        Aguarde(QString(), false);
+#ifdef GR_TEM_CADASTRO
+        MostrarFormModal(FormCadGeradorRelatorios);
+#endif
+        SelecionarMenu(TextoSelecao);
+    } catch (...) {
+        Aguarde(QString(), false);
+        throw;
+    }
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Limpar()
+{
+    if (!GuardaEntrada(BtnImprimir))
+        return;
+    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
+    const bool achou = RecarregarPorId();
+    Aguarde(QString(), false);
+    if (!achou)
+        return;
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('L')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para limpar o relatório!"), true);
+    Aguarde(QString::fromUtf8("Limpando relatório!"), true);
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorRelatorios();
+    cd.edit();
+    cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->clear();
+    cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->clear();
+    SalvarAlteracoes(cd);
+    Aguarde(QString(), false);
+}
+
+void TFormRelatorios::Extrair()
+{
+    if (!GuardaEntrada(BtnImprimir))
+        return;
+    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('E')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para extrair o relatório!"), true);
+    ClientDataSet& cd = CDGeradorRelatorios();
+    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+        MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
+    ConfigurarCampos();
+    platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Extrair Relatório");
+    pedido.fileName = MaiusculasAscii(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
+    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    pedido.confirmOverwrite = false;
+    Aguarde(QString(), false);
+    const QString escolhido = platform::ui::current().saveFileName(pedido);
+    if (escolhido.isEmpty())
+        return;
+    Aguarde(QString::fromUtf8("Extraindo relatório!"), true);
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
+    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".FR3"));
+    try {
+        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), arquivo);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(arquivo, platform::errorText(e)), true);
+    }
+    Aguarde(QString(), false);
+}
