@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/dataset/Query.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -54,6 +55,8 @@ Connection::~Connection()
         close();
     } catch (...) {
     }
+    for (Query* q : m_queries)
+        q->setConnection(nullptr);
     if (QSqlDatabase::contains(m_sqlName))
         QSqlDatabase::removeDatabase(m_sqlName);
 }
@@ -165,6 +168,8 @@ void Connection::close()
 {
     if (!m_connected)
         return;
+    for (Query* q : QList<Query*>(m_queries))
+        q->close();
     {
         QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
         if (m_inTransaction)
@@ -249,6 +254,21 @@ QStringList Connection::primaryKey(const QString& table)
     }
     m_keys.insert(k, cols);
     return cols;
+}
+
+} // namespace platform
+
+namespace platform {
+
+void Connection::attachQuery(Query* q)
+{
+    if (!m_queries.contains(q))
+        m_queries.append(q);
+}
+
+void Connection::detachQuery(Query* q)
+{
+    m_queries.removeAll(q);
 }
 
 } // namespace platform

@@ -19,6 +19,8 @@ enum class IsolationLevel { Unspecified, ReadCommitted };
 // - PostgreSQL: connect_timeout and statement_timeout (per query too); read committed.
 // - SQLite: the connection time-out is the lock wait (busy time-out); no command time-out;
 //   SQLite transactions are always serializable.
+class Query;
+
 class Connection {
 public:
     explicit Connection(const QString& name = QString());
@@ -71,6 +73,9 @@ public:
     QStringList primaryKey(const QString& table);
     // Bumped at every opening; queries rebuild their statements when it changes.
     int generation() const { return m_generation; }
+    // Queries on this connection; closing the connection closes them.
+    void attachQuery(Query* q);
+    void detachQuery(Query* q);
 
 private:
     void applySessionSettings();
@@ -87,6 +92,7 @@ private:
     int m_generation = 0;
     DataLinkTarget m_target;
     QMap<QString, QStringList> m_keys;
+    QList<Query*> m_queries;
 };
 
 } // namespace platform

@@ -18,9 +18,29 @@ QString sqlErrorText(const QSqlError& e)
 }
 } // namespace
 
-Query::Query(Connection* connection, const QString& name) : m_name(name), m_connection(connection) {}
+Query::Query(Connection* connection, const QString& name) : m_name(name), m_connection(nullptr)
+{
+    setConnection(connection);
+}
 
-Query::~Query() = default;
+Query::~Query()
+{
+    close();
+    if (m_connection)
+        m_connection->detachQuery(this);
+}
+
+void Query::setConnection(Connection* c)
+{
+    if (c == m_connection)
+        return;
+    close();
+    if (m_connection)
+        m_connection->detachQuery(this);
+    m_connection = c;
+    if (m_connection)
+        m_connection->attachQuery(this);
+}
 
 void Query::setSql(const QString& text)
 {

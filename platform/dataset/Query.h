@@ -21,7 +21,7 @@ public:
 
     QString name() const { return m_name; }
     Connection* connection() const { return m_connection; }
-    void setConnection(Connection* c) { m_connection = c; }
+    void setConnection(Connection* c);
 
     // The SQL text, kept as lines.
     QString sql() const { return m_lines.join(QLatin1Char('\n')); }

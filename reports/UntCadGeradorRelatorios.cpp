@@ -1,0 +1,415 @@
+#include "reports/UntCadGeradorRelatorios.h"
+
+#include "common/UCodigoEstruturado.h"
+#include "common/UFerramentas.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/widgets/MaskedEdit.h"
+#include "reports/UntRelatorios.h"
+#include "shell/UVariaveis.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QEvent>
+
+using platform::ClientDataSet;
+using platform::DataSetState;
+
+TFormCadGeradorRelatorios* FormCadGeradorRelatorios = nullptr;
+QString UltimoPrefixoGeradorRelatorios;
+
+namespace {
+
+const QString kTabela = QStringLiteral("CONFIG_GERADOR_RELATORIO");
+const QString kColunaCodigo = QStringLiteral("CGR_CODIGO_ESTRUTURADO");
+
+ClientDataSet* Dados()
+{
+    return ClienteDMGeradorRelatorios->CDGeradorRelatorios;
+}
+
+platform::Field* CampoCodigo()
+{
+    return Dados()->fieldByName(kColunaCodigo);
+}
+
+// A text value as an SQL literal: single quotes, inner quotes doubled.
+QString Literal(const QString& texto)
+{
+    QString t = texto;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+// Sends the SQL text as the dataset's data request and opens it.
+void Consultar(ClientDataSet* dados, const QString& sql)
+{
+    InstrucaoSQL = sql;
+    dados->close();
+    dados->dataRequest(InstrucaoSQL);
+    dados->open();
+}
+
+// The catalogue window that opened the editor: the node to select afterwards and the tree rebuild.
+void DefinirSelecaoCatalogo(const QString& texto)
+{
+    if (FormRelatorios)
+        FormRelatorios->TextoSelecao = texto;
+}
+
+void ReconstruirCatalogo()
+{
+    if (FormRelatorios)
+        FormRelatorios->MontarMenus();
+}
+
+} // namespace
+
+TFormCadGeradorRelatorios::TFormCadGeradorRelatorios(QWidget* parent) : TFormMaster(parent)
+{
+    setObjectName(QStringLiteral("FormCadGeradorRelatorios"));
+    setWindowTitle(QString::fromUtf8("Cadastro dos Relatórios"));
+    CriarControles();
+    FormCreate();
+    VincularDados();
+}
+
+TFormCadGeradorRelatorios::~TFormCadGeradorRelatorios() = default;
+
+void TFormCadGeradorRelatorios::CriarControles()
+{
+    auto* raiz = new QVBoxLayout(this);
+    auto* grade = new QGridLayout;
+    grade->addWidget(new QLabel(QString::fromUtf8("Código:"), this), 0, 0);
+    auto* linhaCodigo = new QHBoxLayout;
+    dbedit_codigo_id = new platform::widgets::MaskedEdit(this);
+    dbedit_codigo_id->setObjectName(QStringLiteral("dbedit_codigo_id"));
+    linhaCodigo->addWidget(dbedit_codigo_id);
+    PanelUltimo = new QLabel(this);
+    PanelUltimo->setObjectName(QStringLiteral("PanelUltimo"));
+    PanelUltimo->setFrameShape(QFrame::Panel);
+    PanelUltimo->setFrameShadow(QFrame::Sunken);
+    PanelUltimo->setMinimumWidth(160);
+    linhaCodigo->addWidget(PanelUltimo);
+    linhaCodigo->addStretch(1);
+    grade->addLayout(linhaCodigo, 0, 1);
+    grade->addWidget(new QLabel(QString::fromUtf8("Descrição:"), this), 1, 0);
+    auto* descricao = new QLineEdit(this);
+    descricao->setObjectName(QStringLiteral("dbedit_descricao"));
+    dbedit_descricao = descricao;
+    grade->addWidget(descricao, 1, 1);
+    grade->addWidget(new QLabel(QString::fromUtf8("Observação:"), this), 2, 0, Qt::AlignTop);
+    auto* memo = new QPlainTextEdit(this);
+    memo->setObjectName(QStringLiteral("DBMemo1"));
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setTabChangesFocus(true);
+    DBMemo1 = memo;
+    grade->addWidget(memo, 2, 1);
+    raiz->addLayout(grade, 1);
+
+    auto* faixa = new QHBoxLayout;
+    faixa->addStretch(1);
+    BtnSalvar = new QPushButton(QStringLiteral("Salvar"), this);
+    BtnSalvar->setObjectName(QStringLiteral("BtnSalvar"));
+    BtnSalvar->setToolTip(QStringLiteral("Salvar <Alt + S>"));
+    BtnSalvar->setAutoDefault(false);
+    faixa->addWidget(BtnSalvar);
+    BtnFechar = new QPushButton(QStringLiteral("Fechar"), this);
+    BtnFechar->setObjectName(QStringLiteral("BtnFechar"));
+    BtnFechar->setToolTip(QStringLiteral("Fechar <Esc>"));
+    BtnFechar->setAutoDefault(false);
+    faixa->addWidget(BtnFechar);
+    raiz->addLayout(faixa);
+    setTabOrder(dbedit_codigo_id, descricao);
+    setTabOrder(descricao, memo);
+    setTabOrder(memo, BtnSalvar);
+    setTabOrder(BtnSalvar, BtnFechar);
+    resize(520, 300);
+
+    using platform::ui::runCommand;
+    connect(BtnSalvar, &QPushButton::clicked, this, [this] { runCommand([this] { BtnSalvarClick(); }); });
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { runCommand([this] { BtnFecharClick(); }); });
+    connect(dbedit_codigo_id, &QLineEdit::textChanged, this,
+            [this] { runCommand([this] { dbedit_codigo_idChange(); }); });
+}
+
+void TFormCadGeradorRelatorios::VincularDados()
+{
+    ClientDataSet* dados = Dados();
+    platform::DataSource* fonte = ClienteDMGeradorRelatorios->DSGeradorRelatorios;
+    auto* descricao = static_cast<QLineEdit*>(dbedit_descricao);
+    auto* memo = static_cast<QPlainTextEdit*>(DBMemo1);
+    const int colCodigo = CampoCodigo()->index();
+    const int colNome = dados->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->index();
+    const int colDescricao = dados->fieldByName(QStringLiteral("CGR_DESCRICAO"))->index();
+    auto mostrar = [=](int coluna) {
+        if (coluna < 0 || coluna == colCodigo)
+            dbedit_codigo_id->setValue(dados->field(colCodigo)->asString());
+        if (coluna < 0 || coluna == colNome) {
+            const QString nome = dados->field(colNome)->asString();
+            if (descricao->text() != nome)
+                descricao->setText(nome);
+        }
+        if (coluna < 0 || coluna == colDescricao) {
+            const QString texto = dados->field(colDescricao)->asString();
+            if (memo->toPlainText() != texto)
+                memo->setPlainText(texto);
+        }
+    };
+    mostrar(-1);
+    connect(fonte, &platform::DataSource::fieldChanged, this, mostrar);
+    connect(fonte, &platform::DataSource::scrolled, this, [=] { mostrar(-1); });
+    connect(fonte, &platform::DataSource::dataSetChanged, this, [=] { mostrar(-1); });
+    auto gravar = [dados](int coluna, const QString& valor) {
+        if (dados->state() == DataSetState::Browse)
+            dados->edit();
+        if (dados->field(coluna)->asString() != valor)
+            dados->field(coluna)->setAsString(valor);
+    };
+    connect(dbedit_codigo_id, &platform::widgets::MaskedEdit::valueCommitted, this,
+            [=](const QString& valor) { platform::ui::runCommand([=] { gravar(colCodigo, valor); }); });
+    connect(descricao, &QLineEdit::textEdited, this, [=](const QString& texto) {
+        const QString maiusculo = texto.toUpper();
+        if (maiusculo != texto) {
+            const int cursor = descricao->cursorPosition();
+            descricao->setText(maiusculo);
+            descricao->setCursorPosition(cursor);
+        }
+        platform::ui::runCommand([=] { gravar(colNome, maiusculo); });
+    });
+    connect(memo, &QPlainTextEdit::textChanged, this, [=] {
+        if (memo->toPlainText() != dados->field(colDescricao)->asString())
+            platform::ui::runCommand([=] { gravar(colDescricao, memo->toPlainText()); });
+    });
+    dbedit_codigo_id->installEventFilter(this);
+}
+
+bool TFormCadGeradorRelatorios::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dbedit_codigo_id && event->type() == QEvent::FocusOut) {
+        dbedit_codigo_id->commit();
+        platform::ui::runCommand([this] { dbedit_codigo_idExit(); });
+        return false;
+    }
+    return TFormMaster::eventFilter(watched, event);
+}
+
+void TFormCadGeradorRelatorios::FormCreate()
+{
+    TFormMaster::FormCreate();
+    AplicarMascaraCodigo(*dbedit_codigo_id, QStringLiteral("1"));
+}
+
+void TFormCadGeradorRelatorios::FormActivate()
+{
+    TFormMaster::FormActivate();
+    if (Dados()->state() == DataSetState::Insert)
+        dbedit_codigo_id->setFocus();
+    if (!m_codigoInicialTomado) {
+        m_codigoInicialTomado = true;
+        m_codigoInicial = dbedit_codigo_id->value();
+    }
+}
+
+bool TFormCadGeradorRelatorios::FormKeyDown(QKeyEvent* key)
+{
+    if ((key->modifiers() & Qt::AltModifier) && key->key() == Qt::Key_S) {
+        if (BotaoDisponivel(BtnSalvar)) {
+            platform::ui::runCommand([this] { BtnSalvarClick(); });
+            return true;
+        }
+        return TFormMaster::FormKeyDown(key);
+    }
+    if (key->key() == Qt::Key_Escape) {
+        platform::ui::runCommand([this] { BtnFecharClick(); });
+        return true;
+    }
+    return TFormMaster::FormKeyDown(key);
+}
+
+void TFormCadGeradorRelatorios::BtnFecharClick()
+{
+    if (BtnFechar->isEnabled())
+        Fechar();
+}
+
+void TFormCadGeradorRelatorios::dbedit_codigo_idChange()
+{
+    const DataSetState estado = Dados()->state();
+    if (!PanelUltimo->isHidden() && (estado == DataSetState::Edit || estado == DataSetState::Insert))
+        MostrarUltimoCodigo();
+}
+
+void TFormCadGeradorRelatorios::MostrarUltimoCodigo()
+{
+    const std::optional<QString> resultado = BuscarUltimoCodigo(dbedit_codigo_id);
+    if (!resultado)
+        return;
+    m_ultimoResultado = *resultado;
+    PanelUltimo->setText(QString::fromUtf8("Último: ") + FormatarComMascara(m_ultimoResultado));
+}
+
+QString TFormCadGeradorRelatorios::FormatarComMascara(const QString& codigo) const
+{
+    const QString mascara = dbedit_codigo_id->editMask();
+    if (mascara.isEmpty())
+        return codigo;
+    platform::widgets::MaskedEdit formatador;
+    formatador.setEditMask(mascara);
+    formatador.setValue(codigo);
+    return formatador.value();
+}
+
+std::optional<QString> TFormCadGeradorRelatorios::BuscarUltimoCodigo(platform::widgets::MaskedEdit* edit)
+{
+    // The compact text laid out by the mask keeps its first two characters as the first group.
+    const QString compacto = CodigoCompacto(edit->text());
+    const QString layout = compacto.left(2).leftJustified(2, u' ') + QStringLiteral(".  .  .  ");
+    const QString prefixo = PrefixoCodigo(layout);
+    if (prefixo == UltimoPrefixoGeradorRelatorios)
+        return std::nullopt;
+    UltimoPrefixoGeradorRelatorios = prefixo;
+
+    ClientDataSet* geral = ClienteDMGeradorRelatorios->CDGeral;
+    QString resultado;
+    try {
+        Consultar(geral, QStringLiteral("select MAX(") + kColunaCodigo + QStringLiteral(") ") +
+                             QStringLiteral("from ") + kTabela + u' ' + QStringLiteral("where ") + kColunaCodigo +
+                             QStringLiteral(" LIKE ") + Literal(prefixo + u'%'));
+        if (!geral->isEmpty() && geral->fieldCount() > 0)
+            resultado = geral->field(0)->asString();
+    } catch (...) {
+        geral->close();
+        throw;
+    }
+    geral->close();
+    return resultado;
+}
+
+QString TFormCadGeradorRelatorios::PrefixoCodigo(const QString& texto)
+{
+    QString resultado;
+    int ponto = 0; // 1-based position of the last dot seen
+    for (int i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')) {
+            resultado += c;
+        } else if (c == u'.') {
+            ponto = i + 1;
+        } else if (c == u' ') {
+            ponto = 0;
+            break;
+        }
+    }
+    if (ponto > 0)
+        resultado.truncate(ponto - 1);
+    return resultado;
+}
+
+bool TFormCadGeradorRelatorios::CodigoExiste(platform::widgets::MaskedEdit* edit)
+{
+    Q_UNUSED(edit);
+    platform::Field* campo = CampoCodigo();
+    if (campo->isNull() || campo->asString().isEmpty())
+        return false;
+    const QString valor = campo->asString();
+    ClientDataSet* geral2 = ClienteDMGeradorRelatorios->CDGeral2;
+    bool existe = false;
+    try {
+        Consultar(geral2, QStringLiteral("select ") + kColunaCodigo + QStringLiteral(" from ") + kTabela +
+                              QStringLiteral(" where ") + kColunaCodigo + QStringLiteral(" = ") + Literal(valor));
+        existe = !geral2->isEmpty() && geral2->fieldCount() > 0 && geral2->field(0)->asString() == valor;
+    } catch (...) {
+        geral2->close();
+        throw;
+    }
+    geral2->close();
+    return existe;
+}
+
+void TFormCadGeradorRelatorios::dbedit_codigo_idExit()
+{
+    ClientDataSet* dados = Dados();
+    platform::Field* campo = CampoCodigo();
+    const QString texto = dbedit_codigo_id->value();
+    if (dados->state() != DataSetState::Browse && dados->state() != DataSetState::Inactive &&
+        campo->asString() != texto)
+        campo->setAsString(texto);
+    if (dados->state() != DataSetState::Insert)
+        return;
+    if (CodigoExiste(dbedit_codigo_id)) {
+        platform::ui::current().plainMessage(QString::fromUtf8("Código já cadastrado!"));
+        campo->clear();
+        QMetaObject::invokeMethod(dbedit_codigo_id, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        throw platform::SilentAbort();
+    }
+    dados->fieldByName(QStringLiteral("CGR_NIVEL"))->setAsInteger(NivelCodigo(dbedit_codigo_id->value()));
+}
+
+void TFormCadGeradorRelatorios::BtnSalvarClick()
+{
+    ClientDataSet* dados = Dados();
+    Aguarde(QString::fromUtf8("Salvando relatório!"), true);
+
+    // Parent test.
+    platform::Field* campo = CampoCodigo();
+    const QString valor = campo->asString();
+    const int nivel = valor.size() == MascaraCodigo.size() ? NivelCodigo(valor) : NivelCodigo(valor + u' ');
+    const QString pai = nivel == 9 ? CodigoAteNivel(valor, 4) : CodigoAteNivel(valor, nivel);
+    ClientDataSet* geral = ClienteDMGeradorRelatorios->CDGeral;
+    if (!pai.isEmpty()) {
+        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD   FROM CONFIG_GERADOR_RELATORIO  WHERE "
+                                        "CGR_CODIGO_ESTRUTURADO = ") +
+                             Literal(pai));
+        const int quantidade = geral->fieldByName(QStringLiteral("QTD"))->asInteger();
+        geral->close();
+        if (quantidade < 1) {
+            dbedit_codigo_id->setFocus();
+            MsgAviso(QString::fromUtf8("O código do relatório [ ") + pai +
+                         QString::fromUtf8(" ] não existe. Informe um existente!"),
+                     true);
+        }
+    }
+
+    // Duplicate test, only when the code was changed in this window.
+    if (dbedit_codigo_id->value() != m_codigoInicial) {
+        const QString preenchido = CodigoPreenchido(valor);
+        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD FROM CONFIG_GERADOR_RELATORIO WHERE "
+                                        "CGR_CODIGO_ESTRUTURADO = ") +
+                             Literal(preenchido));
+        const int quantidade = geral->fieldByName(QStringLiteral("QTD"))->asInteger();
+        geral->close();
+        if (quantidade > 0) {
+            dbedit_codigo_id->setFocus();
+            MsgAviso(QString::fromUtf8("O código do relatório [ ") + preenchido + QString::fromUtf8(" ] já existe!"),
+                     true);
+        }
+    }
+
+    // Stored compact.
+    if (dados->state() == DataSetState::Browse)
+        dados->edit();
+    const QString compacto = CortarCodigo(CodigoPreenchido(campo->asString()), QStringLiteral("."));
+    campo->setAsString(compacto);
+    DefinirSelecaoCatalogo(compacto + QStringLiteral(" - ") +
+                           dados->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString());
+
+    dados->applyUpdates(0);
+    dados->refresh();
+    dados->close();
+
+    Aguarde(QString(), false);
+    ReconstruirCatalogo();
+    Fechar();
+}
