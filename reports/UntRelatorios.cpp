@@ -8,17 +8,11 @@
 #include "platform/ui/Command.h"
 #include "platform/widgets/IndentedTree.h"
 #include "reports/UPermissoes.h"
+#include "reports/UntCadGeradorRelatorios.h"
+#include "reports/UntCadNivelAcessoGeradorRel.h"
 #include "reports/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
-#if __has_include("reports/UntCadGeradorRelatorios.h")
-#include "reports/UntCadGeradorRelatorios.h"
-#define GR_TEM_CADASTRO 1
-#endif
-#if __has_include("reports/UntCadNivelAcessoGeradorRel.h")
-#include "reports/UntCadNivelAcessoGeradorRel.h"
-#define GR_TEM_PERMISSOES 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -639,9 +633,7 @@ void TFormRelatorios::Novo()
     ConfigurarCampos();
     cd.insert();
     Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
     MostrarFormModal(FormCadGeradorRelatorios);
-#endif
     SelecionarMenu(TextoSelecao);
 }
 
@@ -661,9 +653,7 @@ void TFormRelatorios::Alterar()
     TextoSelecao = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
                    cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString();
     Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
     MostrarFormModal(FormCadGeradorRelatorios);
-#endif
     SelecionarMenu(TextoSelecao);
 }
 
@@ -720,9 +710,7 @@ void TFormRelatorios::Permissoes()
     AbrirConsulta(usuarios, InstrucaoSQL);
     usuarios.first();
     Aguarde(QString(), false);
-#ifdef GR_TEM_PERMISSOES
     MostrarFormModal(FormCadNivelAcessoGeradorRel);
-#endif
 }
 
 // ---------------------------------------------------------------- the report component
@@ -964,9 +952,7 @@ void TFormRelatorios::Duplicar()
             if (!valor(nome)->isNull())
                 cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
         Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
         MostrarFormModal(FormCadGeradorRelatorios);
-#endif
         SelecionarMenu(TextoSelecao);
     } catch (...) {
         Aguarde(QString(), false);

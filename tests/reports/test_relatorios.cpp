@@ -527,6 +527,7 @@ private Q_SLOTS:
             Selecionar(QStringLiteral("01 - R01"));
             f->BtnPermissoesClick();
             QVERIFY2(seam.messages().isEmpty(), qPrintable(seam.texts().join(QLatin1Char('|'))));
+            QCOMPARE(seam.modalWindows(), QStringList(QStringLiteral("FormCadNivelAcessoGeradorRel")));
             platform::ClientDataSet* u = ClienteDMGeradorRelatorios->CDUsuarios;
             QStringList nomes;
             for (u->first(); !u->eof(); u->next())
@@ -567,9 +568,6 @@ private Q_SLOTS:
                  QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
         QCOMPARE(f->TextoSelecao, QString());
         cd->cancel();
-#if !__has_include("reports/UntCadGeradorRelatorios.h")
-        QSKIP("the record editor is not part of this build");
-#endif
         // The editor saves: it sets the re-selection text and rebuilds the tree; the window selects the entry.
         seam.onModal([](QDialog*) {
             platform::ClientDataSet* d = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
@@ -830,6 +828,7 @@ private Q_SLOTS:
             Selecionar(no);
             f->SubMenuDuplicarClick();
             QVERIFY(seam.messages().isEmpty());
+            QCOMPARE(seam.modalWindows(), QStringList(QStringLiteral("FormCadGeradorRelatorios")));
             platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
             QVERIFY(cd->state() == platform::DataSetState::Insert); // the editor closed without saving
             const bool comModelo = no.startsWith(QLatin1String("01"));
