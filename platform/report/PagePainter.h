@@ -1,0 +1,75 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QSizeF>
+#include <QVector>
+
+class QPainter;
+
+namespace platform::report {
+
+// Texts shaped once per distinct text, font and wrapping width, and reused by every
+// page, device and the engine's height measurement: preview, print, PDF and images
+// all break lines the same way. Lengths in points. One instance per thread (the UI's).
+class TextLayoutCache {
+public:
+    struct Line {
+        double top = 0;           // of the line, from the text's top
+        double width = 0;         // natural width of the line
+        QVector<QGlyphRun> runs;  // relative to the text's top-left corner, in tenths of a point
+    };
+    struct Layout {
+        QVector<Line> lines;
+        double width = 0;   // widest line
+        double height = 0;  // all lines
+        double ascent = 0;  // first line's ascent
+    };
+
+    // wrapWidth < 0: no word wrap (line breaks in the text still break lines).
+    const Layout& layout(const QString& text, const FontSpec& font, double wrapWidth, bool justify = false);
+    QFont font(const FontSpec& spec); // the font at its size (for measuring outside the cache)
+    void clear();
+    int size() const { return m_layouts.size(); }
+
+    static TextLayoutCache& shared();
+
+private:
+    struct Key {
+        QString text;
+        int font;
+        int wrap; // hundredths of a point, -1 no wrap
+        bool justify;
+        bool operator==(const Key& o) const
+        {
+            return font == o.font && wrap == o.wrap && justify == o.justify && text == o.text;
+        }
+    };
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.wrap, k.justify); }
+
+    int fontId(const FontSpec& spec);
+    QVector<FontSpec> m_specs;
+    QVector<QFont> m_fonts;
+    QHash<Key, Layout> m_layouts;
+};
+
+// Draws prepared pages on any QPainter: screen, printer, PDF, images.
+class PagePainter {
+public:
+    explicit PagePainter(TextLayoutCache& cache = TextLayoutCache::shared()) : m_cache(cache) {}
+
+    // Draws one page. The painter's coordinates must be in points from the page's
+    // top-left corner (see beginPage for a device of any resolution).
+    void drawPage(QPainter& painter, const PreparedReport& report, int pageIndex);
+
+    // Scales the painter from device pixels to points (times zoom) and moves it to origin.
+    static void beginPage(QPainter& painter, double deviceDpi, double zoom = 1.0, QPointF origin = QPointF());
+
+private:
+    void drawText(QPainter& painter, const PreparedReport& report, const TextItem& t);
+    TextLayoutCache& m_cache;
+};
+
+} // namespace platform::report

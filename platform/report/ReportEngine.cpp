@@ -1,0 +1,715 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/core/Environment.h"
+#include "platform/core/Exception.h"
+#include "platform/dataset/Connection.h"
+#include "platform/report/DisplayText.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/ReportContext.h"
+#include "platform/script/Scope.h"
+#include "platform/script/ScriptError.h"
+#include "platform/script/TemplateText.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+namespace platform::report {
+
+using script::Value;
+
+ReportEngine::ReportEngine() = default;
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::setTemplate(const Template& t, const QString& fileName)
+{
+    m_template = t;
+    m_fileName = fileName;
+}
+
+void ReportEngine::addDataSet(ReportDataSet* dataSet)
+{
+    if (dataSet && !m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void ReportEngine::removeDataSet(ReportDataSet* dataSet)
+{
+    m_dataSets.removeAll(dataSet);
+}
+
+namespace {
+
+constexpr double fitTolerance = 0.001; // points
+
+struct Piece {
+    QString literal;
+    script::Expression expression;
+    bool isExpression = false;
+    bool deferred = false; // needs the page count: evaluated when every page is known
+};
+
+struct CompiledObject {
+    const ReportObject* object = nullptr;
+    const Band* band = nullptr;
+    QVector<Piece> pieces;
+    bool constant = true;     // no expressions at all
+    bool deferred = false;    // some piece waits for the page count
+    int font = 0;
+    int image = -1;
+    int alignment = 0;
+};
+
+struct CompiledBand {
+    int index = -1;
+    const Band* band = nullptr;
+    QVector<CompiledObject> objects;
+};
+
+struct Section {
+    int master = -1;
+    ReportDataSet* dataSet = nullptr;
+    QVector<int> headers; // group header bands, outermost first
+    QVector<int> footers; // per header level: its footer band or -1
+    QVector<script::Expression> conditions;
+};
+
+struct Deferred {
+    int page;
+    int text;
+    const CompiledObject* object;
+    QStringList parts; // evaluated parts; empty strings stand for deferred ones
+};
+
+bool mentionsPageCount(const QString& expression)
+{
+    return expression.contains(QLatin1String("totalpages"), Qt::CaseInsensitive);
+}
+
+int alignmentOf(const ReportObject& o)
+{
+    int a = 0;
+    switch (o.hAlign) {
+    case HAlign::Left: a |= Qt::AlignLeft; break;
+    case HAlign::Center: a |= Qt::AlignHCenter; break;
+    case HAlign::Right: a |= Qt::AlignRight; break;
+    case HAlign::Justify: a |= Qt::AlignJustify; break;
+    }
+    switch (o.vAlign) {
+    case VAlign::Top: a |= Qt::AlignTop; break;
+    case VAlign::Center: a |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: a |= Qt::AlignBottom; break;
+    }
+    return a;
+}
+
+QString bandLabel(const Band& b)
+{
+    return b.name.isEmpty() ? bandTypeName(b.type) : b.name;
+}
+
+// One run of the engine over a template.
+class Preparation {
+public:
+    Preparation(const Template& t, const QString& fileName, const QList<ReportDataSet*>& dataSets,
+                const QSqlDatabase& connection, Connection* programConnection, const script::Scope& scope,
+                TextLayoutCache& cache)
+        : m_t(t)
+        , m_file(fileName)
+        , m_external(dataSets)
+        , m_connection(connection)
+        , m_programConnection(programConnection)
+        , m_scope(scope)
+        , m_cache(cache)
+    {
+    }
+
+    PreparedReport run()
+    {
+        m_ctx.now = platform::currentDateTime();
+        m_ctx.findDataSet = [this](const QString& name) { return dataSet(name); };
+        m_out.title = m_t.settings.title;
+        buildSections();
+        compileBands();
+
+        bool anyRows = false;
+        for (const Section& s : m_sections)
+            anyRows = anyRows || s.dataSet->rowCount() > 0;
+        if (!m_sections.isEmpty() && !anyRows && !m_t.settings.printIfEmpty)
+            return std::move(m_out);
+
+        const PageSettings& p = m_t.page;
+        m_pageSize = QSizeF(toPoints(p.pageWidth()), toPoints(p.pageHeight()));
+        m_left = toPoints(p.marginLeft);
+        m_top = toPoints(p.marginTop);
+        m_bottom = m_pageSize.height() - toPoints(p.marginBottom);
+        m_footerTop = m_bottom - (m_pageFooter ? toPoints(m_pageFooter->band->height) : 0);
+
+        startPage();
+        for (const Section& s : m_sections)
+            runSection(s);
+        if (m_summary)
+            showBand(*m_summary);
+        finishPage();
+        resolveDeferred();
+        return std::move(m_out);
+    }
+
+private:
+    const Template& m_t;
+    QString m_file;
+    QList<ReportDataSet*> m_external;
+    QSqlDatabase m_connection;
+    Connection* m_programConnection;
+    const script::Scope& m_scope;
+    TextLayoutCache& m_cache;
+
+    ReportContext m_ctx;
+    PreparedReport m_out;
+    std::vector<std::unique_ptr<SqlQueryReportData>> m_queries;
+    QHash<QString, ReportDataSet*> m_open; // lower-case name -> opened dataset
+
+    QVector<CompiledBand> m_bands; // by band index
+    QVector<Section> m_sections;
+    const CompiledBand* m_title = nullptr;
+    const CompiledBand* m_pageHeader = nullptr;
+    const CompiledBand* m_pageFooter = nullptr;
+    const CompiledBand* m_summary = nullptr;
+
+    QSizeF m_pageSize;
+    double m_left = 0, m_top = 0, m_bottom = 0, m_footerTop = 0;
+    double m_y = 0;
+    double m_contentTop = 0; // below the page header
+    bool m_pageOpen = false;
+    QVector<Deferred> m_deferred;
+
+    // Evaluated texts and heights of a band being shown (one pair per nesting level:
+    // a page break shows the page footer and header in between).
+    struct BandBuffers {
+        QVector<QString> texts;
+        QVector<double> heights;
+    };
+    QVector<BandBuffers> m_buffers = QVector<BandBuffers>(4);
+    int m_depth = 0;
+
+    [[noreturn]] void fail(const QString& what) const
+    {
+        if (m_file.isEmpty())
+            throw Exception(QStringLiteral("Erro no relatório: %1").arg(what));
+        throw Exception(QStringLiteral("Erro no relatório \"%1\": %2").arg(m_file, what));
+    }
+
+    QString where(const Band& b, const ReportObject* o) const
+    {
+        if (o)
+            return QStringLiteral("objeto \"%1\" da banda \"%2\"").arg(o->name, bandLabel(b));
+        return QStringLiteral("banda \"%1\"").arg(bandLabel(b));
+    }
+
+    // ------------------------------------------------------------ datasets
+
+    ReportDataSet* dataSet(const QString& name)
+    {
+        const QString key = name.trimmed().toLower();
+        if (ReportDataSet* ds = m_open.value(key))
+            return ds;
+        ReportDataSet* found = nullptr;
+        for (const QueryDef& q : m_t.queries)
+            if (q.name.trimmed().toLower() == key) {
+                if (m_programConnection) {
+                    try {
+                        m_programConnection->open();
+                    } catch (const Exception& e) {
+                        fail(QStringLiteral("consulta \"%1\": %2").arg(q.name, e.message()));
+                    }
+                    m_connection = m_programConnection->database();
+                }
+                m_queries.push_back(std::make_unique<SqlQueryReportData>(q.name, q.sql, m_connection));
+                found = m_queries.back().get();
+                break;
+            }
+        if (!found)
+            for (ReportDataSet* ds : m_external)
+                if (ds->name().trimmed().toLower() == key) {
+                    found = ds;
+                    break;
+                }
+        if (!found)
+            return nullptr;
+        try {
+            found->open();
+        } catch (const Exception& e) {
+            fail(m_programConnection ? m_programConnection->scrub(e.message()) : e.message());
+        }
+        m_open.insert(key, found);
+        m_ctx.setRow(found, 0);
+        return found;
+    }
+
+    // ------------------------------------------------------------ structure
+
+    void buildSections()
+    {
+        const QVector<Band>& bands = m_t.bands;
+        QVector<int> pendingHeaders;
+        Section* current = nullptr;
+        for (int i = 0; i < bands.size(); ++i) {
+            const Band& b = bands[i];
+            switch (b.type) {
+            case BandType::GroupHeader:
+                current = nullptr;
+                pendingHeaders.append(i);
+                break;
+            case BandType::MasterData: {
+                Section s;
+                s.master = i;
+                s.headers = pendingHeaders;
+                s.footers = QVector<int>(pendingHeaders.size(), -1);
+                pendingHeaders.clear();
+                s.dataSet = dataSet(b.dataSet);
+                if (!s.dataSet)
+                    fail(QStringLiteral("a banda \"%1\" usa o conjunto de dados \"%2\", que não existe")
+                             .arg(bandLabel(b), b.dataSet));
+                m_sections.append(s);
+                current = &m_sections.last();
+                break;
+            }
+            case BandType::GroupFooter: {
+                if (!current)
+                    fail(QStringLiteral("o rodapé de grupo \"%1\" não segue uma banda de dados").arg(bandLabel(b)));
+                int level = -1;
+                if (!b.group.isEmpty()) {
+                    for (int k = 0; k < current->headers.size(); ++k)
+                        if (bands[current->headers[k]].name.compare(b.group, Qt::CaseInsensitive) == 0)
+                            level = k;
+                } else {
+                    for (int k = current->headers.size() - 1; k >= 0 && level < 0; --k)
+                        if (current->footers[k] < 0)
+                            level = k;
+                }
+                if (level < 0 || current->footers[level] >= 0)
+                    fail(QStringLiteral("o rodapé de grupo \"%1\" não corresponde a um cabeçalho de grupo")
+                             .arg(bandLabel(b)));
+                current->footers[level] = i;
+                break;
+            }
+            default: break;
+            }
+        }
+        if (!pendingHeaders.isEmpty())
+            fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem banda de dados abaixo dele")
+                     .arg(bandLabel(bands[pendingHeaders.first()])));
+    }
+
+    int sectionMasterOf(int band) const
+    {
+        for (const Section& s : m_sections) {
+            if (s.master == band || s.headers.contains(band) || s.footers.contains(band))
+                return s.master;
+        }
+        return -1;
+    }
+
+    int fontIndex(const Font& f)
+    {
+        const FontSpec spec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut};
+        for (int i = 0; i < m_out.fonts.size(); ++i)
+            if (m_out.fonts[i] == spec)
+                return i;
+        m_out.fonts.append(spec);
+        return m_out.fonts.size() - 1;
+    }
+
+    script::Expression compile(const QString& text, const Band& band, const ReportObject* object)
+    {
+        try {
+            return m_scope.compile(text, &m_ctx);
+        } catch (const script::ScriptError& e) {
+            QString reason = m_ctx.bindError().isEmpty() ? e.reason() : m_ctx.bindError();
+            fail(QStringLiteral("%1 na expressão [%2] (%3)").arg(reason, text, where(band, object)));
+        }
+    }
+
+    void compileBands()
+    {
+        int firstMaster = -1;
+        for (int i = 0; i < m_t.bands.size() && firstMaster < 0; ++i)
+            if (m_t.bands[i].type == BandType::MasterData)
+                firstMaster = i;
+        m_bands.resize(m_t.bands.size());
+        for (int i = 0; i < m_t.bands.size(); ++i) {
+            const Band& b = m_t.bands[i];
+            CompiledBand& cb = m_bands[i];
+            cb.index = i;
+            cb.band = &b;
+            ReportContext::Binding binding;
+            binding.tmpl = &m_t;
+            binding.band = i;
+            binding.sectionMaster = sectionMasterOf(i);
+            binding.firstMaster = firstMaster;
+            switch (b.type) {
+            case BandType::PageHeader:
+            case BandType::PageFooter: binding.resetPoint = ReportContext::pageReset; break;
+            case BandType::GroupHeader: binding.resetPoint = i; break;
+            case BandType::GroupFooter: {
+                binding.resetPoint = ReportContext::neverReset;
+                for (const Section& s : m_sections)
+                    for (int k = 0; k < s.footers.size(); ++k)
+                        if (s.footers[k] == i)
+                            binding.resetPoint = s.headers[k];
+                break;
+            }
+            default: binding.resetPoint = ReportContext::neverReset; break;
+            }
+            for (const ReportObject& o : b.objects) {
+                m_ctx.setBinding(binding);
+                cb.objects.append(compileObject(b, o));
+            }
+            switch (b.type) {
+            case BandType::ReportTitle: if (!m_title) m_title = &cb; break;
+            case BandType::PageHeader: if (!m_pageHeader) m_pageHeader = &cb; break;
+            case BandType::PageFooter: if (!m_pageFooter) m_pageFooter = &cb; break;
+            case BandType::ReportSummary: if (!m_summary) m_summary = &cb; break;
+            default: break;
+            }
+        }
+        for (Section& s : m_sections) {
+            for (int h : s.headers) {
+                ReportContext::Binding binding;
+                binding.tmpl = &m_t;
+                binding.band = h;
+                binding.sectionMaster = s.master;
+                binding.firstMaster = firstMaster;
+                binding.resetPoint = h;
+                m_ctx.setBinding(binding);
+                s.conditions.append(compile(m_t.bands[h].condition, m_t.bands[h], nullptr));
+            }
+        }
+    }
+
+    CompiledObject compileObject(const Band& b, const ReportObject& o)
+    {
+        CompiledObject c;
+        c.object = &o;
+        c.band = &b;
+        c.alignment = alignmentOf(o);
+        if (o.kind == ObjectKind::Text) {
+            c.font = fontIndex(o.font);
+            for (const script::TemplatePart& part : script::splitTemplate(o.text)) {
+                Piece p;
+                if (part.isExpression) {
+                    p.isExpression = true;
+                    p.expression = compile(part.text, b, &o);
+                    p.deferred = mentionsPageCount(part.text);
+                    c.constant = false;
+                    c.deferred = c.deferred || p.deferred;
+                } else {
+                    p.literal = part.text;
+                }
+                c.pieces.append(p);
+            }
+        } else if (o.kind == ObjectKind::Picture && !o.imageData.isEmpty()) {
+            const QImage image = QImage::fromData(o.imageData);
+            if (!image.isNull()) {
+                c.image = m_out.images.size();
+                m_out.images.append(image);
+            }
+        }
+        return c;
+    }
+
+    // ------------------------------------------------------------ data
+
+    void runSection(const Section& s)
+    {
+        ReportDataSet* ds = s.dataSet;
+        const int rows = ds->rowCount();
+        const CompiledBand& master = m_bands[s.master];
+        const int levels = s.headers.size();
+        QVector<Value> current(levels);
+        auto conditionValues = [&](QVector<Value>& out) {
+            for (int k = 0; k < levels; ++k)
+                out[k] = evaluate(s.conditions[k], m_t.bands[s.headers[k]], nullptr);
+        };
+        if (rows == 0)
+            return;
+        m_ctx.setRow(ds, 0);
+        m_ctx.line = 1;
+        conditionValues(current);
+        for (int k = 0; k < levels; ++k)
+            startGroup(s, k);
+        QVector<Value> next(levels);
+        for (int row = 0; row < rows; ++row) {
+            m_ctx.setRow(ds, row);
+            m_ctx.line = row + 1;
+            showBand(master);
+            m_ctx.accumulate(s.master);
+            if (levels == 0)
+                continue;
+            if (row + 1 == rows) {
+                for (int k = levels - 1; k >= 0; --k)
+                    endGroup(s, k);
+                break;
+            }
+            m_ctx.setRow(ds, row + 1);
+            conditionValues(next);
+            int changed = -1;
+            for (int k = 0; k < levels && changed < 0; ++k)
+                if (!sameValue(next[k], current[k]))
+                    changed = k;
+            if (changed < 0)
+                continue;
+            m_ctx.setRow(ds, row); // footers show the group's last row
+            for (int k = levels - 1; k >= changed; --k)
+                endGroup(s, k);
+            m_ctx.setRow(ds, row + 1);
+            m_ctx.line = row + 2;
+            for (int k = changed; k < levels; ++k) {
+                current[k] = next[k];
+                startGroup(s, k);
+            }
+        }
+    }
+
+    static bool sameValue(const Value& a, const Value& b)
+    {
+        if (a.isNull() || b.isNull())
+            return a.isNull() && b.isNull();
+        try {
+            return script::ops::equals(a, b);
+        } catch (const script::ScriptError&) {
+            return a.toDisplayText() == b.toDisplayText();
+        }
+    }
+
+    void startGroup(const Section& s, int level)
+    {
+        m_ctx.resetAggregates(s.headers[level]);
+        showBand(m_bands[s.headers[level]]);
+    }
+
+    void endGroup(const Section& s, int level)
+    {
+        if (s.footers[level] >= 0)
+            showBand(m_bands[s.footers[level]]);
+    }
+
+    Value evaluate(const script::Expression& e, const Band& band, const ReportObject* object)
+    {
+        try {
+            return e.evaluate(m_ctx);
+        } catch (const script::ScriptError& err) {
+            fail(QStringLiteral("%1 (%2)").arg(err.message(), where(band, object)));
+        } catch (const Exception& err) {
+            fail(QStringLiteral("%1 na expressão [%2] (%3)").arg(err.message(), e.text(), where(band, object)));
+        }
+    }
+
+    // ------------------------------------------------------------ pages
+
+    void startPage()
+    {
+        PreparedPage page;
+        page.size = m_pageSize;
+        m_out.pages.append(page);
+        m_pageOpen = true;
+        m_ctx.page = m_out.pages.size();
+        m_ctx.resetAggregates(ReportContext::pageReset);
+        m_y = m_top;
+        if (m_out.pages.size() == 1 && m_title)
+            showBand(*m_title, false);
+        if (m_pageHeader)
+            showBand(*m_pageHeader, false);
+        m_contentTop = m_y;
+    }
+
+    void finishPage()
+    {
+        if (!m_pageOpen)
+            return;
+        if (m_pageFooter) {
+            m_y = m_footerTop;
+            showBand(*m_pageFooter, false);
+        }
+        m_pageOpen = false;
+    }
+
+    QString objectText(const CompiledObject& c, const Band& band, QStringList* parts)
+    {
+        const ReportObject& o = *c.object;
+        if (c.constant)
+            return c.pieces.isEmpty() ? QString() : c.pieces.first().literal;
+        if (c.pieces.size() == 1 && !c.deferred)
+            return displayText(evaluate(c.pieces.first().expression, band, &o), o.format);
+        QString text;
+        for (const Piece& p : c.pieces) {
+            QString s;
+            if (!p.isExpression)
+                s = p.literal;
+            else if (!p.deferred)
+                s = displayText(evaluate(p.expression, band, &o), o.format);
+            if (parts)
+                parts->append(s);
+            text += s;
+        }
+        return text;
+    }
+
+    void showBand(const CompiledBand& cb, bool mayBreak = true)
+    {
+        const Band& band = *cb.band;
+        const int n = cb.objects.size();
+        if (m_depth >= m_buffers.size())
+            m_buffers.resize(m_depth + 1);
+        BandBuffers& buffers = m_buffers[m_depth];
+        struct Depth {
+            int& d;
+            explicit Depth(int& d) : d(d) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_depth);
+        QVector<QString>& texts = buffers.texts;
+        QVector<double>& heights = buffers.heights;
+        texts.resize(n);
+        heights.resize(n);
+        QVector<QStringList> deferredParts;
+        double height = toPoints(band.height);
+        for (int i = 0; i < n; ++i) {
+            const CompiledObject& c = cb.objects[i];
+            const ReportObject& o = *c.object;
+            heights[i] = toPoints(o.height);
+            if (o.kind != ObjectKind::Text)
+                continue;
+            if (c.deferred) {
+                if (deferredParts.isEmpty())
+                    deferredParts.resize(n);
+                texts[i] = objectText(c, band, &deferredParts[i]);
+            } else {
+                texts[i] = objectText(c, band, nullptr);
+            }
+            if (o.growToFit) {
+                const double width = toPoints(o.width);
+                const auto& layout =
+                    m_cache.layout(texts[i], m_out.fonts[c.font], o.wordWrap ? width : -1.0, o.hAlign == HAlign::Justify);
+                if (layout.height > heights[i]) {
+                    heights[i] = layout.height;
+                    height = qMax(height, toPoints(o.top) + layout.height);
+                }
+            }
+        }
+        if (mayBreak && m_y + height > m_footerTop + fitTolerance && m_y > m_contentTop + fitTolerance) {
+            finishPage();
+            startPage();
+        }
+        place(cb, deferredParts, texts, heights);
+        m_y += height;
+    }
+
+    void place(const CompiledBand& cb, const QVector<QStringList>& deferredParts, const QVector<QString>& texts,
+               const QVector<double>& heights)
+    {
+        PreparedPage& page = m_out.pages.last();
+        const int pageIndex = m_out.pages.size() - 1;
+        for (int i = 0; i < cb.objects.size(); ++i) {
+            const CompiledObject& c = cb.objects[i];
+            const ReportObject& o = *c.object;
+            const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), heights[i]);
+            switch (o.kind) {
+            case ObjectKind::Text:
+                placeFrame(page, r, o);
+                if (!texts[i].isEmpty() || c.deferred) {
+                    TextItem t;
+                    t.rect = r;
+                    t.text = texts[i];
+                    t.font = c.font;
+                    t.color = o.font.color;
+                    t.alignment = c.alignment;
+                    t.wordWrap = o.wordWrap;
+                    if (c.deferred)
+                        m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts.value(i)});
+                    page.texts.append(t);
+                }
+                break;
+            case ObjectKind::Rectangle: placeFrame(page, r, o); break;
+            case ObjectKind::Line: {
+                LineItem l;
+                l.from = QPointF(m_left + toPoints(o.left), m_y + toPoints(o.top));
+                l.to = QPointF(m_left + toPoints(o.left + o.width), m_y + toPoints(o.top + o.height));
+                l.width = toPoints(o.frame.width);
+                l.color = o.frame.color;
+                page.lines.append(l);
+                break;
+            }
+            case ObjectKind::Picture:
+                if (c.image >= 0) {
+                    QRectF target = r;
+                    if (o.keepAspect) {
+                        QSizeF s = m_out.images[c.image].size();
+                        s.scale(r.size(), Qt::KeepAspectRatio);
+                        target = QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2,
+                                        s.width(), s.height());
+                    }
+                    page.images.append({target, c.image});
+                }
+                placeFrame(page, r, o);
+                break;
+            }
+        }
+    }
+
+    void placeFrame(PreparedPage& page, const QRectF& r, const ReportObject& o)
+    {
+        const Frame& f = o.frame;
+        const bool all = f.left && f.top && f.right && f.bottom;
+        if (o.fill.isValid() || all) {
+            RectItem item;
+            item.rect = r;
+            item.fill = o.fill;
+            item.frame = all ? f.color : QColor();
+            item.frameWidth = toPoints(f.width);
+            page.rects.append(item);
+        }
+        if (all || !f.any())
+            return;
+        const double w = toPoints(f.width);
+        auto line = [&](QPointF a, QPointF b) { page.lines.append({a, b, w, f.color}); };
+        if (f.left) line(r.topLeft(), r.bottomLeft());
+        if (f.top) line(r.topLeft(), r.topRight());
+        if (f.right) line(r.topRight(), r.bottomRight());
+        if (f.bottom) line(r.bottomLeft(), r.bottomRight());
+    }
+
+    void resolveDeferred()
+    {
+        m_ctx.totalPages = m_out.pages.size();
+        for (const Deferred& d : m_deferred) {
+            m_ctx.page = d.page + 1;
+            const CompiledObject& c = *d.object;
+            const Band& band = *c.band;
+            QString text;
+            for (int k = 0; k < c.pieces.size(); ++k) {
+                const Piece& p = c.pieces[k];
+                if (p.deferred)
+                    text += displayText(evaluate(p.expression, band, c.object), c.object->format);
+                else
+                    text += d.parts.value(k);
+            }
+            m_out.pages[d.page].texts[d.text].text = text;
+        }
+    }
+};
+
+} // namespace
+
+PreparedReport ReportEngine::prepare()
+{
+    const script::Scope* scope = m_scope;
+    if (!scope) {
+        if (!m_ownScope)
+            m_ownScope = std::make_unique<script::Scope>(true);
+        scope = m_ownScope.get();
+    }
+    TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
+    Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
+    return p.run();
+}
+
+} // namespace platform::report

@@ -1,0 +1,80 @@
+#include "platform/report/ReportFonts.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
+
+namespace platform::report {
+
+namespace {
+
+struct FamilyMap {
+    const char* from;
+    const char* to;
+};
+
+const FamilyMap familyMap[] = {
+    {"arial", "Liberation Sans"},
+    {"helvetica", "Liberation Sans"},
+    {"ms sans serif", "Liberation Sans"},
+    {"times new roman", "Liberation Serif"},
+    {"times", "Liberation Serif"},
+    {"courier new", "Liberation Mono"},
+    {"courier", "Liberation Mono"},
+    {"verdana", "DejaVu Sans"},
+    {"tahoma", "DejaVu Sans"},
+};
+
+} // namespace
+
+void registerReportFonts()
+{
+    static QMutex mutex;
+    static bool done = false;
+    QMutexLocker lock(&mutex);
+    if (done)
+        return;
+    done = true;
+    const QString root = QStringLiteral("/usr/share/fonts/truetype");
+    const QStringList folders = QDir(root).entryList({QStringLiteral("liberation*"), QStringLiteral("dejavu")},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders) {
+        const QDir dir(root + QLatin1Char('/') + folder);
+        for (const QString& file : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(dir.filePath(file));
+    }
+    for (const FamilyMap& m : familyMap) {
+        // Title-case names as templates write them ("Arial", "Courier New").
+        QString from = QString::fromLatin1(m.from);
+        const QStringList words = from.split(QLatin1Char(' '));
+        QStringList cased;
+        for (const QString& w : words)
+            cased << w.left(1).toUpper() + w.mid(1);
+        QFont::insertSubstitution(cased.join(QLatin1Char(' ')), QString::fromLatin1(m.to));
+    }
+}
+
+QString resolveFontFamily(const QString& family)
+{
+    const QString key = family.trimmed().toLower();
+    for (const FamilyMap& m : familyMap)
+        if (key == QLatin1String(m.from))
+            return QString::fromLatin1(m.to);
+    return family;
+}
+
+QFont reportFont(const FontSpec& spec)
+{
+    QFont f(resolveFontFamily(spec.family));
+    f.setPointSizeF(spec.pointSize > 0 ? spec.pointSize : 10);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+} // namespace platform::report

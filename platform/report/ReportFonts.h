@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+
+#include <QFont>
+#include <QString>
+
+// Fonts of the report engine: the free metric-compatible families registered from
+// their files (so that PDF export embeds them) and the Windows names mapped to them.
+namespace platform::report {
+
+// Registers the Liberation and DejaVu font files once per process; safe to call often.
+void registerReportFonts();
+
+// The installed family that stands for a family named in a template
+// (Arial -> Liberation Sans, Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
+// Verdana and Tahoma -> DejaVu Sans); other names are returned as they are.
+QString resolveFontFamily(const QString& family);
+
+// The font that the painter and the layout use for a spec: mapped family, size in points
+// (a layout device of 72 dpi makes one pixel one point), no hinting so metrics scale exactly.
+QFont reportFont(const FontSpec& spec);
+
+} // namespace platform::report

@@ -1,0 +1,70 @@
+#include "platform/report/Template.h"
+
+namespace platform::report {
+
+bool PageSettings::operator==(const PageSettings& o) const
+{
+    return paper == o.paper && width == o.width && height == o.height && orientation == o.orientation &&
+           marginLeft == o.marginLeft && marginTop == o.marginTop && marginRight == o.marginRight &&
+           marginBottom == o.marginBottom;
+}
+
+bool Font::operator==(const Font& o) const
+{
+    return family == o.family && size == o.size && bold == o.bold && italic == o.italic &&
+           underline == o.underline && strikeOut == o.strikeOut && color == o.color;
+}
+
+bool Frame::operator==(const Frame& o) const
+{
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom && width == o.width &&
+           color == o.color;
+}
+
+bool DisplayFormat::operator==(const DisplayFormat& o) const
+{
+    return kind == o.kind && decimals == o.decimals && thousands == o.thousands && pattern == o.pattern;
+}
+
+bool ReportObject::operator==(const ReportObject& o) const
+{
+    return kind == o.kind && name == o.name && left == o.left && top == o.top && width == o.width &&
+           height == o.height && text == o.text && format == o.format && font == o.font && hAlign == o.hAlign &&
+           vAlign == o.vAlign && wordWrap == o.wordWrap && growToFit == o.growToFit && frame == o.frame &&
+           fill == o.fill && imageData == o.imageData && keepAspect == o.keepAspect;
+}
+
+bool Band::operator==(const Band& o) const
+{
+    return type == o.type && name == o.name && height == o.height && dataSet == o.dataSet &&
+           condition == o.condition && group == o.group && objects == o.objects;
+}
+
+const Band* Template::findBand(const QString& name) const
+{
+    for (const Band& b : bands)
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
+bool Template::operator==(const Template& o) const
+{
+    return settings == o.settings && page == o.page && queries == o.queries && bands == o.bands;
+}
+
+QString bandTypeName(BandType type)
+{
+    switch (type) {
+    case BandType::ReportTitle: return QStringLiteral("reportTitle");
+    case BandType::PageHeader: return QStringLiteral("pageHeader");
+    case BandType::GroupHeader: return QStringLiteral("groupHeader");
+    case BandType::MasterData: return QStringLiteral("masterData");
+    case BandType::GroupFooter: return QStringLiteral("groupFooter");
+    case BandType::PageFooter: return QStringLiteral("pageFooter");
+    case BandType::ReportSummary: return QStringLiteral("reportSummary");
+    }
+    return QString();
+}
+
+} // namespace platform::report

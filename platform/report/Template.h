@@ -1,0 +1,155 @@
+#pragma once
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QVector>
+
+// The report template: a plain value model that the file format reads and writes
+// and that the designer edits. Every length is a whole number of tenths of a
+// millimetre; font sizes are in points.
+namespace platform::report {
+
+using Length = int; // tenths of a millimetre
+
+constexpr double pointsPerLength = 72.0 / 254.0; // one tenth of a millimetre in points
+inline double toPoints(Length l) { return l * pointsPerLength; }
+
+enum class Orientation { Portrait, Landscape };
+
+struct PageSettings {
+    QString paper = QStringLiteral("A4"); // informative name; width and height decide
+    Length width = 2100;                  // of the sheet in portrait position
+    Length height = 2970;
+    Orientation orientation = Orientation::Portrait;
+    Length marginLeft = 100;
+    Length marginTop = 100;
+    Length marginRight = 100;
+    Length marginBottom = 100;
+
+    // The sheet as it is printed (width and height swapped in landscape).
+    Length pageWidth() const { return orientation == Orientation::Portrait ? width : height; }
+    Length pageHeight() const { return orientation == Orientation::Portrait ? height : width; }
+    bool operator==(const PageSettings& o) const;
+    bool operator!=(const PageSettings& o) const { return !(*this == o); }
+};
+
+struct Font {
+    QString family = QStringLiteral("Arial");
+    double size = 10; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color = QColor(0, 0, 0);
+    bool operator==(const Font& o) const;
+    bool operator!=(const Font& o) const { return !(*this == o); }
+};
+
+// The sides of an object's frame that are drawn, with their pen.
+struct Frame {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    Length width = 1; // 0: the thinnest line the device draws
+    QColor color = QColor(0, 0, 0);
+    bool any() const { return left || top || right || bottom; }
+    bool operator==(const Frame& o) const;
+    bool operator!=(const Frame& o) const { return !(*this == o); }
+};
+
+// How a text object shows the value of an expression that stands alone in its text.
+struct DisplayFormat {
+    enum Kind { None, Number, Date, Time, DateTime };
+    Kind kind = None;
+    int decimals = 2;            // Number
+    bool thousands = true;       // Number: group separator
+    QString pattern;             // Date/Time/DateTime: QDateTime pattern, e.g. "dd/MM/yyyy"; empty: locale short format
+    bool operator==(const DisplayFormat& o) const;
+    bool operator!=(const DisplayFormat& o) const { return !(*this == o); }
+};
+
+enum class ObjectKind { Text, Line, Rectangle, Picture };
+enum class HAlign { Left, Center, Right, Justify };
+enum class VAlign { Top, Center, Bottom };
+
+// One object on a band. Position and size are relative to the band's top-left corner.
+// A line runs from (left, top) to (left + width, top + height) and is drawn with the frame's pen.
+struct ReportObject {
+    ObjectKind kind = ObjectKind::Text;
+    QString name;
+    Length left = 0;
+    Length top = 0;
+    Length width = 0;
+    Length height = 0;
+
+    // Text
+    QString text; // literal text with [expressions]
+    DisplayFormat format;
+    Font font;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = false;
+    bool growToFit = false; // the object (and its band) grows to the height of its text
+
+    // Text, rectangle, line
+    Frame frame;   // for a rectangle: its outline; for a line: its pen
+    QColor fill;   // invalid: no fill
+
+    // Picture: the image file's bytes as stored (PNG or JPEG)
+    QByteArray imageData;
+    bool keepAspect = true;
+
+    bool operator==(const ReportObject& o) const;
+    bool operator!=(const ReportObject& o) const { return !(*this == o); }
+};
+
+enum class BandType { ReportTitle, PageHeader, GroupHeader, MasterData, GroupFooter, PageFooter, ReportSummary };
+
+struct Band {
+    BandType type = BandType::MasterData;
+    QString name;
+    Length height = 0;
+    QString dataSet;   // MasterData: the dataset it runs over
+    QString condition; // GroupHeader: the expression whose change starts a new group
+    QString group;     // GroupFooter: name of its group header (empty: paired by nesting)
+    QVector<ReportObject> objects;
+    bool operator==(const Band& o) const;
+    bool operator!=(const Band& o) const { return !(*this == o); }
+};
+
+// A dataset of the template itself: SQL run on the connection the caller gives.
+struct QueryDef {
+    QString name;
+    QString sql;
+    bool operator==(const QueryDef& o) const { return name == o.name && sql == o.sql; }
+    bool operator!=(const QueryDef& o) const { return !(*this == o); }
+};
+
+struct ReportSettings {
+    QString title;
+    QString description;
+    bool printIfEmpty = false; // prepare pages when the data bands have no rows
+    bool operator==(const ReportSettings& o) const
+    {
+        return title == o.title && description == o.description && printIfEmpty == o.printIfEmpty;
+    }
+    bool operator!=(const ReportSettings& o) const { return !(*this == o); }
+};
+
+// Bands are kept in the order of the file; a data section is a master data band with
+// the group headers just above it and the group footers just below it.
+struct Template {
+    ReportSettings settings;
+    PageSettings page;
+    QVector<QueryDef> queries;
+    QVector<Band> bands;
+
+    const Band* findBand(const QString& name) const;
+    bool operator==(const Template& o) const;
+    bool operator!=(const Template& o) const { return !(*this == o); }
+};
+
+QString bandTypeName(BandType type); // the element name of the file format
+
+} // namespace platform::report

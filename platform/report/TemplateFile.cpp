@@ -1,0 +1,660 @@
+#include "platform/report/TemplateFile.h"
+
+#include "platform/core/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace platform::report {
+
+namespace {
+
+const QString rootName = QStringLiteral("report");
+const QString formatName = QStringLiteral("gerador-relatorios");
+
+// ---------------------------------------------------------------- writing
+
+QString colorText(const QColor& c)
+{
+    return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
+}
+
+QString numberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// Text content that keeps carriage returns (a reader turns a literal CR LF into LF).
+void writeTextElement(QXmlStreamWriter& w, const QString& element, const QString& text)
+{
+    w.writeStartElement(element);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            w.writeCharacters(parts[i]);
+    }
+    w.writeEndElement();
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString hAlignText(HAlign a)
+{
+    switch (a) {
+    case HAlign::Left: return QStringLiteral("left");
+    case HAlign::Center: return QStringLiteral("center");
+    case HAlign::Right: return QStringLiteral("right");
+    case HAlign::Justify: return QStringLiteral("justify");
+    }
+    return QString();
+}
+
+QString vAlignText(VAlign a)
+{
+    switch (a) {
+    case VAlign::Top: return QStringLiteral("top");
+    case VAlign::Center: return QStringLiteral("center");
+    case VAlign::Bottom: return QStringLiteral("bottom");
+    }
+    return QString();
+}
+
+QString formatKindText(DisplayFormat::Kind k)
+{
+    switch (k) {
+    case DisplayFormat::None: return QStringLiteral("none");
+    case DisplayFormat::Number: return QStringLiteral("number");
+    case DisplayFormat::Date: return QStringLiteral("date");
+    case DisplayFormat::Time: return QStringLiteral("time");
+    case DisplayFormat::DateTime: return QStringLiteral("dateTime");
+    }
+    return QString();
+}
+
+QString objectElement(ObjectKind k)
+{
+    switch (k) {
+    case ObjectKind::Text: return QStringLiteral("text");
+    case ObjectKind::Line: return QStringLiteral("line");
+    case ObjectKind::Rectangle: return QStringLiteral("rectangle");
+    case ObjectKind::Picture: return QStringLiteral("picture");
+    }
+    return QString();
+}
+
+void writeFrame(QXmlStreamWriter& w, const Frame& f, const QString& element, bool withSides)
+{
+    w.writeStartElement(element);
+    if (withSides) {
+        QStringList sides;
+        if (f.left) sides << QStringLiteral("left");
+        if (f.top) sides << QStringLiteral("top");
+        if (f.right) sides << QStringLiteral("right");
+        if (f.bottom) sides << QStringLiteral("bottom");
+        w.writeAttribute(QStringLiteral("sides"), sides.join(QLatin1Char(' ')));
+    }
+    w.writeAttribute(QStringLiteral("width"), QString::number(f.width));
+    w.writeAttribute(QStringLiteral("color"), colorText(f.color));
+    w.writeEndElement();
+}
+
+void writeObject(QXmlStreamWriter& w, const ReportObject& o)
+{
+    w.writeStartElement(objectElement(o.kind));
+    if (!o.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), o.name);
+    w.writeAttribute(QStringLiteral("left"), QString::number(o.left));
+    w.writeAttribute(QStringLiteral("top"), QString::number(o.top));
+    w.writeAttribute(QStringLiteral("width"), QString::number(o.width));
+    w.writeAttribute(QStringLiteral("height"), QString::number(o.height));
+    switch (o.kind) {
+    case ObjectKind::Text: {
+        w.writeAttribute(QStringLiteral("hAlign"), hAlignText(o.hAlign));
+        w.writeAttribute(QStringLiteral("vAlign"), vAlignText(o.vAlign));
+        w.writeAttribute(QStringLiteral("wordWrap"), boolText(o.wordWrap));
+        w.writeAttribute(QStringLiteral("growToFit"), boolText(o.growToFit));
+        w.writeStartElement(QStringLiteral("font"));
+        w.writeAttribute(QStringLiteral("family"), o.font.family);
+        w.writeAttribute(QStringLiteral("size"), numberText(o.font.size));
+        if (o.font.bold) w.writeAttribute(QStringLiteral("bold"), boolText(true));
+        if (o.font.italic) w.writeAttribute(QStringLiteral("italic"), boolText(true));
+        if (o.font.underline) w.writeAttribute(QStringLiteral("underline"), boolText(true));
+        if (o.font.strikeOut) w.writeAttribute(QStringLiteral("strikeOut"), boolText(true));
+        w.writeAttribute(QStringLiteral("color"), colorText(o.font.color));
+        w.writeEndElement();
+        if (o.frame != Frame())
+            writeFrame(w, o.frame, QStringLiteral("frame"), true);
+        if (o.fill.isValid()) {
+            w.writeEmptyElement(QStringLiteral("fill"));
+            w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
+        }
+        if (o.format.kind != DisplayFormat::None) {
+            w.writeEmptyElement(QStringLiteral("format"));
+            w.writeAttribute(QStringLiteral("kind"), formatKindText(o.format.kind));
+            if (o.format.kind == DisplayFormat::Number) {
+                w.writeAttribute(QStringLiteral("decimals"), QString::number(o.format.decimals));
+                w.writeAttribute(QStringLiteral("thousands"), boolText(o.format.thousands));
+            } else if (!o.format.pattern.isEmpty()) {
+                w.writeAttribute(QStringLiteral("pattern"), o.format.pattern);
+            }
+        }
+        writeTextElement(w, QStringLiteral("content"), o.text);
+        break;
+    }
+    case ObjectKind::Line:
+        writeFrame(w, o.frame, QStringLiteral("pen"), false);
+        break;
+    case ObjectKind::Rectangle:
+        writeFrame(w, o.frame, QStringLiteral("frame"), true);
+        if (o.fill.isValid()) {
+            w.writeEmptyElement(QStringLiteral("fill"));
+            w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
+        }
+        break;
+    case ObjectKind::Picture:
+        w.writeAttribute(QStringLiteral("keepAspect"), boolText(o.keepAspect));
+        if (o.frame != Frame())
+            writeFrame(w, o.frame, QStringLiteral("frame"), true);
+        w.writeStartElement(QStringLiteral("image"));
+        w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+        w.writeCharacters(QString::fromLatin1(o.imageData.toBase64()));
+        w.writeEndElement();
+        break;
+    }
+    w.writeEndElement();
+}
+
+// ---------------------------------------------------------------- reading
+
+class Reader {
+public:
+    Reader(const QByteArray& data, const QString& source) : xml(data), source(source) {}
+
+    Template read()
+    {
+        Template t;
+        if (!nextStart()) {
+            fail(QStringLiteral("o arquivo está vazio ou não é XML"));
+        }
+        if (xml.name() != rootName || xml.attributes().value(QStringLiteral("format")) != formatName)
+            throw Exception(QStringLiteral("O arquivo \"%1\" não é um relatório no formato deste programa.").arg(source));
+        const int version = intAttr(QStringLiteral("version"), -1);
+        if (version < 1)
+            fail(QStringLiteral("versão do formato ausente ou inválida"));
+        if (version > templateFormatVersion)
+            throw Exception(QStringLiteral("O arquivo \"%1\" foi gravado numa versão mais nova do formato (%2); "
+                                           "esta versão do programa lê até a versão %3.")
+                                .arg(source)
+                                .arg(version)
+                                .arg(templateFormatVersion));
+        while (nextChild()) {
+            const auto n = xml.name();
+            if (n == QLatin1String("settings"))
+                readSettings(t.settings);
+            else if (n == QLatin1String("page"))
+                readPage(t.page);
+            else if (n == QLatin1String("queries"))
+                readQueries(t.queries);
+            else if (n == QLatin1String("bands"))
+                readBands(t.bands);
+            else
+                unexpected();
+        }
+        // Anything after the root element (or an unterminated root) is an error.
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement())
+                fail(QStringLiteral("conteúdo após o fim do relatório"));
+        }
+        checkXmlError();
+        validate(t);
+        return t;
+    }
+
+private:
+    QXmlStreamReader xml;
+    QString source;
+
+    [[noreturn]] void fail(const QString& what)
+    {
+        throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\" (linha %2, coluna %3): %4")
+                            .arg(source)
+                            .arg(xml.lineNumber())
+                            .arg(xml.columnNumber())
+                            .arg(what));
+    }
+
+    void checkXmlError()
+    {
+        if (!xml.hasError())
+            return;
+        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            fail(QStringLiteral("o arquivo está incompleto (termina antes do fim do relatório)"));
+        fail(xml.errorString());
+    }
+
+    bool nextStart()
+    {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement())
+                return true;
+        }
+        checkXmlError();
+        return false;
+    }
+
+    // The next child element of the current element; false at its end tag.
+    bool nextChild()
+    {
+        const bool ok = xml.readNextStartElement();
+        checkXmlError();
+        return ok;
+    }
+
+    [[noreturn]] void unexpected()
+    {
+        fail(QStringLiteral("elemento inesperado <%1>").arg(xml.name().toString()));
+    }
+
+    QString attr(const QString& name) const { return xml.attributes().value(name).toString(); }
+    bool has(const QString& name) const { return xml.attributes().hasAttribute(name); }
+
+    int intAttr(const QString& name, int def)
+    {
+        if (!has(name))
+            return def;
+        bool ok = false;
+        const int v = attr(name).trimmed().toInt(&ok);
+        if (!ok)
+            fail(QStringLiteral("o atributo %1=\"%2\" não é um número inteiro").arg(name, attr(name)));
+        return v;
+    }
+
+    Length lengthAttr(const QString& name, Length def, bool required = false)
+    {
+        if (required && !has(name))
+            fail(QStringLiteral("falta o atributo %1 em <%2>").arg(name, xml.name().toString()));
+        return intAttr(name, def);
+    }
+
+    double doubleAttr(const QString& name, double def)
+    {
+        if (!has(name))
+            return def;
+        bool ok = false;
+        const double v = attr(name).trimmed().toDouble(&ok);
+        if (!ok)
+            fail(QStringLiteral("o atributo %1=\"%2\" não é um número").arg(name, attr(name)));
+        return v;
+    }
+
+    bool boolAttr(const QString& name, bool def)
+    {
+        if (!has(name))
+            return def;
+        const QString v = attr(name).trimmed();
+        if (v == QLatin1String("true"))
+            return true;
+        if (v == QLatin1String("false"))
+            return false;
+        fail(QStringLiteral("o atributo %1=\"%2\" deve ser true ou false").arg(name, v));
+    }
+
+    QColor colorAttr(const QString& name, const QColor& def)
+    {
+        if (!has(name))
+            return def;
+        const QString v = attr(name).trimmed();
+        const QColor c = QColor::fromString(v);
+        if (!v.startsWith(QLatin1Char('#')) || !c.isValid())
+            fail(QStringLiteral("o atributo %1=\"%2\" não é uma cor #RRGGBB").arg(name, v));
+        return c;
+    }
+
+    template <typename E>
+    E enumAttr(const QString& name, E def, std::initializer_list<std::pair<const char*, E>> values)
+    {
+        if (!has(name))
+            return def;
+        const QString v = attr(name).trimmed();
+        for (const auto& [text, value] : values)
+            if (v == QLatin1String(text))
+                return value;
+        fail(QStringLiteral("valor \"%1\" inválido para o atributo %2").arg(v, name));
+    }
+
+    void skipEmpty()
+    {
+        // Elements without children must be closed here; children are an error.
+        if (nextChild())
+            unexpected();
+    }
+
+    void readSettings(ReportSettings& s)
+    {
+        s.title = attr(QStringLiteral("title"));
+        s.printIfEmpty = boolAttr(QStringLiteral("printIfEmpty"), false);
+        while (nextChild()) {
+            if (xml.name() == QLatin1String("description"))
+                s.description = readText();
+            else
+                unexpected();
+        }
+    }
+
+    QString readText()
+    {
+        const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        checkXmlError();
+        return text;
+    }
+
+    void readPage(PageSettings& p)
+    {
+        p.paper = has(QStringLiteral("paper")) ? attr(QStringLiteral("paper")) : p.paper;
+        p.width = lengthAttr(QStringLiteral("width"), p.width, true);
+        p.height = lengthAttr(QStringLiteral("height"), p.height, true);
+        p.orientation = enumAttr(QStringLiteral("orientation"), Orientation::Portrait,
+                                 {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}});
+        p.marginLeft = lengthAttr(QStringLiteral("marginLeft"), 0);
+        p.marginTop = lengthAttr(QStringLiteral("marginTop"), 0);
+        p.marginRight = lengthAttr(QStringLiteral("marginRight"), 0);
+        p.marginBottom = lengthAttr(QStringLiteral("marginBottom"), 0);
+        if (p.width <= 0 || p.height <= 0 || p.marginLeft < 0 || p.marginTop < 0 || p.marginRight < 0 ||
+            p.marginBottom < 0 || p.marginLeft + p.marginRight >= p.pageWidth() ||
+            p.marginTop + p.marginBottom >= p.pageHeight())
+            fail(QStringLiteral("tamanho de página ou margens inválidos"));
+        skipEmpty();
+    }
+
+    void readQueries(QVector<QueryDef>& queries)
+    {
+        while (nextChild()) {
+            if (xml.name() != QLatin1String("query"))
+                unexpected();
+            QueryDef q;
+            q.name = attr(QStringLiteral("name"));
+            if (q.name.trimmed().isEmpty())
+                fail(QStringLiteral("consulta sem nome"));
+            while (nextChild()) {
+                if (xml.name() == QLatin1String("sql"))
+                    q.sql = readText();
+                else
+                    unexpected();
+            }
+            queries.append(q);
+        }
+    }
+
+    void readBands(QVector<Band>& bands)
+    {
+        static const std::initializer_list<std::pair<const char*, BandType>> types = {
+            {"reportTitle", BandType::ReportTitle}, {"pageHeader", BandType::PageHeader},
+            {"groupHeader", BandType::GroupHeader}, {"masterData", BandType::MasterData},
+            {"groupFooter", BandType::GroupFooter}, {"pageFooter", BandType::PageFooter},
+            {"reportSummary", BandType::ReportSummary}};
+        while (nextChild()) {
+            Band b;
+            bool known = false;
+            for (const auto& [text, type] : types)
+                if (xml.name() == QLatin1String(text)) {
+                    b.type = type;
+                    known = true;
+                }
+            if (!known)
+                unexpected();
+            b.name = attr(QStringLiteral("name"));
+            b.height = lengthAttr(QStringLiteral("height"), 0, true);
+            if (b.height < 0)
+                fail(QStringLiteral("altura de banda negativa"));
+            b.dataSet = attr(QStringLiteral("dataSet"));
+            b.condition = attr(QStringLiteral("condition"));
+            b.group = attr(QStringLiteral("group"));
+            if (b.type == BandType::MasterData && b.dataSet.trimmed().isEmpty())
+                fail(QStringLiteral("a banda de dados \"%1\" não indica o conjunto de dados").arg(b.name));
+            if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
+                fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem condição").arg(b.name));
+            while (nextChild())
+                b.objects.append(readObject());
+            bands.append(b);
+        }
+    }
+
+    Frame readFrame(bool withSides)
+    {
+        Frame f;
+        if (withSides) {
+            const QStringList sides = attr(QStringLiteral("sides")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString& s : sides) {
+                if (s == QLatin1String("left")) f.left = true;
+                else if (s == QLatin1String("top")) f.top = true;
+                else if (s == QLatin1String("right")) f.right = true;
+                else if (s == QLatin1String("bottom")) f.bottom = true;
+                else fail(QStringLiteral("lado de moldura desconhecido \"%1\"").arg(s));
+            }
+        }
+        f.width = lengthAttr(QStringLiteral("width"), f.width);
+        if (f.width < 0)
+            fail(QStringLiteral("espessura de linha negativa"));
+        f.color = colorAttr(QStringLiteral("color"), f.color);
+        skipEmpty();
+        return f;
+    }
+
+    ReportObject readObject()
+    {
+        ReportObject o;
+        const auto n = xml.name();
+        if (n == QLatin1String("text")) o.kind = ObjectKind::Text;
+        else if (n == QLatin1String("line")) o.kind = ObjectKind::Line;
+        else if (n == QLatin1String("rectangle")) o.kind = ObjectKind::Rectangle;
+        else if (n == QLatin1String("picture")) o.kind = ObjectKind::Picture;
+        else unexpected();
+        o.name = attr(QStringLiteral("name"));
+        o.left = lengthAttr(QStringLiteral("left"), 0, true);
+        o.top = lengthAttr(QStringLiteral("top"), 0, true);
+        o.width = lengthAttr(QStringLiteral("width"), 0, true);
+        o.height = lengthAttr(QStringLiteral("height"), 0, true);
+        if (o.kind != ObjectKind::Line && (o.width < 0 || o.height < 0))
+            fail(QStringLiteral("largura ou altura negativa no objeto \"%1\"").arg(o.name));
+        o.hAlign = enumAttr(QStringLiteral("hAlign"), HAlign::Left,
+                            {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right},
+                             {"justify", HAlign::Justify}});
+        o.vAlign = enumAttr(QStringLiteral("vAlign"), VAlign::Top,
+                            {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
+        o.wordWrap = boolAttr(QStringLiteral("wordWrap"), false);
+        o.growToFit = boolAttr(QStringLiteral("growToFit"), false);
+        o.keepAspect = boolAttr(QStringLiteral("keepAspect"), true);
+        bool hasImage = false;
+        while (nextChild()) {
+            const auto c = xml.name();
+            if (o.kind == ObjectKind::Text && c == QLatin1String("font")) {
+                o.font.family = attr(QStringLiteral("family"));
+                if (o.font.family.trimmed().isEmpty())
+                    fail(QStringLiteral("fonte sem nome"));
+                o.font.size = doubleAttr(QStringLiteral("size"), o.font.size);
+                if (!(o.font.size > 0 && o.font.size < 1000))
+                    fail(QStringLiteral("tamanho de fonte inválido"));
+                o.font.bold = boolAttr(QStringLiteral("bold"), false);
+                o.font.italic = boolAttr(QStringLiteral("italic"), false);
+                o.font.underline = boolAttr(QStringLiteral("underline"), false);
+                o.font.strikeOut = boolAttr(QStringLiteral("strikeOut"), false);
+                o.font.color = colorAttr(QStringLiteral("color"), o.font.color);
+                skipEmpty();
+            } else if (o.kind != ObjectKind::Line && c == QLatin1String("frame")) {
+                o.frame = readFrame(true);
+            } else if (o.kind == ObjectKind::Line && c == QLatin1String("pen")) {
+                o.frame = readFrame(false);
+            } else if ((o.kind == ObjectKind::Text || o.kind == ObjectKind::Rectangle) &&
+                       c == QLatin1String("fill")) {
+                o.fill = colorAttr(QStringLiteral("color"), QColor());
+                if (!o.fill.isValid())
+                    fail(QStringLiteral("preenchimento sem cor"));
+                skipEmpty();
+            } else if (o.kind == ObjectKind::Text && c == QLatin1String("format")) {
+                o.format.kind = enumAttr(QStringLiteral("kind"), DisplayFormat::None,
+                                         {{"none", DisplayFormat::None}, {"number", DisplayFormat::Number},
+                                          {"date", DisplayFormat::Date}, {"time", DisplayFormat::Time},
+                                          {"dateTime", DisplayFormat::DateTime}});
+                o.format.decimals = intAttr(QStringLiteral("decimals"), 2);
+                if (o.format.decimals < 0 || o.format.decimals > 15)
+                    fail(QStringLiteral("número de casas decimais inválido"));
+                o.format.thousands = boolAttr(QStringLiteral("thousands"), true);
+                o.format.pattern = attr(QStringLiteral("pattern"));
+                skipEmpty();
+            } else if (o.kind == ObjectKind::Text && c == QLatin1String("content")) {
+                o.text = readText();
+            } else if (o.kind == ObjectKind::Picture && c == QLatin1String("image")) {
+                if (attr(QStringLiteral("encoding")) != QLatin1String("base64"))
+                    fail(QStringLiteral("a imagem deve estar em base64"));
+                const QString text = readText();
+                auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    fail(QStringLiteral("imagem em base64 inválida no objeto \"%1\"").arg(o.name));
+                o.imageData = *decoded;
+                if (!o.imageData.isEmpty() && QImage::fromData(o.imageData).isNull())
+                    fail(QStringLiteral("a imagem do objeto \"%1\" não é PNG nem JPEG legível").arg(o.name));
+                hasImage = true;
+            } else {
+                unexpected();
+            }
+        }
+        Q_UNUSED(hasImage);
+        return o;
+    }
+
+    void validate(const Template& t)
+    {
+        // Names that expressions and footers refer to must be unique.
+        for (int i = 0; i < t.bands.size(); ++i) {
+            const Band& b = t.bands[i];
+            if (b.name.isEmpty())
+                continue;
+            for (int j = i + 1; j < t.bands.size(); ++j)
+                if (t.bands[j].name.compare(b.name, Qt::CaseInsensitive) == 0)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": há duas bandas com o nome \"%2\".")
+                                        .arg(source, b.name));
+            if (b.type == BandType::GroupFooter && !b.group.isEmpty()) {
+                const Band* h = t.findBand(b.group);
+                if (!h || h->type != BandType::GroupHeader)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": o rodapé de grupo \"%2\" indica o grupo "
+                                                   "\"%3\", que não existe.")
+                                        .arg(source, b.name, b.group));
+            }
+        }
+        for (int i = 0; i < t.queries.size(); ++i)
+            for (int j = i + 1; j < t.queries.size(); ++j)
+                if (t.queries[i].name.compare(t.queries[j].name, Qt::CaseInsensitive) == 0)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": há duas consultas com o nome \"%2\".")
+                                        .arg(source, t.queries[i].name));
+    }
+};
+
+} // namespace
+
+bool looksLikeTemplate(const QByteArray& head)
+{
+    QXmlStreamReader xml(head);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement())
+            return xml.name() == rootName && xml.attributes().value(QStringLiteral("format")) == formatName;
+    }
+    return false;
+}
+
+Template parseTemplate(const QByteArray& xml, const QString& sourceName)
+{
+    if (xml.trimmed().isEmpty())
+        throw Exception(QStringLiteral("O arquivo de relatório \"%1\" está vazio.").arg(sourceName));
+    return Reader(xml, sourceName).read();
+}
+
+Template loadTemplate(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir o relatório \"%1\": %2").arg(path, f.errorString()));
+    return parseTemplate(f.readAll(), path);
+}
+
+QByteArray serializeTemplate(const Template& t)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(1);
+    w.writeStartDocument();
+    w.writeStartElement(rootName);
+    w.writeAttribute(QStringLiteral("format"), formatName);
+    w.writeAttribute(QStringLiteral("version"), QString::number(templateFormatVersion));
+
+    w.writeStartElement(QStringLiteral("settings"));
+    w.writeAttribute(QStringLiteral("title"), t.settings.title);
+    w.writeAttribute(QStringLiteral("printIfEmpty"), boolText(t.settings.printIfEmpty));
+    if (!t.settings.description.isEmpty())
+        writeTextElement(w, QStringLiteral("description"), t.settings.description);
+    w.writeEndElement();
+
+    const PageSettings& p = t.page;
+    w.writeEmptyElement(QStringLiteral("page"));
+    w.writeAttribute(QStringLiteral("paper"), p.paper);
+    w.writeAttribute(QStringLiteral("width"), QString::number(p.width));
+    w.writeAttribute(QStringLiteral("height"), QString::number(p.height));
+    w.writeAttribute(QStringLiteral("orientation"),
+                     p.orientation == Orientation::Portrait ? QStringLiteral("portrait") : QStringLiteral("landscape"));
+    w.writeAttribute(QStringLiteral("marginLeft"), QString::number(p.marginLeft));
+    w.writeAttribute(QStringLiteral("marginTop"), QString::number(p.marginTop));
+    w.writeAttribute(QStringLiteral("marginRight"), QString::number(p.marginRight));
+    w.writeAttribute(QStringLiteral("marginBottom"), QString::number(p.marginBottom));
+
+    if (!t.queries.isEmpty()) {
+        w.writeStartElement(QStringLiteral("queries"));
+        for (const QueryDef& q : t.queries) {
+            w.writeStartElement(QStringLiteral("query"));
+            w.writeAttribute(QStringLiteral("name"), q.name);
+            writeTextElement(w, QStringLiteral("sql"), q.sql);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+
+    w.writeStartElement(QStringLiteral("bands"));
+    for (const Band& b : t.bands) {
+        w.writeStartElement(bandTypeName(b.type));
+        if (!b.name.isEmpty())
+            w.writeAttribute(QStringLiteral("name"), b.name);
+        w.writeAttribute(QStringLiteral("height"), QString::number(b.height));
+        if (!b.dataSet.isEmpty())
+            w.writeAttribute(QStringLiteral("dataSet"), b.dataSet);
+        if (!b.condition.isEmpty())
+            w.writeAttribute(QStringLiteral("condition"), b.condition);
+        if (!b.group.isEmpty())
+            w.writeAttribute(QStringLiteral("group"), b.group);
+        for (const ReportObject& o : b.objects)
+            writeObject(w, o);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+void saveTemplate(const Template& t, const QString& path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2").arg(path, f.errorString()));
+    f.write(serializeTemplate(t));
+    if (!f.commit())
+        throw Exception(QStringLiteral("Não foi possível gravar o relatório \"%1\": %2").arg(path, f.errorString()));
+}
+
+} // namespace platform::report

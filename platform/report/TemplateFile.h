@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/report/Template.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Reading and writing templates in the program's own XML format (see FORMAT.md).
+// Every failure throws platform::Exception with a message that names the file.
+namespace platform::report {
+
+constexpr int templateFormatVersion = 1;
+
+Template loadTemplate(const QString& path);
+void saveTemplate(const Template& t, const QString& path); // written whole, then renamed over the old file
+
+// The same on bytes; sourceName is the name used in error messages.
+Template parseTemplate(const QByteArray& xml, const QString& sourceName);
+QByteArray serializeTemplate(const Template& t);
+
+// True when the bytes start like a template of this format (cheap test, no full parse).
+bool looksLikeTemplate(const QByteArray& head);
+
+} // namespace platform::report

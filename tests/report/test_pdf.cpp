@@ -1,0 +1,239 @@
+#include "support/TestSupport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/PdfExport.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportFonts.h"
+#include "platform/report/TemplateFile.h"
+#include "platform/ui/ScriptedInteraction.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace platform;
+using namespace platform::report;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+PreparedReport sampleReport()
+{
+    PreparedReport r;
+    r.title = QStringLiteral("Teste");
+    r.fonts << FontSpec{QStringLiteral("Arial"), 10} << FontSpec{QStringLiteral("Times New Roman"), 12, true}
+            << FontSpec{QStringLiteral("Courier New"), 9} << FontSpec{QStringLiteral("Verdana"), 8}
+            << FontSpec{QStringLiteral("Tahoma"), 8, false, true};
+    const QStringList words = {QStringLiteral("Relatório de Vendas"), QStringLiteral("Ação Çedilha Times"),
+                               QStringLiteral("Courier 1.234,56"), QStringLiteral("Verdana São Paulo"),
+                               QStringLiteral("Tahoma itálico")};
+    for (int p = 0; p < 2; ++p) {
+        PreparedPage page;
+        page.size = QSizeF(595.3, 841.9);
+        for (int i = 0; i < words.size(); ++i) {
+            TextItem t;
+            t.rect = QRectF(30, 30 + i * 20, 400, 16);
+            t.text = words[i] + QStringLiteral(" p%1").arg(p + 1);
+            t.font = i;
+            page.texts << t;
+        }
+        page.lines << LineItem{QPointF(30, 200), QPointF(500, 200), 0.5, Qt::black};
+        page.rects << RectItem{QRectF(30, 220, 100, 40), QColor(200, 200, 255), Qt::black, 1};
+        r.pages << page;
+    }
+    return r;
+}
+
+} // namespace
+
+class TestPdf : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils missing");
+    }
+
+    void fontMapping_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("arial") << "Arial" << "Liberation Sans";
+        QTest::newRow("times") << "Times New Roman" << "Liberation Serif";
+        QTest::newRow("courier") << "courier new" << "Liberation Mono";
+        QTest::newRow("verdana") << "Verdana" << "DejaVu Sans";
+        QTest::newRow("tahoma") << "Tahoma" << "DejaVu Sans";
+        QTest::newRow("other") << "DejaVu Serif" << "DejaVu Serif";
+    }
+    void fontMapping()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, resolved);
+        QCOMPARE(resolveFontFamily(family), resolved);
+        const QFont f = reportFont(FontSpec{family, 10});
+        QCOMPARE(QFontInfo(f).family(), resolved);
+    }
+
+    void textAndEmbeddedFonts()
+    {
+        const QString file = testsupport::tempFolder() + QStringLiteral("/fonts.pdf");
+        PdfExport::write(sampleReport(), file);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("Relatório de Vendas p1")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Ação Çedilha Times p2")));
+        QVERIFY(text.contains(QStringLiteral("Courier 1.234,56 p1")));
+        QVERIFY(text.contains(QStringLiteral("Verdana São Paulo p2")));
+        QVERIFY(text.contains(QStringLiteral("\f"))); // two pages
+
+        const QString fonts = run(QStringLiteral("pdffonts"), {file});
+        const QStringList lines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY2(lines.size() >= 4, qPrintable(fonts));
+        for (const QString& l : lines)
+            QVERIFY2(l.contains(QStringLiteral(" yes ")), qPrintable(l)); // "emb" column
+        QVERIFY(fonts.contains(QStringLiteral("LiberationSans")));
+        QVERIFY(fonts.contains(QStringLiteral("LiberationSerif-Bold")));
+        QVERIFY(fonts.contains(QStringLiteral("LiberationMono")));
+        QVERIFY(fonts.contains(QStringLiteral("DejaVuSans")));
+
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+        QVERIFY2(info.contains(QStringLiteral("595 x 842 pts")), qPrintable(info));
+    }
+
+    // The sample templates prepared over a small VENDAS table and written as PDF.
+    void demoTemplatesToPdf_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("lista") << "LISTA_VENDAS.FR3"
+                               << QStringList{"Lista de Vendas", "Vendas: 3", "Total geral: 2.469,13", "Página 1 de 1"};
+        QTest::newRow("por cliente") << "VENDAS_POR_CLIENTE.FR3"
+                                     << QStringList{"Vendas por Cliente", "Cliente: Comercial Ação Ltda",
+                                                    "Total do cliente (2 vendas)", "1.234,56", "05/01/2024"};
+        QTest::newRow("tela") << "DADOS_TELA.FR3" << QStringList{"Relatório da Tela", "Registros: 3", "Total: 2.469,13"};
+    }
+    void demoTemplatesToPdf()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("demo"), false);
+        if (!db.isValid()) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE VENDAS (ID INTEGER, DATA TEXT, CLIENTE TEXT, PRODUTO TEXT, "
+                                          "REGIAO TEXT, VENDEDOR TEXT, QTD INTEGER, VALOR REAL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO VENDAS VALUES (1, '2024-01-05', 'Comercial Ação Ltda', 'Porca', "
+                                          "'Sul', 'Ana', 3, 1234.56), (2, '2024-01-07', 'Comercial Ação Ltda', "
+                                          "'Trena', 'Sul', 'Ana', 1, 0.01), (3, '2024-01-06', 'Zeta', 'Lixa', 'Norte', "
+                                          "'Hugo', 2, 1234.56)")));
+        }
+        const QString path = testsupport::sourcePath(QStringLiteral("demo/templates/") + file);
+        SqlQueryReportData screen(QStringLiteral("DadosRelatorio"), QStringLiteral("SELECT * FROM VENDAS"), db);
+        ReportEngine engine;
+        engine.setTemplate(loadTemplate(path), path);
+        engine.setConnection(db);
+        engine.addDataSet(&screen);
+        const PreparedReport report = engine.prepare();
+        const QString pdf = testsupport::tempFolder() + QStringLiteral("/") + file + QStringLiteral(".pdf");
+        PdfExport::write(report, pdf);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
+        QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
+    }
+
+    void filterDialogAndErrors()
+    {
+        ui::ScriptedInteraction seam;
+        PdfExport pdf;
+        // Cancelled dialog: silent end, nothing written.
+        pdf.fileName = testsupport::tempFolder() + QStringLiteral("/cancel.pdf");
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, pdf.run(sampleReport()));
+        QVERIFY(!QFile::exists(pdf.fileName));
+        QCOMPARE(seam.modalWindows().size(), 1);
+
+        // Accepted dialog: the name typed there is used.
+        const QString typed = testsupport::tempFolder() + QStringLiteral("/typed.pdf");
+        seam.onModal([&](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("fileName"))->setText(typed);
+            return int(QDialog::Accepted);
+        });
+        pdf.run(sampleReport());
+        QVERIFY(QFile::exists(typed));
+
+        // No dialog, no file name; a folder that does not exist.
+        pdf.showDialog = false;
+        pdf.fileName.clear();
+        QVERIFY_THROWS_EXCEPTION(Exception, pdf.run(sampleReport()));
+        pdf.fileName = QStringLiteral("/nonexistent-folder/x.pdf");
+        try {
+            pdf.run(sampleReport());
+            QFAIL("no error");
+        } catch (const Exception& e) {
+            QVERIFY(e.message().contains(QStringLiteral("/nonexistent-folder/x.pdf")));
+        }
+    }
+
+    // The painter draws the same layout on a raster device as it writes to the PDF.
+    void paintsOnImages()
+    {
+        PreparedReport r = sampleReport();
+        QImage img(600, 850, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PagePainter::beginPage(p, 72);
+        PagePainter().drawPage(p, r, 0);
+        p.end();
+        int dark = 0;
+        for (int y = 30; y < 46; ++y)
+            for (int x = 30; x < 200; ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    ++dark;
+        QVERIFY(dark > 50);
+        QCOMPARE(img.pixel(50, 240), QColor(200, 200, 255).rgb());
+    }
+
+    void layoutCacheReusesShaping()
+    {
+        TextLayoutCache cache;
+        const FontSpec f{QStringLiteral("Arial"), 8};
+        const auto& a = cache.layout(QStringLiteral("Total do cliente"), f, -1);
+        const auto* first = &a;
+        const double w = a.width;
+        QVERIFY(w > 40 && w < 70);
+        QCOMPARE(&cache.layout(QStringLiteral("Total do cliente"), f, -1), first);
+        QCOMPARE(cache.size(), 1);
+        // Design metrics: width scales with the size exactly.
+        const double w16 = cache.layout(QStringLiteral("Total do cliente"), FontSpec{QStringLiteral("Arial"), 16}, -1).width;
+        QVERIFY2(qAbs(w16 - 2 * w) < 0.001 * w16, qPrintable(QStringLiteral("%1 %2").arg(w).arg(w16)));
+        // Word wrap breaks into lines that fit.
+        const auto& wrapped = cache.layout(QStringLiteral("um dois três quatro cinco seis sete oito"), f, 40);
+        QVERIFY(wrapped.lines.size() > 2);
+        for (const auto& l : wrapped.lines)
+            QVERIFY(l.width <= 40.01);
+        QVERIFY(wrapped.height > 2 * a.height);
+        // Explicit line breaks without word wrap.
+        QCOMPARE(cache.layout(QStringLiteral("a\nb\r\nc"), f, -1).lines.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestPdf)
+#include "test_pdf.moc"
