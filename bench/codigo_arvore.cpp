@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         platform::widgets::loadIndentedLines(tree, lines);
         build += t.nsecsElapsed();
         t.start();
-        const QString last = lines.last().trimmed().toLower();
+        const QString last = lines.last().trimmed().replace(QStringLiteral("RELAT"), QStringLiteral("relat"));
         if (!LocalizarNo(&tree, last, false))
             return 1;
         find += t.nsecsElapsed();

@@ -54,6 +54,8 @@ void DataEdit::onEdited(const QString& text)
 void DataEdit::focusOutEvent(QFocusEvent* event)
 {
     MaskedEdit::focusOutEvent(event); // commits a change: the value goes into the field
+    if (leavesWindowOnly(event))
+        return;
     if (m_link->field())
         showField();
     Q_EMIT exited();

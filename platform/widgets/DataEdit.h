@@ -32,7 +32,8 @@ public:
     void showField();
 
 Q_SIGNALS:
-    // The edit lost the focus, after its value went into the field and the field was shown again.
+    // The focus went to another control of the window, after the edit's value went into the field
+    // and the field was shown again. Not emitted when only the window loses the activation.
     void exited();
 
 protected:

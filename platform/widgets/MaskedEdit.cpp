@@ -153,9 +153,16 @@ void MaskedEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
 }
 
+bool MaskedEdit::leavesWindowOnly(const QFocusEvent* event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
 void MaskedEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    if (leavesWindowOnly(event))
+        return; // still the window's focused control: not left
     commit();
     if (hasMask() && m_shownBlank != u' ')
         applyQtMask(u' ');

@@ -12,7 +12,8 @@ namespace platform::widgets {
 //   SAVE  - "0" leaves the literals out of the value, anything else keeps them (the default);
 //   BLANK - the mark shown for an empty position while the edit has the focus ("_" by default).
 // Without the focus, empty positions show as blanks. The value is the mask's layout with a blank
-// in every empty position ("01.02.  .  "); it is committed when the edit is left after a change.
+// in every empty position ("01.02.  .  "); it is committed when the edit is left for another
+// control of its window after a change.
 // Without a mask the edit behaves as a plain line edit and the value is its text.
 class MaskedEdit : public QLineEdit {
     Q_OBJECT
@@ -40,6 +41,9 @@ Q_SIGNALS:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The focus went to another window or a pop-up (a message box, another program); the edit
+    // stays its window's focused control and is not left.
+    static bool leavesWindowOnly(const QFocusEvent* event);
 
 private:
     struct Position {

@@ -194,7 +194,12 @@ private Q_SLOTS:
         QTest::keyClicks(edit, keys);
         QCOMPARE(rows.dataSet->state(), DataSetState::Edit);
         QCOMPARE(edit->displayText(), QString(field).replace(u' ', u'_'));
+        QSignalSpy exits(edit, &DataEdit::exited);
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason); // a message box shows
+        QApplication::sendEvent(edit, &away);
+        QCOMPARE(exits.size(), 0);
         Window::focus(w.other);
+        QCOMPARE(exits.size(), 1);
         QCOMPARE(rows.value("CODIGO_ESTRUTURADO"), field);
         QCOMPARE(atExit, field + u'|' + field); // written and shown again before the exit signal
         QVERIFY(seam.messages().isEmpty());

@@ -72,6 +72,22 @@ private Q_SLOTS:
             QCOMPARE(committed.at(0).at(0).toString(), value);
     }
 
+    // A message box or another program taking the activation does not leave the edit.
+    void windowDeactivationIsNoExit()
+    {
+        Form f;
+        QSignalSpy committed(f.edit, &MaskedEdit::valueCommitted);
+        f.enter();
+        QTest::keyClicks(f.edit, "01");
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.edit, &away);
+        QCOMPARE(committed.size(), 0);
+        QCOMPARE(f.edit->displayText(), b("01.__.__.__"));
+        f.leave();
+        QCOMPARE(committed.size(), 1);
+        QCOMPARE(f.edit->displayText(), b("01.␣␣.␣␣.␣␣"));
+    }
+
     void fieldValueShown_data()
     {
         QTest::addColumn<QString>("fieldValue");
