@@ -2,6 +2,7 @@
 
 #include "common/UntAvisoMsg.h"
 #include "platform/core/Environment.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/core/Exception.h"
 #include "shell/UVariaveis.h"
 
@@ -87,6 +88,45 @@ void MostrarAviso(const QString& texto)
 bool BotaoDisponivel(const QWidget* botao)
 {
     return botao && !botao->testAttribute(Qt::WA_ForceDisabled) && !botao->isHidden();
+}
+
+bool EmEdicao(const platform::ClientDataSet* dataSet)
+{
+    return dataSet && (dataSet->state() == platform::DataSetState::Edit ||
+                       dataSet->state() == platform::DataSetState::Insert);
+}
+
+bool EmInclusao(const platform::ClientDataSet* dataSet)
+{
+    return dataSet && dataSet->state() == platform::DataSetState::Insert;
+}
+
+bool EmAlteracao(const platform::ClientDataSet* dataSet)
+{
+    return dataSet && dataSet->state() == platform::DataSetState::Edit;
+}
+
+void GuardarPosicao(platform::ClientDataSet* dataSet)
+{
+    try {
+        if (!dataSet)
+            return;
+        platform::Bookmark marcador = dataSet->bookmark();
+        MarcadorRegistro = marcador;
+    } catch (...) {
+    }
+}
+
+void RestaurarPosicao(platform::ClientDataSet* dataSet)
+{
+    if (MarcadorRegistro.isEmpty())
+        return;
+    try {
+        if (dataSet)
+            dataSet->gotoBookmark(MarcadorRegistro);
+    } catch (...) {
+    }
+    MarcadorRegistro.clear();
 }
 
 QString SubstituirCaractere(const QString& texto, const QString& busca, const QString& substituto)

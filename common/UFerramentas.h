@@ -1,4 +1,5 @@
 #pragma once
+#include "common/UCodigoEstruturado.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <type_traits>
 
 class QWidget;
+namespace platform { class ClientDataSet; }
 
 // Dialogs, the notice, form helpers and small text helpers shared by every window.
 
@@ -34,6 +36,16 @@ bool BotaoDisponivel(const QWidget* botao);
 
 // Every occurrence of `busca` (a-z compared case-blind) replaced by `substituto`.
 QString SubstituirCaractere(const QString& texto, const QString& busca, const QString& substituto);
+
+// Dataset state tests: edit or insert; insert; edit. False for a closed dataset or none.
+bool EmEdicao(const platform::ClientDataSet* dataSet);
+bool EmInclusao(const platform::ClientDataSet* dataSet);
+bool EmAlteracao(const platform::ClientDataSet* dataSet);
+
+// Remembers the dataset's current row in MarcadorRegistro / goes back to it and forgets it.
+// Errors on the way are ignored.
+void GuardarPosicao(platform::ClientDataSet* dataSet);
+void RestaurarPosicao(platform::ClientDataSet* dataSet);
 
 // Saves an image of the active window as "<name> - <caption>.jpeg" in the program's "Imagens" folder.
 void SalvarImagemTela();

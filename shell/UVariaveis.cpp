@@ -21,6 +21,7 @@ QString CaminhoSistema;
 QString CaminhoRelatorios;
 QString InstrucaoSQL;
 int EstadoConexao = 0;
+platform::Bookmark MarcadorRegistro;
 
 const QString VersaoSistema = QStringLiteral("01.01.006");
 const QString MascaraCodigo = QStringLiteral("99.99.99.99");
@@ -67,4 +68,5 @@ void LimparVariaveis()
                        &CaminhoSistema, &CaminhoRelatorios, &InstrucaoSQL})
         s->clear();
     EstadoConexao = 0;
+    MarcadorRegistro.clear();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/dataset/DataTypes.h"
+
 #include <QString>
 
 // Global parameters of the program: the command-line values (stored upper-cased),
@@ -19,6 +21,7 @@ extern QString CaminhoSistema;    // program folder, with its trailing '/'
 extern QString CaminhoRelatorios; // the user's working folder
 extern QString InstrucaoSQL;      // SQL text sent as a data request
 extern int EstadoConexao;         // 0 before start-up, 1 string not built, 2 built
+extern platform::Bookmark MarcadorRegistro; // the remembered row (GuardarPosicao)
 
 extern const QString VersaoSistema; // "01.01.006"
 extern const QString MascaraCodigo; // "99.99.99.99"

@@ -1,0 +1,37 @@
+#include "shell/app/UntDespacho.h"
+
+namespace {
+
+void AbrirGeradorRelatorios()
+{
+    // Mode "G": the report catalogue window opens here.
+}
+
+void AbrirConfigRelatorios()
+{
+    // Mode "T": the per-screen report window is not part of this build; no window opens.
+}
+
+void AbrirCuboDecisao()
+{
+    // Mode "C": the decision-cube window is not part of this build; no window opens.
+}
+
+bool GerarRelatorio(const QString&)
+{
+    // Mode "ID": the unattended output is not part of this build; nothing is output.
+    return false;
+}
+
+} // namespace
+
+JanelasDosModos JanelasPadrao()
+{
+    return {AbrirGeradorRelatorios, AbrirConfigRelatorios, AbrirCuboDecisao, GerarRelatorio};
+}
+
+JanelasDosModos& JanelasModos()
+{
+    static JanelasDosModos janelas = JanelasPadrao();
+    return janelas;
+}
