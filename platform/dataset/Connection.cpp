@@ -9,6 +9,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimeZone>
 
 #include <atomic>
 
@@ -129,6 +130,7 @@ void Connection::open()
                             .arg(m_target.describe(), cause.isEmpty() ? QStringLiteral("erro desconhecido") : cause));
     }
     m_connected = true;
+    m_timeZoneSet = false;
     ++m_generation;
     m_inTransaction = false;
     m_sessionTimeout = m_commandTimeout;
@@ -143,7 +145,23 @@ void Connection::open()
 
 void Connection::applySessionSettings()
 {
-    if (!m_connected || m_isolation != IsolationLevel::ReadCommitted)
+    if (!m_connected)
+        return;
+    QSqlQuery q(database());
+    if (m_target.kind == DatabaseKind::PostgreSQL && !m_timeZoneSet) {
+        // Date-times travel as UTC instants: the session must read them in this machine's zone.
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        bool ok = !zone.isEmpty() && q.exec(QStringLiteral("SET TIME ZONE '%1'").arg(QString::fromLatin1(zone).remove(QLatin1Char('\''))));
+        if (!ok) {
+            const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
+            ok = q.exec(QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                            .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                            .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                            .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0')));
+        }
+        m_timeZoneSet = ok;
+    }
+    if (m_isolation != IsolationLevel::ReadCommitted)
         return;
     QString sql;
     if (m_target.kind == DatabaseKind::PostgreSQL)
@@ -152,7 +170,6 @@ void Connection::applySessionSettings()
         sql = QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     if (sql.isEmpty())
         return;
-    QSqlQuery q(database());
     if (!q.exec(sql))
         throw Exception(scrub(errorOf(q.lastError())));
 }

@@ -90,6 +90,7 @@ private:
     bool m_inTransaction = false;
     int m_sessionTimeout = -1;
     int m_generation = 0;
+    bool m_timeZoneSet = false;
     DataLinkTarget m_target;
     QMap<QString, QStringList> m_keys;
     QList<Query*> m_queries;

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <ctime>
+
 using namespace platform;
 
 class TestClientDataSet : public QObject {
@@ -325,6 +327,41 @@ private slots:
         t.load();
         QCOMPARE(t.cds.fieldByName(QStringLiteral("DATA"))->asDateTime(), QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)));
         QCOMPARE(t.cds.fieldByName(QStringLiteral("PRECO"))->asFloat(), 3.75);
+    }
+
+    // Date-times keep their wall-clock value in any time zone of this machine, and a where-all
+    // update still finds its row by them.
+    void dateTimesInAnotherTimeZone_data() { BACKENDS_DATA(); }
+    void dateTimesInAnotherTimeZone()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        struct Restore {
+            QByteArray tz;
+            ~Restore()
+            {
+                if (tz.isEmpty())
+                    qunsetenv("TZ");
+                else
+                    qputenv("TZ", tz);
+                tzset();
+            }
+        } restore{oldTz};
+        SETUP_ITEMS(t);
+        t.load();
+        QCOMPARE(t.cds.fieldByName(QStringLiteral("DATA"))->asDateTime(), QDateTime(QDate(2024, 1, 15), QTime(10, 30)));
+        t.cds.edit();
+        t.cds.fieldByName(QStringLiteral("QTD"))->setAsInteger(13);
+        t.cds.post();
+        QCOMPARE(t.cds.applyUpdates(0), 0);
+        t.cds.edit();
+        t.cds.fieldByName(QStringLiteral("DATA"))->setAsDateTime(QDateTime(QDate(2024, 7, 1), QTime(23, 15)));
+        t.cds.post();
+        QCOMPARE(t.cds.applyUpdates(0), 0);
+        t.load();
+        QCOMPARE(t.cds.fieldByName(QStringLiteral("DATA"))->asDateTime(), QDateTime(QDate(2024, 7, 1), QTime(23, 15)));
+        QCOMPARE(t.cds.fieldByName(QStringLiteral("QTD"))->asInteger(), 13);
     }
 };
 
