@@ -422,11 +422,21 @@ QStringList ClientDataSet::fieldNames() const
     return out;
 }
 
-const detail::ColumnDef& ClientDataSet::columnDef(int col) const { return m_store->defs[col]; }
-detail::ColumnDef& ClientDataSet::columnDef(int col) { return m_store->defs[col]; }
+const detail::ColumnDef& ClientDataSet::columnDef(int col) const
+{
+    requireActive(); // a field kept from before a close
+    return m_store->defs[col];
+}
+
+detail::ColumnDef& ClientDataSet::columnDef(int col)
+{
+    requireActive();
+    return m_store->defs[col];
+}
 
 QVariant ClientDataSet::fieldValue(int col) const
 {
+    requireActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer[col];
     const int slot = currentSlot();
@@ -437,6 +447,7 @@ QVariant ClientDataSet::fieldValue(int col) const
 
 QVariant ClientDataSet::fieldOldValue(int col) const
 {
+    requireActive();
     if (m_state == DataSetState::Insert)
         return detail::nullOf(m_store->defs[col].type);
     const int slot = currentSlot();

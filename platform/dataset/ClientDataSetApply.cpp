@@ -367,6 +367,7 @@ int ClientDataSet::applyUpdates(int maxErrors)
         throw Exception(QStringLiteral("%1: as alterações já estão sendo gravadas.").arg(m_name));
     Connection& conn = *m_provider->dataSet()->connection();
     conn.open();
+    conn.useStatementTimeout(m_provider->dataSet()->commandTimeout());
     const QString table = m_provider->resolveTableName();
     if (table.trimmed().isEmpty())
         throw Exception(QStringLiteral("%1: não foi possível determinar a tabela em que as alterações são gravadas.").arg(m_name));

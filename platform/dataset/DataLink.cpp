@@ -17,6 +17,7 @@ DataLinkProperties DataLinkProperties::parse(const QString& text)
     DataLinkProperties props;
     const int n = text.size();
     int i = 0;
+    int item = 0;
     auto skipBlanks = [&] {
         while (i < n && text.at(i).isSpace())
             ++i;
@@ -33,9 +34,11 @@ DataLinkProperties DataLinkProperties::parse(const QString& text)
         while (i < n && text.at(i) != QLatin1Char('=') && text.at(i) != QLatin1Char(';'))
             ++i;
         const QString key = text.mid(keyStart, i - keyStart).trimmed();
+        ++item;
+        // The text itself is not shown: it may hold the password.
         if (i >= n || text.at(i) != QLatin1Char('=') || key.isEmpty())
-            throw Exception(QStringLiteral("Arquivo de conexão inválido: esperado \"Chave=Valor\" em \"%1\".")
-                                .arg(key.isEmpty() ? text.mid(keyStart, 20) : key));
+            throw Exception(QStringLiteral("Arquivo de conexão inválido: esperado \"Chave=Valor\" no item %1 da linha de conexão.")
+                                .arg(item));
         ++i; // '='
         skipBlanks();
         QString value;
@@ -168,7 +171,7 @@ DataLinkProperties parseOdbc(const QString& text)
             ++i;
         const QString key = text.mid(ks, i - ks).trimmed();
         if (i >= n || text.at(i) != QLatin1Char('='))
-            throw Exception(QStringLiteral("Arquivo de conexão inválido: \"Extended Properties\" sem \"Chave=Valor\" em \"%1\".").arg(key));
+            throw Exception(QStringLiteral("Arquivo de conexão inválido: \"Extended Properties\" sem \"Chave=Valor\"."));
         ++i;
         QString value;
         if (i < n && text.at(i) == QLatin1Char('{')) {

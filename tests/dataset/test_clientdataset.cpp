@@ -300,9 +300,16 @@ private slots:
         QCOMPARE(t.cds.state(), DataSetState::Insert);
         t.cds.cancel();
         QVERIFY_THROWS_EXCEPTION(Exception, t.cds.remove());
+        Field* kept = t.cds.fieldByName(QStringLiteral("NOME"));
         t.cds.close();
         QCOMPARE(active.last().first().toBool(), false);
         QCOMPARE(t.cds.state(), DataSetState::Inactive);
+        // a field kept from before the close raises instead of reading freed rows
+        QVERIFY_THROWS_EXCEPTION(Exception, kept->asString());
+        QVERIFY_THROWS_EXCEPTION(Exception, kept->fieldName());
+        QVERIFY_THROWS_EXCEPTION(Exception, t.cds.fieldByName(QStringLiteral("NOME")));
+        QCOMPARE(t.cds.recordCount(), 0);
+        QVERIFY(t.cds.eof());
     }
 
     void valuesOfEveryType()

@@ -102,6 +102,7 @@ private slots:
         QTest::addColumn<QString>("expected"); // part of the message
         QTest::newRow("open quote") << (kHeader + "Provider=SQLite;Data Source=\"a.db").toUtf8() << "aspas";
         QTest::newRow("no pair") << (kHeader + "Provider=SQLite;Data Source").toUtf8() << "Chave=Valor";
+        QTest::newRow("no pair, password not echoed") << (kHeader + "Provider=SQLite;Password Segredo123").toUtf8() << "item 2";
         QTest::newRow("no line") << kHeader.toUtf8() << "linha de conexão";
         QTest::newRow("other section") << QByteArray("[odbc]\r\nProvider=SQLite\r\n") << "[odbc]";
         QTest::newRow("two lines") << (kHeader + "Provider=SQLite\r\nProvider=SQLite\r\n").toUtf8() << "mais de uma";
@@ -117,6 +118,7 @@ private slots:
             QFAIL("no error");
         } catch (const Exception& e) {
             QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("Segredo123")));
         }
     }
 
