@@ -348,6 +348,12 @@ int main(int argc, char** argv)
         std::printf("floor (hand-written QPdfWriter loop): %d pages in %.3f s = %.1f pages/s\n", floorPages, floor,
                     floorPps);
         std::printf("ratio engine/floor (pages per second): %.2f\n", enginePps / floorPps);
+
+        // The same pages again with every text already shaped: what the PDF writer itself costs.
+        t.restart();
+        PdfExport::write(report, floorOut + QStringLiteral(".again.pdf"));
+        std::printf("render again with shaped texts cached: %.3f s\n", t.nsecsElapsed() / 1e9);
+        QFile::remove(floorOut + QStringLiteral(".again.pdf"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

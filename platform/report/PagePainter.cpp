@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace platform::report {
 
 namespace {
@@ -51,7 +53,59 @@ int TextLayoutCache::fontId(const FontSpec& spec)
     FontSpec scaled = spec;
     scaled.pointSize = (spec.pointSize > 0 ? spec.pointSize : 10) * shapeScale;
     m_fonts.append(reportFont(scaled));
+    // The raw font a layout on the 72 dpi device uses (QRawFont::fromFont would take the screen's dpi).
+    QTextLayout probe(QStringLiteral("x"), m_fonts.last(), pointDevice());
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    const QList<QGlyphRun> runs = probe.lineAt(0).glyphRuns();
+    m_rawFonts.append(runs.isEmpty() ? QRawFont() : runs.first().rawFont());
     return m_specs.size() - 1;
+}
+
+// One line of Latin text in a font that has every glyph: the glyphs of the character map with
+// their design advances, which is what the full layout gives for such text, at a fraction of its cost.
+bool TextLayoutCache::shapeSimple(const QString& text, int id, double wrap, Layout* out)
+{
+    const QRawFont& raw = m_rawFonts[id];
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x24F || u == 0xAD || (u >= 0x7F && u < 0xA0))
+            return false;
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size())
+        return false;
+    for (quint32 g : glyphs)
+        if (g == 0)
+            return false;
+    QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
+    const double ascent = raw.ascent();
+    double x = 0;
+    for (QPointF& a : advances) {
+        const double w = a.x();
+        a = QPointF(x, ascent);
+        x += w;
+    }
+    if (wrap >= 0 && x > wrap)
+        return false; // more than one line: the full layout breaks it
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(advances);
+    const QFont& f = m_fonts[id];
+    run.setUnderline(f.underline());
+    run.setStrikeOut(f.strikeOut());
+    Line line;
+    line.width = x / shapeScale;
+    line.runs.append(run);
+    out->lines.append(line);
+    out->width = line.width;
+    out->ascent = ascent / shapeScale;
+    out->height = std::ceil(ascent + raw.descent()) / shapeScale; // as a laid-out line
+    return true;
 }
 
 QFont TextLayoutCache::font(const FontSpec& spec)
@@ -72,6 +126,10 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
     if (m_layouts.size() >= maxCachedLayouts)
         m_layouts.clear();
 
+    Layout simple;
+    if (shapeSimple(text, id, wrap >= 0 ? wrap / 100.0 * shapeScale : -1.0, &simple))
+        return *m_layouts.insert(key, std::move(simple));
+
     QString shaped = text;
     shaped.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
     shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -90,8 +148,7 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
         QTextLine line = tl.createLine();
         if (!line.isValid())
             break;
-        if (wrap >= 0)
-            line.setLineWidth(wrap / 100.0 * shapeScale);
+        line.setLineWidth(wrap >= 0 ? wrap / 100.0 * shapeScale : 1e7); // lays the line out
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -178,6 +235,14 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
     else if (t.alignment & Qt::AlignBottom)
         y += t.rect.height() - layout.height;
 
+    // A text wider than its object is clipped to it (the only case that pays for a clip).
+    const bool clip = layout.width > t.rect.width() + 0.5 || layout.height > t.rect.height() + 0.5;
+    if (clip) {
+        painter.save();
+        const QRectF r(t.rect.left() * shapeScale, t.rect.top() * shapeScale, t.rect.width() * shapeScale,
+                       t.rect.height() * shapeScale);
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
     const double bottomLimit = t.rect.bottom() + 0.5;
     for (const TextLayoutCache::Line& line : layout.lines) {
         double x = t.rect.left();
@@ -187,11 +252,13 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
             x += t.rect.width() - line.width;
         // Lines that start below the object's bottom are not drawn.
         if (line.top > 0 && y + line.top > bottomLimit)
-            return;
+            break;
         const QPointF origin(x * shapeScale, y * shapeScale);
         for (const QGlyphRun& run : line.runs)
             painter.drawGlyphRun(origin, run);
     }
+    if (clip)
+        painter.restore();
 }
 
 } // namespace platform::report

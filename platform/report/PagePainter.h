@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QSizeF>
 #include <QVector>
@@ -50,8 +51,10 @@ private:
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.wrap, k.justify); }
 
     int fontId(const FontSpec& spec);
+    bool shapeSimple(const QString& text, int font, double wrap, Layout* out);
     QVector<FontSpec> m_specs;
     QVector<QFont> m_fonts;
+    QVector<QRawFont> m_rawFonts; // the font each text of one line in Latin letters is shaped with
     QHash<Key, Layout> m_layouts;
 };
 

@@ -70,3 +70,11 @@ struct PreparedReport {
 };
 
 } // namespace platform::report
+
+// Items are moved as plain memory when their vectors grow.
+Q_DECLARE_TYPEINFO(platform::report::FontSpec, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::TextItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::LineItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::RectItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::ImageItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::PreparedPage, Q_RELOCATABLE_TYPE);

@@ -37,6 +37,8 @@ public:
     // Current row of a dataset (index into its rows).
     void setRow(ReportDataSet* ds, int row);
     int row(ReportDataSet* ds) const { return m_rows.value(ds, 0); }
+    QHash<ReportDataSet*, int> rows() const { return m_rows; }
+    void setRows(const QHash<ReportDataSet*, int>& rows) { m_rows = rows; }
 
     int page = 1;
     int totalPages = 0;

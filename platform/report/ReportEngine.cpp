@@ -78,6 +78,8 @@ struct Deferred {
     int text;
     const CompiledObject* object;
     QStringList parts; // evaluated parts; empty strings stand for deferred ones
+    QHash<ReportDataSet*, int> rows; // dataset rows when the text was placed
+    int line;
 };
 
 bool mentionsPageCount(const QString& expression)
@@ -187,6 +189,7 @@ private:
     struct BandBuffers {
         QVector<QString> texts;
         QVector<double> heights;
+        QVector<QStringList> deferredParts;
     };
     QVector<BandBuffers> m_buffers = QVector<BandBuffers>(4);
     int m_depth = 0;
@@ -554,23 +557,15 @@ private:
         return text;
     }
 
-    void showBand(const CompiledBand& cb, bool mayBreak = true)
+    // Evaluates the texts of a band and the heights of its objects; returns the band's height.
+    double evaluateBand(const CompiledBand& cb, QVector<QString>& texts, QVector<double>& heights,
+                        QVector<QStringList>& deferredParts)
     {
         const Band& band = *cb.band;
         const int n = cb.objects.size();
-        if (m_depth >= m_buffers.size())
-            m_buffers.resize(m_depth + 1);
-        BandBuffers& buffers = m_buffers[m_depth];
-        struct Depth {
-            int& d;
-            explicit Depth(int& d) : d(d) { ++d; }
-            ~Depth() { --d; }
-        } depth(m_depth);
-        QVector<QString>& texts = buffers.texts;
-        QVector<double>& heights = buffers.heights;
         texts.resize(n);
         heights.resize(n);
-        QVector<QStringList> deferredParts;
+        deferredParts.clear();
         double height = toPoints(band.height);
         for (int i = 0; i < n; ++i) {
             const CompiledObject& c = cb.objects[i];
@@ -595,11 +590,27 @@ private:
                 }
             }
         }
+        return height;
+    }
+
+    void showBand(const CompiledBand& cb, bool mayBreak = true)
+    {
+        if (m_depth >= m_buffers.size())
+            m_buffers.resize(m_depth + 1);
+        BandBuffers& buffers = m_buffers[m_depth];
+        struct Depth {
+            int& d;
+            explicit Depth(int& d) : d(d) { ++d; }
+            ~Depth() { --d; }
+        } depth(m_depth);
+        double height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
         if (mayBreak && m_y + height > m_footerTop + fitTolerance && m_y > m_contentTop + fitTolerance) {
             finishPage();
             startPage();
+            // Again on the new page: texts may show the page number.
+            height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
         }
-        place(cb, deferredParts, texts, heights);
+        place(cb, buffers.deferredParts, buffers.texts, buffers.heights);
         m_y += height;
     }
 
@@ -624,7 +635,8 @@ private:
                     t.alignment = c.alignment;
                     t.wordWrap = o.wordWrap;
                     if (c.deferred)
-                        m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts.value(i)});
+                        m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts.value(i), m_ctx.rows(),
+                                           m_ctx.line});
                     page.texts.append(t);
                 }
                 break;
@@ -682,6 +694,8 @@ private:
         m_ctx.totalPages = m_out.pages.size();
         for (const Deferred& d : m_deferred) {
             m_ctx.page = d.page + 1;
+            m_ctx.setRows(d.rows);
+            m_ctx.line = d.line;
             const CompiledObject& c = *d.object;
             const Band& band = *c.band;
             QString text;

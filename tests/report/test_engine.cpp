@@ -209,6 +209,28 @@ private Q_SLOTS:
         QCOMPARE(expectedRow, 101);
     }
 
+    // A row that moves to a new page shows that page's number; a text that waits for the
+    // page count keeps the values of its own row.
+    void pageNumbersOfRowsAndDeferredTexts()
+    {
+        Template t = salesTemplate(QStringLiteral("SELECT N FROM MUITOS WHERE N <= 30 ORDER BY N"));
+        t.page.height = 1000;
+        t.bands << band(BandType::MasterData, QStringLiteral("D"), 100,
+                        {text(QStringLiteral("[<V.\"N\">]/[Page#]/[TotalPages#]/[Line#]"), 0, 0, 1000)},
+                        QStringLiteral("V"));
+        const PreparedReport r = prepare(t);
+        QCOMPARE(r.pages.size(), 4); // 8 rows a page
+        for (int p = 0; p < r.pages.size(); ++p)
+            for (const TextItem& item : r.pages[p].texts) {
+                const QStringList parts = item.text.split(QLatin1Char('/'));
+                QCOMPARE(parts.size(), 4);
+                QCOMPARE(parts[1].toInt(), p + 1);
+                QCOMPARE(parts[2].toInt(), 4);
+                QCOMPARE(parts[3], parts[0]);
+                QCOMPARE((parts[0].toInt() - 1) / 8, p);
+            }
+    }
+
     void growToFitPushesTheNextBand()
     {
         Template t = salesTemplate(QStringLiteral("SELECT 'curto' AS T UNION ALL SELECT '") +

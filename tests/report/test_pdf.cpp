@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTextLayout>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
@@ -211,6 +212,32 @@ private Q_SLOTS:
         QCOMPARE(img.pixel(50, 240), QColor(200, 200, 255).rgb());
     }
 
+    // A text wider than its object does not spill over its neighbours.
+    void overflowingTextIsClipped()
+    {
+        PreparedReport r;
+        r.fonts << FontSpec{QStringLiteral("Arial"), 10};
+        PreparedPage page;
+        page.size = QSizeF(200, 100);
+        TextItem t;
+        t.rect = QRectF(10, 10, 30, 14);
+        t.text = QStringLiteral("WWWWWWWWWWWWWWWWWW");
+        page.texts << t;
+        r.pages << page;
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PagePainter().drawPage(p, r, 0);
+        p.end();
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qGray(img.pixel(x, y)) < 160)
+                    (x <= 41 ? inside : outside)++;
+        QVERIFY(inside > 20);
+        QCOMPARE(outside, 0);
+    }
+
     void layoutCacheReusesShaping()
     {
         TextLayoutCache cache;
@@ -230,8 +257,32 @@ private Q_SLOTS:
         for (const auto& l : wrapped.lines)
             QVERIFY(l.width <= 40.01);
         QVERIFY(wrapped.height > 2 * a.height);
+        // One line of Latin text is shaped without the full layout, to the same metrics.
+        {
+            QImage device(1, 1, QImage::Format_ARGB32);
+            device.setDotsPerMeterX(2835);
+            device.setDotsPerMeterY(2835);
+            const QString s = QStringLiteral("Armazém Araucária 247 Ltda — fim");
+            const QString latin = QStringLiteral("Armazém Araucária 247 Ltda");
+            for (const QString& t : {s, latin}) {
+                QTextLayout tl(t, reportFont(FontSpec{QStringLiteral("Arial"), 80}), &device);
+                QTextOption option;
+                option.setUseDesignMetrics(true);
+                tl.setTextOption(option);
+                tl.beginLayout();
+                QTextLine line = tl.createLine();
+                tl.endLayout();
+                const auto& cached = cache.layout(t, f, -1);
+                QVERIFY(qAbs(cached.width - line.naturalTextWidth() / 10) < 0.01);
+                QVERIFY2(qAbs(cached.height - line.height() / 10) < 0.01, qPrintable(QStringLiteral("%1 %2 %3").arg(t).arg(cached.height).arg(line.height())));
+                QVERIFY(qAbs(cached.ascent - line.ascent() / 10) < 0.01);
+            }
+        }
         // Explicit line breaks without word wrap.
-        QCOMPARE(cache.layout(QStringLiteral("a\nb\r\nc"), f, -1).lines.size(), 3);
+        const auto& three = cache.layout(QStringLiteral("a\nb\r\nc"), f, -1);
+        QCOMPARE(three.lines.size(), 3);
+        QVERIFY(qAbs(three.height - 3 * a.height) < 0.01);
+        QVERIFY(three.lines[2].top > three.lines[1].top);
     }
 };
 
