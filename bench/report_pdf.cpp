@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <random>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace platform::report;
@@ -34,6 +35,13 @@ using namespace platform::report;
 namespace {
 
 const char* benchSql = "SELECT ID, DATA, CLIENTE, PRODUTO, QTD, VALOR FROM VENDAS ORDER BY CLIENTE, DATA, ID";
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
 
 long peakRssKb()
 {
@@ -115,10 +123,11 @@ struct Row {
 };
 
 // The benchmark layout drawn by hand, exactly as fixed in points: baselines from band tops.
-double floorRun(QSqlDatabase& db, const QString& out, int* pagesOut)
+double floorRun(QSqlDatabase& db, const QString& out, int* pagesOut, double* cpu)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuSeconds();
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -269,6 +278,7 @@ double floorRun(QSqlDatabase& db, const QString& out, int* pagesOut)
     pageFooter(current);
     p.end();
     *pagesOut = pages;
+    *cpu = cpuSeconds() - cpuStart;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -313,6 +323,7 @@ int main(int argc, char** argv)
     try {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuSeconds();
         const QString path = templatePath(templateFile);
         const Template tmpl = loadTemplate(path);
         const double load = t.nsecsElapsed() / 1e9;
@@ -328,6 +339,7 @@ int main(int argc, char** argv)
         t.restart();
         PdfExport::write(report, out);
         const double render = t.nsecsElapsed() / 1e9;
+        const double engineCpu = cpuSeconds() - cpu0;
         std::printf("{\"load_s\":%.4f, \"prepare_s\":%.4f, \"render_s\":%.4f, \"pages\":%d}\n", load, prepare, render,
                     int(report.pages.size()));
         std::fflush(stdout);
@@ -337,7 +349,12 @@ int main(int argc, char** argv)
         floorOut.replace(QRegularExpression(QStringLiteral("\\.pdf$"), QRegularExpression::CaseInsensitiveOption),
                          QString());
         floorOut += QStringLiteral(".floor.pdf");
-        const double floor = floorRun(db, floorOut, &floorPages);
+        // Twice, the best one counts (the first run also pays for warming up).
+        double floorCpu = 0, floorCpu2 = 0;
+        double floor = floorRun(db, floorOut, &floorPages, &floorCpu);
+        const double floor2 = floorRun(db, floorOut, &floorPages, &floorCpu2);
+        floor = qMin(floor, floor2);
+        floorCpu = qMin(floorCpu, floorCpu2);
 
         const double engineTotal = prepare + render;
         const double enginePps = report.pages.size() / engineTotal;
@@ -348,6 +365,9 @@ int main(int argc, char** argv)
         std::printf("floor (hand-written QPdfWriter loop): %d pages in %.3f s = %.1f pages/s\n", floorPages, floor,
                     floorPps);
         std::printf("ratio engine/floor (pages per second): %.2f\n", enginePps / floorPps);
+        std::printf("CPU time: engine %.3f s (%.1f pages/s), floor %.3f s (%.1f pages/s), ratio %.2f\n", engineCpu,
+                    report.pages.size() / engineCpu, floorCpu, floorPages / floorCpu,
+                    (report.pages.size() / engineCpu) / (floorPages / floorCpu));
 
         // The same pages again with every text already shaped: what the PDF writer itself costs.
         t.restart();
