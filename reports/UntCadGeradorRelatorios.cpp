@@ -33,6 +33,8 @@ namespace {
 
 const QString kTabela = QStringLiteral("CONFIG_GERADOR_RELATORIO");
 const QString kColunaCodigo = QStringLiteral("CGR_CODIGO_ESTRUTURADO");
+const QString kColunaNome = QStringLiteral("CGR_NOME_RELATORIO");
+const QString kColunaDescricao = QStringLiteral("CGR_DESCRICAO");
 
 ClientDataSet* Dados()
 {
@@ -140,8 +142,6 @@ void TFormCadGeradorRelatorios::CriarControles()
     using platform::ui::runCommand;
     connect(BtnSalvar, &QPushButton::clicked, this, [this] { runCommand([this] { BtnSalvarClick(); }); });
     connect(BtnFechar, &QPushButton::clicked, this, [this] { runCommand([this] { BtnFecharClick(); }); });
-    connect(dbedit_codigo_id, &QLineEdit::textChanged, this,
-            [this] { runCommand([this] { dbedit_codigo_idChange(); }); });
 }
 
 void TFormCadGeradorRelatorios::VincularDados()
@@ -150,35 +150,39 @@ void TFormCadGeradorRelatorios::VincularDados()
     platform::DataSource* fonte = ClienteDMGeradorRelatorios->DSGeradorRelatorios;
     auto* descricao = static_cast<QLineEdit*>(dbedit_descricao);
     auto* memo = static_cast<QPlainTextEdit*>(DBMemo1);
-    const int colCodigo = CampoCodigo()->index();
-    const int colNome = dados->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->index();
-    const int colDescricao = dados->fieldByName(QStringLiteral("CGR_DESCRICAO"))->index();
-    auto mostrar = [=](int coluna) {
-        if (coluna < 0 || coluna == colCodigo)
-            dbedit_codigo_id->setValue(dados->field(colCodigo)->asString());
-        if (coluna < 0 || coluna == colNome) {
-            const QString nome = dados->field(colNome)->asString();
-            if (descricao->text() != nome)
-                descricao->setText(nome);
-        }
-        if (coluna < 0 || coluna == colDescricao) {
-            const QString texto = dados->field(colDescricao)->asString();
-            if (memo->toPlainText() != texto)
-                memo->setPlainText(texto);
-        }
+    auto valor = [dados](const QString& coluna) {
+        if (!dados->active())
+            return QString();
+        platform::Field* campo = dados->findField(coluna);
+        return campo ? campo->asString() : QString();
     };
-    mostrar(-1);
+    auto mostrar = [=] {
+        const QString codigo = valor(kColunaCodigo);
+        if (!dbedit_codigo_id->isModified() && dbedit_codigo_id->value() != codigo)
+            dbedit_codigo_id->setValue(codigo);
+        const QString nome = valor(kColunaNome);
+        if (descricao->text() != nome)
+            descricao->setText(nome);
+        const QString texto = valor(kColunaDescricao);
+        if (memo->toPlainText() != texto)
+            memo->setPlainText(texto);
+    };
+    connect(dbedit_codigo_id, &QLineEdit::textChanged, this,
+            [this] { platform::ui::runCommand([this] { dbedit_codigo_idChange(); }); });
+    mostrar();
     connect(fonte, &platform::DataSource::fieldChanged, this, mostrar);
-    connect(fonte, &platform::DataSource::scrolled, this, [=] { mostrar(-1); });
-    connect(fonte, &platform::DataSource::dataSetChanged, this, [=] { mostrar(-1); });
-    auto gravar = [dados](int coluna, const QString& valor) {
+    connect(fonte, &platform::DataSource::scrolled, this, mostrar);
+    connect(fonte, &platform::DataSource::dataSetChanged, this, mostrar);
+    connect(fonte, &platform::DataSource::activeChanged, this, mostrar);
+    auto gravar = [dados](const QString& coluna, const QString& valor) {
         if (dados->state() == DataSetState::Browse)
             dados->edit();
-        if (dados->field(coluna)->asString() != valor)
-            dados->field(coluna)->setAsString(valor);
+        platform::Field* campo = dados->fieldByName(coluna);
+        if (campo->asString() != valor || campo->isNull() != valor.isNull())
+            campo->setAsString(valor);
     };
     connect(dbedit_codigo_id, &platform::widgets::MaskedEdit::valueCommitted, this,
-            [=](const QString& valor) { platform::ui::runCommand([=] { gravar(colCodigo, valor); }); });
+            [=](const QString& valor) { platform::ui::runCommand([=] { gravar(kColunaCodigo, valor); }); });
     connect(descricao, &QLineEdit::textEdited, this, [=](const QString& texto) {
         const QString maiusculo = texto.toUpper();
         if (maiusculo != texto) {
@@ -186,17 +190,18 @@ void TFormCadGeradorRelatorios::VincularDados()
             descricao->setText(maiusculo);
             descricao->setCursorPosition(cursor);
         }
-        platform::ui::runCommand([=] { gravar(colNome, maiusculo); });
+        platform::ui::runCommand([=] { gravar(kColunaNome, maiusculo); });
     });
     connect(memo, &QPlainTextEdit::textChanged, this, [=] {
-        if (memo->toPlainText() != dados->field(colDescricao)->asString())
-            platform::ui::runCommand([=] { gravar(colDescricao, memo->toPlainText()); });
+        if (memo->toPlainText() != valor(kColunaDescricao))
+            platform::ui::runCommand([=] { gravar(kColunaDescricao, memo->toPlainText()); });
     });
-    dbedit_codigo_id->installEventFilter(this);
 }
 
 bool TFormCadGeradorRelatorios::eventFilter(QObject* watched, QEvent* event)
 {
+    // The base form watches every event of the application (key preview); the code edit's
+    // focus-out arrives here once.
     if (watched == dbedit_codigo_id && event->type() == QEvent::FocusOut) {
         dbedit_codigo_id->commit();
         platform::ui::runCommand([this] { dbedit_codigo_idExit(); });
