@@ -5,6 +5,7 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/report/DesignerInstall.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
 #include "scriptfuncs/UntFuncoesRelatorio.h"
@@ -161,6 +162,7 @@ FimInicializacao IniciarSistema(const QStringList& parametros)
 int ExecutarAplicacao(int argc, char* argv[])
 {
     RegistrarFuncoesRelatorio();
+    platform::report::installDesigner();
     const QByteArray ambiente = qgetenv("LC_ALL").isEmpty()
                                     ? (qgetenv("LC_MESSAGES").isEmpty() ? qgetenv("LANG") : qgetenv("LC_MESSAGES"))
                                     : qgetenv("LC_ALL");

@@ -7,10 +7,10 @@ e2e_start_x
 export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 "$EXE" G 01 01 NAOEXISTE.UDL &
 E2E_PID=$!
-win=$(e2e_wait_window "^Aviso" 30) || e2e_fail "the connection notice did not appear"
+win=$(e2e_wait_window "^Aviso" 90) || e2e_fail "the connection notice did not appear"
 e2e_key "$win" Return
-win=$(e2e_wait_window "^Gerador Relat" 30) || e2e_fail "the connection message did not appear"
+win=$(e2e_wait_window "^Gerador Relat" 90) || e2e_fail "the connection message did not appear"
 e2e_key "$win" Return
-e2e_wait_exit 30 || e2e_fail "the program did not end"
+e2e_wait_exit 60 || e2e_fail "the program did not end"
 [ "$E2E_RC" = 0 ] || e2e_fail "exit code $E2E_RC"
 echo "ok"

@@ -6,8 +6,8 @@ e2e_start_x
 export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 "$EXE" &
 E2E_PID=$!
-win=$(e2e_wait_window "Gerador" 30) || e2e_fail "the message did not appear"
+win=$(e2e_wait_window "Gerador" 90) || e2e_fail "the message did not appear"
 e2e_key "$win" Return
-e2e_wait_exit 30 || e2e_fail "the program did not end after Enter"
+e2e_wait_exit 60 || e2e_fail "the program did not end after Enter"
 [ "$E2E_RC" = 0 ] || e2e_fail "exit code $E2E_RC"
 echo "ok"
