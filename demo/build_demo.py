@@ -96,6 +96,17 @@ def build(dest, rows=30000):
                    "CGR_DESCRICAO, CGR_ACESSOS_USUARIO, CGR_USUARIO_CRIACAO_ID, CGR_DT_CRIACAO) "
                    "VALUES (?, ?, ?, ?, ?, '01', ?)",
                    [(c, lvl, name, desc, everyone, created) for c, lvl, name, desc in catalogue])
+    # The catalogue's stored templates (demo/templates), each under its upper-case file name.
+    db.execute("INSERT INTO CONFIG_GERADOR_RELATORIO (CGR_CODIGO_ESTRUTURADO, CGR_NIVEL, CGR_NOME_RELATORIO, "
+               "CGR_DESCRICAO, CGR_ACESSOS_USUARIO, CGR_USUARIO_CRIACAO_ID, CGR_DT_CRIACAO) "
+               "VALUES ('01.03', 2, 'Relação de Vendas', 'Todas as vendas em ordem de data, com quantidade e total', "
+               "?, '01', ?)", (everyone, created))
+    for code, template in [("01.01", "VENDAS_POR_CLIENTE.FR3"), ("01.03", "LISTA_VENDAS.FR3")]:
+        template_path = os.path.join(HERE, "templates", template)
+        if os.path.exists(template_path):
+            with open(template_path, "rb") as f:
+                db.execute("UPDATE CONFIG_GERADOR_RELATORIO SET CGR_NOME_ARQUIVO = ?, CGR_ARQUIVO = ? "
+                           "WHERE CGR_CODIGO_ESTRUTURADO = ?", (template.upper(), f.read(), code))
     screen = [
         ("VENDAS", "Vendas do Cliente", "Vendas do cliente da linha selecionada", "CLIENTE", "S"),
         ("VENDAS", "Relação de Vendas", "Todas as vendas da consulta", "ID", "N"),

@@ -8,17 +8,11 @@
 #include "platform/ui/Command.h"
 #include "platform/widgets/IndentedTree.h"
 #include "reports/UPermissoes.h"
+#include "reports/UntCadGeradorRelatorios.h"
+#include "reports/UntCadNivelAcessoGeradorRel.h"
 #include "reports/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
-#if __has_include("reports/UntCadGeradorRelatorios.h")
-#include "reports/UntCadGeradorRelatorios.h"
-#define GR_TEM_CADASTRO 1
-#endif
-#if __has_include("reports/UntCadNivelAcessoGeradorRel.h")
-#include "reports/UntCadNivelAcessoGeradorRel.h"
-#define GR_TEM_PERMISSOES 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -639,9 +633,7 @@ void TFormRelatorios::Novo()
     ConfigurarCampos();
     cd.insert();
     Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
     MostrarFormModal(FormCadGeradorRelatorios);
-#endif
     SelecionarMenu(TextoSelecao);
 }
 
@@ -661,9 +653,7 @@ void TFormRelatorios::Alterar()
     TextoSelecao = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
                    cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString();
     Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
     MostrarFormModal(FormCadGeradorRelatorios);
-#endif
     SelecionarMenu(TextoSelecao);
 }
 
@@ -720,9 +710,7 @@ void TFormRelatorios::Permissoes()
     AbrirConsulta(usuarios, InstrucaoSQL);
     usuarios.first();
     Aguarde(QString(), false);
-#ifdef GR_TEM_PERMISSOES
     MostrarFormModal(FormCadNivelAcessoGeradorRel);
-#endif
 }
 
 // ---------------------------------------------------------------- the report component
@@ -732,6 +720,40 @@ namespace {
 // What the layout and output commands need of the data module's report component.
 namespace Motor {
 
+#if __has_include("data/UntRelatorioComponentes.h")
+platform::report::Report& R()
+{
+    return *DM().frxReport1;
+}
+// Errors of the engine are shown by the component itself; the command goes on.
+void Carregar(const QString& arquivo) { R().loadFromFile(arquivo); }
+void Limpar() { R().clear(); }
+QString NomeArquivo() { return R().fileName(); }
+void DefinirNomeArquivo(const QString& arquivo) { R().setFileName(arquivo); }
+bool Preparar() { return R().prepare(); }
+void Visualizar() { R().showPreparedReport(); }
+void Imprimir() { R().print(); }
+void Projetar() { R().design(); }
+void PastasDesigner(const QString& pasta)
+{
+    if (DM().Designer) {
+        DM().Designer->openFolder = pasta;
+        DM().Designer->saveFolder = pasta;
+        R().setDesignerSettings(DM().Designer);
+    }
+}
+void ExportarPDF(const QString& arquivo)
+{
+    platform::report::PdfExport& pdf = *DM().frxPDFExport1;
+    pdf.embedFonts = true;
+    pdf.compressed = true;
+    pdf.fileName = arquivo;
+    pdf.showDialog = true;
+    pdf.showProgress = true;
+    R().exportTo(pdf);
+}
+void ConfigurarEmail() { DM().ConfigurarEmail(); }
+#else
 [[noreturn]] void Indisponivel()
 {
     throw platform::Exception(QString::fromUtf8("O componente de relatórios não está disponível."));
@@ -740,13 +762,14 @@ void Carregar(const QString&) { Indisponivel(); }
 void Limpar() { Indisponivel(); }
 QString NomeArquivo() { return QString(); }
 void DefinirNomeArquivo(const QString&) { Indisponivel(); }
-void Preparar() { Indisponivel(); }
+bool Preparar() { Indisponivel(); }
 void Visualizar() { Indisponivel(); }
 void Imprimir() { Indisponivel(); }
 void Projetar() { Indisponivel(); }
 void PastasDesigner(const QString&) {}
 void ExportarPDF(const QString&) { Indisponivel(); }
 void ConfigurarEmail() {}
+#endif
 
 } // namespace Motor
 
@@ -797,15 +820,15 @@ void TFormRelatorios::CarregarRelatorio()
 void TFormRelatorios::Visualizar()
 {
     CarregarRelatorio();
-    Motor::Preparar();
-    Motor::Visualizar();
+    if (Motor::Preparar())
+        Motor::Visualizar();
 }
 
 void TFormRelatorios::Imprimir()
 {
     CarregarRelatorio();
-    Motor::Preparar();
-    Motor::Imprimir();
+    if (Motor::Preparar())
+        Motor::Imprimir();
 }
 
 void TFormRelatorios::GerarPDF()
@@ -824,7 +847,8 @@ void TFormRelatorios::GerarPDF()
         MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
     const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".PDF"));
     CarregarRelatorio();
-    Motor::Preparar();
+    if (!Motor::Preparar())
+        return;
     CriarPastas(PartePasta(arquivo));
     Motor::ExportarPDF(arquivo);
 }
@@ -964,9 +988,7 @@ void TFormRelatorios::Duplicar()
             if (!valor(nome)->isNull())
                 cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
         Aguarde(QString(), false);
-#ifdef GR_TEM_CADASTRO
         MostrarFormModal(FormCadGeradorRelatorios);
-#endif
         SelecionarMenu(TextoSelecao);
     } catch (...) {
         Aguarde(QString(), false);

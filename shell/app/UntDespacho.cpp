@@ -1,10 +1,14 @@
 #include "shell/app/UntDespacho.h"
 
+#include "common/UFerramentas.h"
+#include "reports/UntRelatorios.h"
+
 namespace {
 
 void AbrirGeradorRelatorios()
 {
-    // Mode "G": the report catalogue window opens here.
+    // Mode "G": the report catalogue window, created, shown modally and released.
+    MostrarFormModal(FormRelatorios);
 }
 
 void AbrirConfigRelatorios()

@@ -47,7 +47,10 @@ private slots:
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_RELATORIO")) > 0);
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_CUBO WHERE CGC_SQL IS NOT NULL")) > 0);
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_REL WHERE CONFR_TELA = 'VENDAS'")) > 0);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_RELATORIO WHERE CGR_ARQUIVO IS NOT NULL")), 0);
+        // The sample templates are stored in their catalogue entries under upper-case file names.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_RELATORIO WHERE CGR_ARQUIVO IS NOT NULL "
+                                      "AND CGR_NOME_ARQUIVO IN ('VENDAS_POR_CLIENTE.FR3', 'LISTA_VENDAS.FR3')")),
+                 2);
         // the same rows every time
         cds.close();
         cds.dataRequest(QStringLiteral("SELECT CLIENTE, VALOR FROM VENDAS WHERE ID = 1"));

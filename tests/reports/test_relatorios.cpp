@@ -208,6 +208,7 @@ private Q_SLOTS:
             delete m_janela.data();
         LiberarForm(ClienteDMGeradorRelatorios);
         Aguarde(QString(), false);
+        platform::setCurrentDateTime(QDateTime());
     }
 
     // ------------------------------------------------------------ creation
@@ -526,6 +527,7 @@ private Q_SLOTS:
             Selecionar(QStringLiteral("01 - R01"));
             f->BtnPermissoesClick();
             QVERIFY2(seam.messages().isEmpty(), qPrintable(seam.texts().join(QLatin1Char('|'))));
+            QCOMPARE(seam.modalWindows(), QStringList(QStringLiteral("FormCadNivelAcessoGeradorRel")));
             platform::ClientDataSet* u = ClienteDMGeradorRelatorios->CDUsuarios;
             QStringList nomes;
             for (u->first(); !u->eof(); u->next())
@@ -537,6 +539,79 @@ private Q_SLOTS:
                      QStringLiteral("R01"));
             delete m_janela.data();
         }
+    }
+
+    // New and Alter: the row handed to the record editor and the re-selection afterwards.
+    void novoAlterar()
+    {
+        Inserir({QStringLiteral("01"), QStringLiteral("R01")});
+        Inserir({QStringLiteral("02"), QStringLiteral("R02")});
+        ScriptedInteraction seam;
+        platform::setCurrentDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        TFormRelatorios* f = Abrir();
+        platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
+        Selecionar(QStringLiteral("02 - R02"));
+        // Alter: the row in edit state with the altering user; closed without saving, the entry is re-selected.
+        f->View_Menus->setCurrentItem(f->View_Menus->topLevelItem(1));
+        f->BtnAlterarClick();
+        QVERIFY(cd->state() == platform::DataSetState::Edit);
+        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString(), QStringLiteral("R02"));
+        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_USUARIO_ALTERACAO_ID"))->asString(), QStringLiteral("01"));
+        QCOMPARE(f->TextoSelecao, QStringLiteral("02 - R02"));
+        QCOMPARE(f->View_Menus->currentItem()->text(0), QStringLiteral("02 - R02"));
+        cd->cancel();
+        // New: a new row with the creating user and date; closed without saving, nothing is selected anew.
+        f->BtnNovoClick();
+        QVERIFY(cd->state() == platform::DataSetState::Insert);
+        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_USUARIO_CRIACAO_ID"))->asString(), QStringLiteral("01"));
+        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_DT_CRIACAO"))->asDateTime(),
+                 QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        QCOMPARE(f->TextoSelecao, QString());
+        cd->cancel();
+        // The editor saves: it sets the re-selection text and rebuilds the tree; the window selects the entry.
+        seam.onModal([](QDialog*) {
+            platform::ClientDataSet* d = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
+            d->fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->setAsString(QStringLiteral("01.01"));
+            d->fieldByName(QStringLiteral("CGR_NIVEL"))->setAsInteger(2);
+            d->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->setAsString(QStringLiteral("NOVO"));
+            d->post();
+            d->applyUpdates(0);
+            FormRelatorios->TextoSelecao = QStringLiteral("01.01 - NOVO");
+            FormRelatorios->MontarMenus();
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(f->View_Menus, Qt::Key_F5);
+        QCOMPARE(seam.modalWindows().size(), 3);
+        QCOMPARE(seam.modalWindows().last(), QStringLiteral("FormCadGeradorRelatorios"));
+        QCOMPARE(Contar(), 3);
+        QCOMPARE(Valor(QStringLiteral("CGR_USUARIO_CRIACAO_ID"), QStringLiteral("01.01")).toString(), QStringLiteral("01"));
+        QCOMPARE(f->View_Menus->currentItem()->text(0), QStringLiteral("01.01 - NOVO"));
+        QVERIFY(f->View_Menus->currentItem()->parent()->isExpanded());
+        QVERIFY(seam.messages().isEmpty());
+    }
+
+    // Beyond 1000 entries every node still maps to its own row.
+    void muitasEntradas()
+    {
+        QSqlDatabase db = Fixture();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO CONFIG_GERADOR_RELATORIO (CGR_CODIGO_ESTRUTURADO, CGR_NIVEL, "
+                                 "CGR_NOME_RELATORIO) VALUES (?, 2, ?)"));
+        for (int i = 0; i < 1005; ++i) {
+            q.addBindValue(QStringLiteral("%1.%2").arg(i / 99 + 10).arg(i % 99 + 1, 2, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("N%1").arg(i));
+            QVERIFY(q.exec());
+        }
+        db.commit();
+        ScriptedInteraction seam;
+        TFormRelatorios* f = Abrir();
+        QCOMPARE(f->View_Menus->topLevelItem(0)->childCount(), 1004);
+        QTreeWidgetItem* ultimo = f->View_Menus->topLevelItem(0)->child(1003);
+        QCOMPARE(f->PosicaoNo(ultimo), 1004);
+        const QString codigo = ultimo->text(0).section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(f->IdPosicao(1004), Valor(QStringLiteral("CGR_CODIGO_ID"), codigo).toString());
+        QCOMPARE(f->IdPosicao(1005), QString());
     }
 
     // ------------------------------------------------------------ permission letters
@@ -753,6 +828,7 @@ private Q_SLOTS:
             Selecionar(no);
             f->SubMenuDuplicarClick();
             QVERIFY(seam.messages().isEmpty());
+            QCOMPARE(seam.modalWindows(), QStringList(QStringLiteral("FormCadGeradorRelatorios")));
             platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
             QVERIFY(cd->state() == platform::DataSetState::Insert); // the editor closed without saving
             const bool comModelo = no.startsWith(QLatin1String("01"));

@@ -1,0 +1,132 @@
+#pragma once
+#include "platform/report/Template.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QUndoStack;
+
+// The document that the report designer edits: a template, the selection and the
+// undo history. Every change goes through one undoable step.
+namespace platform::report {
+
+// What is selected: nothing, a band, or an object of a band.
+struct DesignerSelection {
+    int band = -1;
+    int object = -1; // -1: the band itself
+    bool isEmpty() const { return band < 0; }
+    bool isBand() const { return band >= 0 && object < 0; }
+    bool isObject() const { return band >= 0 && object >= 0; }
+    bool operator==(const DesignerSelection& o) const { return band == o.band && object == o.object; }
+    bool operator!=(const DesignerSelection& o) const { return !(*this == o); }
+};
+
+// A rectangle in template lengths (tenths of a millimetre).
+struct LengthRect {
+    Length left = 0;
+    Length top = 0;
+    Length width = 0;
+    Length height = 0;
+    bool operator==(const LengthRect& o) const
+    {
+        return left == o.left && top == o.top && width == o.width && height == o.height;
+    }
+    bool operator!=(const LengthRect& o) const { return !(*this == o); }
+};
+
+class DesignerModel : public QObject {
+    Q_OBJECT
+public:
+    explicit DesignerModel(QObject* parent = nullptr);
+    ~DesignerModel() override;
+
+    // The template of a new design: A4 portrait, margins of 10 mm, no bands.
+    static Template newTemplate();
+    // The font of new text objects: Arial, 13 pixels high (10 points), window-text colour.
+    static Font defaultFont();
+    // Caption of a band type ("Dados", "Cabeçalho de página", ...).
+    static QString bandCaption(BandType type);
+
+    const Template& reportTemplate() const { return m_template; }
+    // Starts over on a template: empty history, nothing selected, not modified.
+    void reset(const Template& t);
+
+    QUndoStack* undoStack() const { return m_undo; }
+    bool isModified() const;
+    void setSaved(); // the current state is the one on disk
+
+    // Selection.
+    DesignerSelection selection() const { return m_selection; }
+    void select(const DesignerSelection& s);
+    void clearSelection() { select(DesignerSelection()); }
+    const Band* selectedBand() const;
+    const ReportObject* selectedObject() const;
+    const Band* band(int index) const;
+    const ReportObject* object(int band, int object) const;
+
+    // The font of the text objects added from now on.
+    void setNewObjectFont(const Font& font) { m_newFont = font; }
+    Font newObjectFont() const { return m_newFont; }
+
+    // Snap grid.
+    Length gridSize() const { return m_grid; }
+    void setGridSize(Length size) { m_grid = qMax<Length>(1, size); }
+    bool snapToGrid() const { return m_snap; }
+    void setSnapToGrid(bool on) { m_snap = on; }
+    Length snap(Length value) const; // to the nearest grid line when snapping is on
+
+    // Operations. Each is one undo step and changes nothing when it cannot apply.
+    // A new band of a type, placed where the type belongs (title first, data sections in
+    // the middle, after the selected data band, page footer last); selected. Returns its index.
+    int addBand(BandType type, const QString& dataSet = QString());
+    // A new object on a band at a place (its size the kind's default when width/height are 0); selected.
+    int addObject(int band, ObjectKind kind, const LengthRect& place);
+    // Removes the selected object, or the selected band with its objects.
+    bool removeSelected();
+    // Moves a band up (delta < 0) or down among the bands; the selection follows it.
+    bool moveBand(int index, int delta);
+    // Places an object (kept inside its band's width and height where it fits), possibly on another band.
+    bool setObjectGeometry(int band, int object, const LengthRect& place, int toBand = -1);
+    // Moves or resizes the selected object by a delta (keys); repeated steps merge into one.
+    bool nudgeSelected(Length dx, Length dy, bool resize);
+    bool setBandHeight(int band, Length height);
+    bool setObject(int band, int object, const ReportObject& value, const QString& label);
+    bool setBand(int band, const Band& value, const QString& label);
+    bool setPage(const PageSettings& page);
+    bool setQueries(const QVector<QueryDef>& queries);
+    bool setSettings(const ReportSettings& settings);
+
+    // A general step: `edit` changes a copy of the template; `after` is the selection afterwards.
+    // mergeKey > 0 lets consecutive steps of the same key and selection merge into one.
+    bool change(const QString& label, const std::function<void(Template&)>& edit, const DesignerSelection& after,
+                int mergeKey = 0);
+
+    // A name not used by any band or object: prefix and the first free number.
+    QString uniqueName(const QString& prefix) const;
+
+    // Used by the undo steps.
+    void restore(const Template& t, const DesignerSelection& s);
+
+signals:
+    void templateChanged();
+    void selectionChanged();
+
+private:
+    int insertPosition(BandType type) const;
+    DesignerSelection valid(const DesignerSelection& s) const;
+
+    Template m_template;
+    DesignerSelection m_selection;
+    QUndoStack* m_undo;
+    Font m_newFont = defaultFont();
+    Length m_grid = 20;
+    bool m_snap = true;
+};
+
+// Default size of a new object of a kind.
+LengthRect defaultObjectSize(ObjectKind kind);
+
+} // namespace platform::report

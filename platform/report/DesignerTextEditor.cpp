@@ -1,0 +1,180 @@
+#include "platform/report/DesignerTextEditor.h"
+
+#include "platform/script/Scope.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace platform::report {
+
+namespace {
+
+enum ItemRole { KindRole = Qt::UserRole, NameRole, DataSetRole };
+enum ItemKind { FieldItem = 1, VariableItem, FunctionItem };
+
+const char* const variables[] = {"Page#", "TotalPages#", "Date", "Time", "Line#"};
+
+} // namespace
+
+DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<DesignerDataSet>& dataSets,
+                                       const script::Scope* scope, QWidget* parent)
+    : QDialog(parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("DesignerTextEditor"));
+    setWindowTitle(QStringLiteral("Editor de Texto"));
+    resize(820, 480);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    m_edit = new QPlainTextEdit;
+    m_edit->setObjectName(QStringLiteral("textEdit"));
+    m_edit->setPlainText(text);
+    m_edit->setTabChangesFocus(true);
+    splitter->addWidget(m_edit);
+
+    auto* tabs = new QTabWidget;
+    m_data = new QTreeWidget;
+    m_data->setObjectName(QStringLiteral("dataTree"));
+    m_data->setHeaderHidden(true);
+    for (const DesignerDataSet& ds : dataSets) {
+        auto* top = new QTreeWidgetItem(m_data, {ds.name});
+        for (const QString& f : ds.fields) {
+            auto* item = new QTreeWidgetItem(top, {f});
+            item->setData(0, KindRole, FieldItem);
+            item->setData(0, NameRole, f);
+            item->setData(0, DataSetRole, ds.name);
+        }
+        top->setExpanded(true);
+    }
+    auto* vars = new QTreeWidgetItem(m_data, {QStringLiteral("Variáveis do sistema")});
+    for (const char* v : variables) {
+        auto* item = new QTreeWidgetItem(vars, {QString::fromLatin1(v)});
+        item->setData(0, KindRole, VariableItem);
+        item->setData(0, NameRole, QString::fromLatin1(v));
+    }
+    tabs->addTab(m_data, QStringLiteral("Dados"));
+
+    auto* fnPage = new QWidget;
+    auto* fnLayout = new QVBoxLayout(fnPage);
+    fnLayout->setContentsMargins(0, 0, 0, 0);
+    m_functions = new QTreeWidget;
+    m_functions->setObjectName(QStringLiteral("functionTree"));
+    m_functions->setHeaderHidden(true);
+    if (scope) {
+        for (const QString& category : scope->categories()) {
+            auto* top = new QTreeWidgetItem(m_functions, {category});
+            for (const script::Function* f : scope->functionsOf(category)) {
+                auto* item = new QTreeWidgetItem(top, {f->declaration.name});
+                item->setData(0, KindRole, FunctionItem);
+                item->setData(0, NameRole, f->declaration.name);
+                item->setToolTip(0, f->declaration.text + QLatin1Char('\n') + f->description);
+            }
+        }
+    }
+    m_info = new QLabel;
+    m_info->setObjectName(QStringLiteral("functionInfo"));
+    m_info->setWordWrap(true);
+    m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_info->setMinimumHeight(60);
+    m_info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    fnLayout->addWidget(m_functions, 1);
+    fnLayout->addWidget(m_info);
+    tabs->addTab(fnPage, QStringLiteral("Funções"));
+    splitter->addWidget(tabs);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* insert = buttons->addButton(QStringLiteral("Inserir"), QDialogButtonBox::ActionRole);
+    insert->setObjectName(QStringLiteral("insertButton"));
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
+    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(insert, &QPushButton::clicked, this, [this, tabs] {
+        insertItem(tabs->currentIndex() == 0 ? m_data->currentItem() : m_functions->currentItem());
+    });
+    connect(m_data, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { insertItem(item); });
+    connect(m_functions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { insertItem(item); });
+    connect(m_functions, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { showFunction(item); });
+    m_functions->expandAll();
+    m_edit->setFocus();
+}
+
+QString DesignerTextEditor::text() const
+{
+    return m_edit->toPlainText();
+}
+
+void DesignerTextEditor::setText(const QString& text)
+{
+    m_edit->setPlainText(text);
+}
+
+QString DesignerTextEditor::functionInfo() const
+{
+    return m_info->text();
+}
+
+void DesignerTextEditor::showFunction(QTreeWidgetItem* item)
+{
+    if (!item || item->data(0, KindRole).toInt() != FunctionItem || !m_scope) {
+        m_info->clear();
+        return;
+    }
+    const script::Function* f = m_scope->find(item->data(0, NameRole).toString());
+    m_info->setText(f ? f->declaration.text + QLatin1Char('\n') + f->description : QString());
+}
+
+void DesignerTextEditor::insertItem(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    switch (item->data(0, KindRole).toInt()) {
+    case FieldItem:
+        insertField(item->data(0, DataSetRole).toString(), item->data(0, NameRole).toString());
+        break;
+    case VariableItem: insertVariable(item->data(0, NameRole).toString()); break;
+    case FunctionItem: insertFunction(item->data(0, NameRole).toString()); break;
+    default: break;
+    }
+}
+
+void DesignerTextEditor::insertField(const QString& dataSet, const QString& field)
+{
+    m_edit->insertPlainText(QStringLiteral("[%1.\"%2\"]").arg(dataSet, field));
+    m_edit->setFocus();
+}
+
+void DesignerTextEditor::insertVariable(const QString& name)
+{
+    m_edit->insertPlainText(QLatin1Char('[') + name + QLatin1Char(']'));
+    m_edit->setFocus();
+}
+
+void DesignerTextEditor::insertFunction(const QString& name)
+{
+    const script::Function* f = m_scope ? m_scope->find(name) : nullptr;
+    const bool hasParameters = f && !f->declaration.parameters.isEmpty();
+    m_edit->insertPlainText(QLatin1Char('[') + (f ? f->declaration.name : name) + QStringLiteral("()]"));
+    if (hasParameters) {
+        // The cursor waits between the parentheses for the arguments.
+        QTextCursor c = m_edit->textCursor();
+        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2);
+        m_edit->setTextCursor(c);
+    }
+    m_edit->setFocus();
+}
+
+} // namespace platform::report

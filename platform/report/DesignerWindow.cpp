@@ -1,0 +1,637 @@
+#include "platform/report/DesignerWindow.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/DesignerCanvas.h"
+#include "platform/report/DesignerPageSetup.h"
+#include "platform/report/DesignerPropertyPanel.h"
+#include "platform/report/DesignerQueryEditor.h"
+#include "platform/report/ReportData.h"
+#include "platform/report/TemplateFile.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/UserInteraction.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace platform::report {
+
+namespace {
+
+const QString windowCaption = QStringLiteral("Editor de Relatórios");
+
+} // namespace
+
+DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const DesignerHost& host, QWidget* parent)
+    : QDialog(parent), m_host(host), m_fileName(fileName)
+{
+    setObjectName(QStringLiteral("DesignerWindow"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(1180, 780);
+
+    m_model = new DesignerModel(this);
+    m_model->setNewObjectFont(host.defaultFont);
+    m_model->reset(t);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_canvas = new DesignerCanvas(m_model);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_properties = new DesignerPropertyPanel(m_model);
+    m_properties->setMinimumWidth(300);
+    m_properties->editText = [this] { ui::runCommand([this] { editText(); }); };
+    m_properties->loadPicture = [this] { ui::runCommand([this] { loadPicture(); }); };
+
+    buildMenus();
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(m_scroll);
+    splitter->addWidget(m_properties);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    layout->addWidget(splitter, 1);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("designerStatus"));
+    m_status->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(m_status);
+
+    connect(m_canvas, &DesignerCanvas::editTextRequested, this, [this] { ui::runCommand([this] { editText(); }); });
+    connect(m_canvas, &DesignerCanvas::editPictureRequested, this,
+            [this] { ui::runCommand([this] { loadPicture(); }); });
+    connect(m_canvas, &DesignerCanvas::insertFinished, this, [this] {
+        for (const char* n : {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"})
+            action(QString::fromLatin1(n))->setChecked(false);
+    });
+    connect(m_model, &DesignerModel::selectionChanged, this, [this] {
+        updateActions();
+        updateStatus();
+    });
+    connect(m_model, &DesignerModel::templateChanged, this, [this] {
+        updateActions();
+        updateStatus();
+    });
+    connect(m_model->undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
+
+    QStringList names;
+    for (const DesignerDataSet& ds : dataSetFields())
+        names << ds.name;
+    m_properties->setDataSetNames(names);
+    connect(m_model, &DesignerModel::templateChanged, this, [this] {
+        QStringList n;
+        for (ReportDataSet* ds : m_host.dataSets)
+            n << ds->name();
+        for (const QueryDef& q : m_model->reportTemplate().queries)
+            n << q.name;
+        m_properties->setDataSetNames(n);
+    });
+
+    updateTitle();
+    updateActions();
+    updateStatus();
+    m_canvas->setFocus();
+}
+
+DesignerWindow::~DesignerWindow() = default;
+
+QAction* DesignerWindow::makeAction(const QString& name, const QString& text, const QKeySequence& key,
+                                    const std::function<void()>& handler)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, [handler] { ui::runCommand(handler); });
+    addAction(a);
+    m_actions.append(a);
+    return a;
+}
+
+QAction* DesignerWindow::action(const QString& objectName) const
+{
+    for (QAction* a : m_actions)
+        if (a->objectName() == objectName)
+            return a;
+    return nullptr;
+}
+
+void DesignerWindow::buildMenus()
+{
+    auto* menuBar = new QMenuBar(this);
+    layout()->setMenuBar(menuBar);
+    auto* tools = new QToolBar(this);
+    tools->setIconSize(QSize(16, 16));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout()->addWidget(tools);
+
+    QMenu* file = menuBar->addMenu(QStringLiteral("&Arquivo"));
+    QAction* open = makeAction(QStringLiteral("actOpen"), QStringLiteral("&Abrir..."), QKeySequence::Open,
+                               [this] { openReport(); });
+    QAction* save = makeAction(QStringLiteral("actSave"), QStringLiteral("&Salvar"), QKeySequence::Save,
+                               [this] { this->save(); });
+    QAction* saveAs = makeAction(QStringLiteral("actSaveAs"), QStringLiteral("Salvar &como..."),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { this->saveAs(); });
+    QAction* pageSetup = makeAction(QStringLiteral("actPageSetup"), QStringLiteral("Configurar &página..."),
+                                    QKeySequence(), [this] { this->pageSetup(); });
+    QAction* preview = makeAction(QStringLiteral("actPreview"), QStringLiteral("&Visualizar"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_P), [this] { this->preview(); });
+    QAction* close = makeAction(QStringLiteral("actClose"), QStringLiteral("&Fechar"), QKeySequence(),
+                                [this] { reject(); });
+    file->addAction(open);
+    file->addAction(save);
+    file->addAction(saveAs);
+    file->addSeparator();
+    file->addAction(pageSetup);
+    file->addAction(preview);
+    file->addSeparator();
+    file->addAction(close);
+
+    QMenu* edit = menuBar->addMenu(QStringLiteral("&Editar"));
+    QUndoStack* undo = m_model->undoStack();
+    QAction* undoAct = makeAction(QStringLiteral("actUndo"), QStringLiteral("&Desfazer"), QKeySequence::Undo,
+                                  [undo] { undo->undo(); });
+    QAction* redoAct = makeAction(QStringLiteral("actRedo"), QStringLiteral("&Refazer"), QKeySequence::Redo,
+                                  [undo] { undo->redo(); });
+    connect(undo, &QUndoStack::canUndoChanged, undoAct, &QAction::setEnabled);
+    connect(undo, &QUndoStack::canRedoChanged, redoAct, &QAction::setEnabled);
+    connect(undo, &QUndoStack::undoTextChanged, undoAct,
+            [undoAct](const QString& t) { undoAct->setToolTip(QStringLiteral("Desfazer ") + t); });
+    connect(undo, &QUndoStack::redoTextChanged, redoAct,
+            [redoAct](const QString& t) { redoAct->setToolTip(QStringLiteral("Refazer ") + t); });
+    undoAct->setEnabled(false);
+    redoAct->setEnabled(false);
+    QAction* del = makeAction(QStringLiteral("actDelete"), QStringLiteral("E&xcluir"), QKeySequence(),
+                              [this] { m_model->removeSelected(); });
+    QAction* editText = makeAction(QStringLiteral("actEditText"), QStringLiteral("Editar &texto..."),
+                                   QKeySequence(), [this] { this->editText(); });
+    edit->addAction(undoAct);
+    edit->addAction(redoAct);
+    edit->addSeparator();
+    edit->addAction(del);
+    edit->addAction(editText);
+
+    QMenu* bands = menuBar->addMenu(QStringLiteral("&Bandas"));
+    const struct {
+        const char* name;
+        BandType type;
+    } bandActions[] = {
+        {"actAddReportTitle", BandType::ReportTitle}, {"actAddPageHeader", BandType::PageHeader},
+        {"actAddGroupHeader", BandType::GroupHeader}, {"actAddMasterData", BandType::MasterData},
+        {"actAddGroupFooter", BandType::GroupFooter}, {"actAddPageFooter", BandType::PageFooter},
+        {"actAddReportSummary", BandType::ReportSummary},
+    };
+    QMenu* addBandMenu = bands->addMenu(QStringLiteral("&Inserir banda"));
+    for (const auto& b : bandActions) {
+        const BandType type = b.type;
+        addBandMenu->addAction(makeAction(QString::fromLatin1(b.name), DesignerModel::bandCaption(type),
+                                          QKeySequence(), [this, type] { addBand(type); }));
+    }
+    QAction* up = makeAction(QStringLiteral("actBandUp"), QStringLiteral("Mover banda para &cima"), QKeySequence(),
+                             [this] { moveBand(-1); });
+    QAction* down = makeAction(QStringLiteral("actBandDown"), QStringLiteral("Mover banda para &baixo"),
+                               QKeySequence(), [this] { moveBand(1); });
+    bands->addAction(up);
+    bands->addAction(down);
+
+    QMenu* objects = menuBar->addMenu(QStringLiteral("&Objetos"));
+    const struct {
+        const char* name;
+        const char* text;
+        ObjectKind kind;
+    } objectActions[] = {
+        {"actInsertText", "Texto", ObjectKind::Text},
+        {"actInsertLine", "Linha", ObjectKind::Line},
+        {"actInsertRectangle", "Retângulo", ObjectKind::Rectangle},
+        {"actInsertPicture", "Imagem", ObjectKind::Picture},
+    };
+    QList<QAction*> inserts;
+    for (const auto& o : objectActions) {
+        const ObjectKind kind = o.kind;
+        QAction* a = makeAction(QString::fromLatin1(o.name), QString::fromUtf8(o.text), QKeySequence(),
+                                [this, kind] { insertObject(kind); });
+        a->setCheckable(true);
+        objects->addAction(a);
+        inserts << a;
+    }
+
+    QMenu* data = menuBar->addMenu(QStringLiteral("&Dados"));
+    QAction* queries = makeAction(QStringLiteral("actQueries"), QStringLiteral("&Consultas..."), QKeySequence(),
+                                  [this] { editQueries(); });
+    data->addAction(queries);
+
+    QMenu* view = menuBar->addMenu(QStringLiteral("E&xibir"));
+    QAction* snap = makeAction(QStringLiteral("actSnapToGrid"), QStringLiteral("&Alinhar à grade"), QKeySequence(),
+                               [this] { m_model->setSnapToGrid(action(QStringLiteral("actSnapToGrid"))->isChecked()); });
+    snap->setCheckable(true);
+    snap->setChecked(m_model->snapToGrid());
+    QAction* zoomIn = makeAction(QStringLiteral("actZoomIn"), QStringLiteral("&Aumentar zoom"), QKeySequence::ZoomIn,
+                                 [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); });
+    QAction* zoomOut = makeAction(QStringLiteral("actZoomOut"), QStringLiteral("&Diminuir zoom"),
+                                  QKeySequence::ZoomOut, [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
+    view->addAction(snap);
+    view->addAction(zoomIn);
+    view->addAction(zoomOut);
+
+    tools->addAction(open);
+    tools->addAction(save);
+    tools->addAction(preview);
+    tools->addSeparator();
+    tools->addAction(undoAct);
+    tools->addAction(redoAct);
+    tools->addAction(del);
+    tools->addSeparator();
+    tools->addAction(action(QStringLiteral("actAddMasterData")));
+    tools->addAction(up);
+    tools->addAction(down);
+    tools->addSeparator();
+    for (QAction* a : inserts)
+        tools->addAction(a);
+    tools->addSeparator();
+    tools->addAction(queries);
+    tools->addAction(pageSetup);
+}
+
+// ------------------------------------------------------------------ state
+
+void DesignerWindow::updateTitle()
+{
+    QString title = windowCaption;
+    if (!m_fileName.isEmpty())
+        title += QStringLiteral(" - ") + QFileInfo(m_fileName).fileName();
+    if (m_model->isModified())
+        title += QStringLiteral(" *");
+    setWindowTitle(title);
+}
+
+void DesignerWindow::updateActions()
+{
+    const DesignerSelection sel = m_model->selection();
+    const ReportObject* o = m_model->selectedObject();
+    const int bands = m_model->reportTemplate().bands.size();
+    action(QStringLiteral("actDelete"))->setEnabled(!sel.isEmpty());
+    action(QStringLiteral("actEditText"))->setEnabled(o && o->kind == ObjectKind::Text);
+    action(QStringLiteral("actBandUp"))->setEnabled(sel.band > 0);
+    action(QStringLiteral("actBandDown"))->setEnabled(sel.band >= 0 && sel.band < bands - 1);
+}
+
+void DesignerWindow::updateStatus()
+{
+    const DesignerSelection sel = m_model->selection();
+    QString text;
+    if (const ReportObject* o = m_model->selectedObject()) {
+        text = QStringLiteral("%1 - esquerda %2 mm, topo %3 mm, largura %4 mm, altura %5 mm")
+                   .arg(o->name)
+                   .arg(o->left / 10.0, 0, 'f', 1)
+                   .arg(o->top / 10.0, 0, 'f', 1)
+                   .arg(o->width / 10.0, 0, 'f', 1)
+                   .arg(o->height / 10.0, 0, 'f', 1);
+    } else if (const Band* b = m_model->selectedBand()) {
+        text = QStringLiteral("%1: %2 - altura %3 mm")
+                   .arg(DesignerModel::bandCaption(b->type), b->name)
+                   .arg(b->height / 10.0, 0, 'f', 1);
+    }
+    Q_UNUSED(sel);
+    m_status->setText(text);
+}
+
+void DesignerWindow::warn(const QString& text)
+{
+    ui::MessageRequest r;
+    r.title = QStringLiteral("Aviso");
+    r.text = text;
+    r.kind = ui::DialogKind::Warning;
+    r.buttons = {ui::ModalResult::Ok};
+    r.defaultButton = ui::ModalResult::Ok;
+    ui::current().message(r);
+}
+
+// ------------------------------------------------------------------ files
+
+QString DesignerWindow::folderOf(const QString& folderOrFile) const
+{
+    if (folderOrFile.isEmpty())
+        return QDir::currentPath();
+    const QFileInfo fi(folderOrFile);
+    if (fi.isDir() || folderOrFile.endsWith(QLatin1Char('/')) || folderOrFile.endsWith(QLatin1Char('\\')))
+        return folderOrFile;
+    // A file path stands for its folder (a new design's save folder names the new file).
+    if (fi.suffix().compare(m_host.extension, Qt::CaseInsensitive) == 0 || !fi.dir().exists(fi.fileName()))
+        return fi.path();
+    return folderOrFile;
+}
+
+QString DesignerWindow::resolvedPath(const QString& fileName) const
+{
+    if (QFileInfo(fileName).isAbsolute())
+        return fileName;
+    // A name without folder is saved in the save folder.
+    return QDir(folderOf(m_host.saveFolder)).filePath(fileName);
+}
+
+bool DesignerWindow::checkTemplate()
+{
+    // What the file reader would refuse is refused before saving, with the band shown.
+    const Template& t = m_model->reportTemplate();
+    for (int i = 0; i < t.bands.size(); ++i) {
+        const Band& b = t.bands[i];
+        QString problem;
+        if (b.type == BandType::MasterData && b.dataSet.trimmed().isEmpty())
+            problem = QStringLiteral("Informe o conjunto de dados da banda \"%1\"!").arg(b.name);
+        else if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
+            problem = QStringLiteral("Informe a condição do cabeçalho de grupo \"%1\"!").arg(b.name);
+        if (!problem.isEmpty()) {
+            m_model->select({i, -1});
+            warn(problem);
+            return false;
+        }
+    }
+    try {
+        parseTemplate(serializeTemplate(t), m_fileName);
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("O relatório não pode ser salvo assim:\n%1").arg(errorText(e)));
+        return false;
+    }
+    return true;
+}
+
+bool DesignerWindow::writeTo(const QString& path)
+{
+    try {
+        const QString folder = QFileInfo(path).path();
+        if (!QDir().mkpath(folder))
+            throw Exception(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
+        saveTemplate(m_model->reportTemplate(), path);
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("Não foi possível salvar o relatório em \"%1\".\n%2").arg(path, errorText(e)));
+        return false;
+    }
+    m_fileName = path;
+    m_model->setSaved();
+    updateTitle();
+    if (m_host.saved)
+        m_host.saved(m_model->reportTemplate(), m_fileName);
+    return true;
+}
+
+bool DesignerWindow::save()
+{
+    if (!checkTemplate())
+        return false;
+    if (m_fileName.trimmed().isEmpty())
+        return saveAs();
+    return writeTo(resolvedPath(m_fileName.trimmed()));
+}
+
+bool DesignerWindow::saveAs()
+{
+    if (!checkTemplate())
+        return false;
+    ui::FileRequest r;
+    r.title = QStringLiteral("Salvar relatório");
+    r.folder = folderOf(m_host.saveFolder);
+    r.fileName = QFileInfo(m_fileName).fileName();
+    if (r.fileName.isEmpty() && !QFileInfo(m_host.saveFolder).isDir())
+        r.fileName = QFileInfo(m_host.saveFolder).fileName();
+    r.filters = {QStringLiteral("Relatório (*.%1)").arg(m_host.extension)};
+    r.defaultSuffix = m_host.extension;
+    r.confirmOverwrite = true;
+    QString path = ui::current().saveFileName(r);
+    if (path.trimmed().isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1Char('.') + m_host.extension, Qt::CaseInsensitive))
+        path += QLatin1Char('.') + m_host.extension;
+    if (QFileInfo(path).isRelative())
+        path = QDir(r.folder).filePath(path);
+    return writeTo(path);
+}
+
+bool DesignerWindow::confirmDiscard()
+{
+    if (!m_model->isModified())
+        return true;
+    ui::MessageRequest r;
+    r.title = QStringLiteral("Confirmação");
+    r.text = QStringLiteral("O relatório foi alterado. Deseja salvar as alterações?");
+    r.kind = ui::DialogKind::Confirmation;
+    r.buttons = {ui::ModalResult::Yes, ui::ModalResult::No, ui::ModalResult::Cancel};
+    r.defaultButton = ui::ModalResult::Yes;
+    switch (ui::current().message(r)) {
+    case ui::ModalResult::Yes: return save();
+    case ui::ModalResult::No: return true;
+    default: return false;
+    }
+}
+
+void DesignerWindow::openReport()
+{
+    if (!confirmDiscard())
+        return;
+    ui::FileRequest r;
+    r.title = QStringLiteral("Abrir relatório");
+    r.folder = folderOf(m_host.openFolder);
+    r.filters = {QStringLiteral("Relatório (*.%1)").arg(m_host.extension)};
+    const QString path = ui::current().openFileName(r);
+    if (path.trimmed().isEmpty())
+        return;
+    Template t;
+    try {
+        t = loadTemplate(path);
+    } catch (const std::exception& e) {
+        warn(errorText(e));
+        return;
+    }
+    m_model->reset(t);
+    m_queryFields.clear();
+    m_fileName = path;
+    updateTitle();
+    if (m_host.saved)
+        m_host.saved(t, m_fileName);
+}
+
+void DesignerWindow::reject()
+{
+    if (!confirmDiscard())
+        return;
+    QDialog::reject();
+}
+
+// ------------------------------------------------------------------ commands
+
+void DesignerWindow::preview()
+{
+    if (!m_host.preview)
+        throw Exception(QStringLiteral("A visualização não está disponível."));
+    m_host.preview(m_model->reportTemplate(), m_fileName);
+}
+
+void DesignerWindow::pageSetup()
+{
+    DesignerPageSetup dialog(m_model->reportTemplate().page, this);
+    if (ui::current().execModal(&dialog) == QDialog::Accepted)
+        m_model->setPage(dialog.page());
+}
+
+void DesignerWindow::editQueries()
+{
+    QStringList reserved;
+    for (ReportDataSet* ds : m_host.dataSets)
+        reserved << ds->name();
+    DesignerQueryEditor dialog(m_model->reportTemplate().queries, m_host.connection, reserved, this);
+    const int result = ui::current().execModal(&dialog);
+    // Columns seen by a run are kept for the text editor's field list.
+    if (dialog.currentQuery() >= 0 && !dialog.columnNames().isEmpty())
+        m_queryFields.insert(dialog.queries().value(dialog.currentQuery()).sql.trimmed(), dialog.columnNames());
+    if (result == QDialog::Accepted)
+        m_model->setQueries(dialog.queries());
+}
+
+QVector<DesignerDataSet> DesignerWindow::dataSetFields()
+{
+    QVector<DesignerDataSet> result;
+    for (ReportDataSet* ds : m_host.dataSets) {
+        DesignerDataSet d{ds->name(), {}};
+        try {
+            // A query of the program's own is not run for its field names; other datasets
+            // (the screen's rows under their aliases) open at no cost.
+            if (!dynamic_cast<SqlQueryReportData*>(ds))
+                ds->open();
+            d.fields = ds->fieldNames();
+        } catch (const std::exception&) {
+            // A dataset that cannot tell its fields is offered without them.
+        }
+        result.append(d);
+    }
+    QSqlDatabase db;
+    bool triedConnection = false;
+    for (const QueryDef& q : m_model->reportTemplate().queries) {
+        DesignerDataSet d{q.name, {}};
+        const QString key = q.sql.trimmed();
+        auto it = m_queryFields.constFind(key);
+        if (it != m_queryFields.constEnd()) {
+            d.fields = *it;
+        } else if (!key.isEmpty()) {
+            try {
+                if (!triedConnection) {
+                    triedConnection = true;
+                    db = m_host.connection ? m_host.connection() : QSqlDatabase();
+                }
+                for (const QueryColumn& c : queryColumns(db, q.sql, true))
+                    d.fields << c.first;
+                m_queryFields.insert(key, d.fields);
+            } catch (const std::exception&) {
+                // Without a connection, or with an SQL error, the query is offered without fields.
+            }
+        }
+        result.append(d);
+    }
+    return result;
+}
+
+void DesignerWindow::editText()
+{
+    const DesignerSelection sel = m_model->selection();
+    const ReportObject* o = m_model->selectedObject();
+    if (!o || o->kind != ObjectKind::Text)
+        return;
+    DesignerTextEditor dialog(o->text, dataSetFields(), m_host.scope, this);
+    if (ui::current().execModal(&dialog) != QDialog::Accepted)
+        return;
+    const ReportObject* now = m_model->object(sel.band, sel.object);
+    if (!now)
+        return;
+    ReportObject x = *now;
+    x.text = dialog.text();
+    m_model->setObject(sel.band, sel.object, x, QStringLiteral("Texto"));
+}
+
+void DesignerWindow::loadPicture()
+{
+    const DesignerSelection sel = m_model->selection();
+    const ReportObject* o = m_model->selectedObject();
+    if (!o || o->kind != ObjectKind::Picture)
+        return;
+    ui::FileRequest r;
+    r.title = QStringLiteral("Carregar imagem");
+    r.folder = folderOf(m_host.openFolder);
+    r.filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif)"), QStringLiteral("Todos os arquivos (*)")};
+    const QString path = ui::current().openFileName(r);
+    if (path.trimmed().isEmpty())
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("Não foi possível ler a imagem \"%1\".\n%2").arg(path, f.errorString()));
+        return;
+    }
+    QByteArray data = f.readAll();
+    const QImage img = QImage::fromData(data);
+    if (img.isNull()) {
+        warn(QStringLiteral("O arquivo \"%1\" não é uma imagem que o programa reconheça.").arg(path));
+        return;
+    }
+    // Pictures are kept as PNG or JPEG; other formats are stored as PNG.
+    const QByteArray format = QImageReader::imageFormat(path).toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg") {
+        data.clear();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+    }
+    ReportObject x = *o;
+    x.imageData = data;
+    m_model->setObject(sel.band, sel.object, x, QStringLiteral("Imagem"));
+}
+
+void DesignerWindow::addBand(BandType type)
+{
+    QString dataSet;
+    if (type == BandType::MasterData) {
+        if (!m_host.dataSets.isEmpty())
+            dataSet = m_host.dataSets.first()->name();
+        else if (!m_model->reportTemplate().queries.isEmpty())
+            dataSet = m_model->reportTemplate().queries.first().name;
+    }
+    m_model->addBand(type, dataSet);
+    m_canvas->setFocus();
+}
+
+void DesignerWindow::insertObject(ObjectKind kind)
+{
+    if (m_model->reportTemplate().bands.isEmpty()) {
+        for (const char* n : {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"})
+            action(QString::fromLatin1(n))->setChecked(false);
+        warn(QStringLiteral("Insira uma banda antes de inserir objetos!"));
+        return;
+    }
+    const char* names[] = {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"};
+    for (int i = 0; i < 4; ++i)
+        action(QString::fromLatin1(names[i]))->setChecked(i == int(kind));
+    m_canvas->setInsertKind(int(kind));
+    m_canvas->setFocus();
+}
+
+void DesignerWindow::moveBand(int delta)
+{
+    const DesignerSelection sel = m_model->selection();
+    if (sel.band < 0)
+        return;
+    m_model->moveBand(sel.band, delta);
+}
+
+} // namespace platform::report

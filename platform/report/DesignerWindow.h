@@ -1,0 +1,105 @@
+#pragma once
+#include "platform/report/DesignerModel.h"
+#include "platform/report/DesignerTextEditor.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+
+namespace platform::script {
+class Scope;
+}
+
+namespace platform::report {
+
+class DesignerCanvas;
+class DesignerPropertyPanel;
+class ReportDataSet;
+
+// What the designer works with, given by the report component that opens it.
+struct DesignerHost {
+    QString openFolder;  // where "Abrir" starts (a folder, or a file whose folder is meant)
+    QString saveFolder;  // where "Salvar como" starts and where a name without folder is saved
+    QString extension = QStringLiteral("fr3");
+    QList<ReportDataSet*> dataSets;           // the component's datasets ("DadosRelatorio")
+    std::function<QSqlDatabase()> connection; // the component's connection, opened on demand
+    const script::Scope* scope = nullptr;     // the functions texts can call
+    Font defaultFont = DesignerModel::defaultFont();
+    // Prepares a template and shows its preview.
+    std::function<void(const Template& t, const QString& fileName)> preview;
+    // The component holds this template from this file now (after a save or an open).
+    std::function<void(const Template& t, const QString& fileName)> saved;
+};
+
+// The report designer: the page with its bands and objects, the properties of the
+// selection, and the commands of its menus and tool bar (open, save, save as, page
+// setup, preview, undo, redo, bands, objects, texts, queries). Runs through
+// platform::ui::current().execModal. Actions carry object names (actOpen, actSave,
+// actSaveAs, actPreview, actPageSetup, actQueries, actUndo, actRedo, actDelete,
+// actEditText, actBandUp, actBandDown, actSnapToGrid, actZoomIn, actZoomOut, actClose,
+// actAddReportTitle, actAddPageHeader, actAddGroupHeader, actAddMasterData,
+// actAddGroupFooter, actAddPageFooter, actAddReportSummary, actInsertText,
+// actInsertLine, actInsertRectangle, actInsertPicture).
+class DesignerWindow : public QDialog {
+    Q_OBJECT
+public:
+    DesignerWindow(const Template& t, const QString& fileName, const DesignerHost& host, QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    DesignerModel* model() const { return m_model; }
+    DesignerCanvas* canvas() const { return m_canvas; }
+    DesignerPropertyPanel* properties() const { return m_properties; }
+    QAction* action(const QString& objectName) const;
+    QString fileName() const { return m_fileName; }
+
+    // Command handlers (the actions run them through platform::ui::runCommand).
+    bool save();    // false when it did not save (cancelled or failed)
+    bool saveAs();
+    void openReport();
+    void preview();
+    void pageSetup();
+    void editQueries();
+    void editText();
+    void loadPicture();
+    void addBand(BandType type);
+    void insertObject(ObjectKind kind); // the next click on a band places it
+    void moveBand(int delta);
+
+    // The datasets and fields the text editor offers.
+    QVector<DesignerDataSet> dataSetFields();
+
+    void reject() override; // asks to save a changed report first
+
+private:
+    QAction* makeAction(const QString& name, const QString& text, const QKeySequence& key,
+                        const std::function<void()>& handler);
+    void buildMenus();
+    bool confirmDiscard(); // false: the user cancelled
+    bool checkTemplate(); // false (with a message) when the template cannot be saved
+    bool writeTo(const QString& path);
+    QString folderOf(const QString& folderOrFile) const;
+    QString resolvedPath(const QString& fileName) const;
+    void updateTitle();
+    void updateActions();
+    void updateStatus();
+    void warn(const QString& text);
+
+    DesignerHost m_host;
+    QString m_fileName;
+    DesignerModel* m_model;
+    DesignerCanvas* m_canvas;
+    DesignerPropertyPanel* m_properties;
+    QScrollArea* m_scroll;
+    QLabel* m_status;
+    QList<QAction*> m_actions;
+    QHash<QString, QStringList> m_queryFields; // columns of a query's SQL text, once read
+};
+
+} // namespace platform::report

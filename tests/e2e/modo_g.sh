@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Mode "G" on the demo catalogue: the window opens with its caption, and Esc with "Sim" ends
+# the process with exit code 0.
+set -uo pipefail
+EXE=${1:?executable}
+EXE=$(readlink -f "$EXE")
+HERE=$(cd "$(dirname "$0")" && pwd)
+SRC=${GR_SOURCE_DIR:-$(cd "$HERE/../.." && pwd)}
+
+if [ -z "${GR_E2E_MODO_G_X:-}" ]; then
+  export GR_E2E_MODO_G_X=1
+  exec timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$EXE"
+fi
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR="$WORK/xdg"; mkdir -m 700 "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8
+
+# The program folder: a copy of the executable beside the demo's files.
+BIN="$WORK/bin"
+mkdir -p "$BIN"
+cp "$EXE" "$BIN/gerador-relatorios"
+bash "$SRC/demo/build_demo.sh" "$BIN" 2000 >/dev/null || fail "demo build failed"
+
+# wait_window TEXT SECONDS: id of a visible window whose title contains TEXT.
+wait_window() {
+  local id
+  for _ in $(seq 1 $(( $2 * 5 ))); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$APP_PID" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# keys WINDOW KEY...: focuses the window (no window manager here) and presses the keys.
+keys() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" >/dev/null 2>&1
+  sleep 0.3
+  xdotool key --clearmodifiers "$@"
+}
+
+cd "$BIN"
+./gerador-relatorios G 01 01 DEMO.UDL >"$WORK/out.log" 2>&1 &
+APP_PID=$!
+
+win=$(wait_window "Gerador de Relatórios - 01.01.006" 30) || fail "the catalogue window did not open"
+title=$(xdotool getwindowname "$win")
+case "$title" in "Gerador de Relatórios - 01.01.006"*) ;; *) fail "caption: $title" ;; esac
+
+# Esc asks "Deseja finalizar a aplicação?"; "Sim" ends the process with exit code 0.
+win=$(wait_window "Gerador de Relatórios - 01.01.006" 10) || fail "the catalogue window is gone"
+keys "$win" Escape
+q=$(wait_window "Confirmação" 30) || fail "the close question did not appear"
+keys "$q" Return
+for _ in $(seq 1 150); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end"
+wait "$APP_PID"; rc=$?; APP_PID=""
+[ "$rc" = 0 ] || fail "exit code $rc"
+echo "ok"
