@@ -113,8 +113,9 @@ void TClienteDMGeradorRelatorios::DataModuleCreate()
         };
     for (platform::Provider* p : m_provedores)
         p->onDataRequest = [this](platform::Provider& s, const QVariant& v) { return ProviderDataRequest(s, v); };
-    // Report components: the "QuotedStr" function and the one-shot e-mail settings are set up
-    // by the report-component part of this module.
+    LigarComponentesRelatorio(Conexao, DSDadosRelatorios);
+    AdicionarFuncaoQuotedStr();
+    LerConfiguracaoEmail();
 }
 
 void TClienteDMGeradorRelatorios::DataModuleDestroy()

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/UntRelatorioComponentes.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSource.h"
@@ -12,7 +13,7 @@
 // The data module: the one database connection, the query / provider / client dataset /
 // data source of every table the program reads or writes, and the command query.
 // Created once by the start-up (CriarForm) and freed by the halt routine (LiberarForm).
-class TClienteDMGeradorRelatorios : public QObject {
+class TClienteDMGeradorRelatorios : public QObject, public TComponentesRelatorio {
     Q_OBJECT
 public:
     explicit TClienteDMGeradorRelatorios(QObject* owner = nullptr);
@@ -56,7 +57,7 @@ public:
     // ---- command query
     platform::Query* QryExecutar;
 
-    // ---- report components and e-mail settings (added beside this unit, in their own files)
+    // ---- report components and e-mail settings: TComponentesRelatorio (UntRelatorioComponentes)
 
     // Runs one statement in a transaction; on failure hides the notice, rolls back and shows
     // the error's text in the plain message box. Never raises.

@@ -55,7 +55,7 @@ start_cups() {
 }
 
 start_smtp() {
-  mkdir -p "$DIR/mail"
+  mkdir -p "$DIR/mail/tmp" "$DIR/mail/new" "$DIR/mail/cur" # Maildir: the sink does not make these
   if wait_for 1 bash -c "exec 3<>/dev/tcp/127.0.0.1/$SMTP_PORT"; then
     echo "services: SMTP sink already up on $SMTP_PORT"; return 0
   fi

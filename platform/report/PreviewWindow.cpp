@@ -1,0 +1,430 @@
+#include "platform/report/PreviewWindow.h"
+
+#include "platform/report/MailExport.h"
+#include "platform/report/PagePainter.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/UserInteraction.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace platform::report {
+
+namespace {
+
+QList<ExportFilter*>& registry()
+{
+    static QList<ExportFilter*> filters;
+    return filters;
+}
+
+const double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
+constexpr double kMinZoom = 0.1;
+constexpr double kMaxZoom = 8.0;
+constexpr int kMargin = 10; // pixels of grey around the page
+
+bool isMail(const ExportFilter* f) { return dynamic_cast<const MailExport*>(f) != nullptr; }
+
+} // namespace
+
+void registerExportFilter(ExportFilter* filter)
+{
+    if (filter && !registry().contains(filter))
+        registry().append(filter);
+}
+
+void unregisterExportFilter(ExportFilter* filter) { registry().removeAll(filter); }
+
+QList<ExportFilter*> registeredExportFilters() { return registry(); }
+
+// The page on screen: drawn by PagePainter at the window's zoom, with the last match marked.
+class PreviewPageView : public QWidget {
+public:
+    explicit PreviewPageView(PreviewWindow* window) : QWidget(window), m_window(window)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    double pixelsPerPoint() const { return logicalDpiX() / 72.0 * m_window->zoom(); }
+
+    void updateSize(const QSizeF& page)
+    {
+        const double s = pixelsPerPoint();
+        setFixedSize(qCeil(page.width() * s) + 2 * kMargin, qCeil(page.height() * s) + 2 * kMargin);
+        update();
+    }
+
+    QRect matchRect() const
+    {
+        const PreparedReport& r = m_window->report();
+        if (m_window->foundPage() != m_window->currentPage() || m_window->foundPage() < 0)
+            return QRect();
+        const TextItem& t = r.pages[m_window->foundPage()].texts[m_window->foundItem()];
+        const double s = pixelsPerPoint();
+        return QRectF(kMargin + t.rect.x() * s, kMargin + t.rect.y() * s, t.rect.width() * s, t.rect.height() * s)
+            .toAlignedRect();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Dark));
+        const PreparedReport& r = m_window->report();
+        const int page = m_window->currentPage();
+        if (page < 0 || page >= r.pages.size())
+            return;
+        const QRect paper(kMargin, kMargin, width() - 2 * kMargin, height() - 2 * kMargin);
+        p.fillRect(paper, Qt::white);
+        p.setPen(Qt::black);
+        p.drawRect(paper.adjusted(-1, -1, 0, 0));
+        p.save();
+        p.setClipRect(paper);
+        PagePainter::beginPage(p, logicalDpiX(), m_window->zoom(), QPointF(kMargin, kMargin));
+        m_painter.drawPage(p, r, page);
+        p.restore();
+        const QRect match = matchRect();
+        if (!match.isNull())
+            p.fillRect(match, QColor(255, 200, 0, 90));
+    }
+
+private:
+    PreviewWindow* m_window;
+    PagePainter m_painter;
+};
+
+PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QDialog(parent), m_report(report)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(report.title.isEmpty() ? QStringLiteral("Visualização") : report.title);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    QAction* print = makeAction(QStringLiteral("actPrint"), QStringLiteral("Imprimir"), QKeySequence::Print,
+                                [this] { ui::runCommand(m_print); });
+    print->setVisible(false);
+    bar->addAction(print);
+
+    m_exportMenu = new QMenu(this);
+    m_exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    auto* exportButton = new QToolButton(bar);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setText(QStringLiteral("Exportar"));
+    exportButton->setMenu(m_exportMenu);
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(exportButton);
+
+    bar->addAction(makeAction(QStringLiteral("actPdf"), QStringLiteral("PDF"), QKeySequence(),
+                              [this] { runExport(m_pdf); }));
+    bar->addAction(makeAction(QStringLiteral("actMail"), QStringLiteral("E-mail"), QKeySequence(),
+                              [this] { runExport(m_mail); }));
+    bar->addSeparator();
+
+    bar->addAction(makeAction(QStringLiteral("actZoomOut"), QStringLiteral("-"), QKeySequence::ZoomOut, [this] {
+        double next = kZoomSteps[0];
+        for (double z : kZoomSteps)
+            if (z < m_zoom - 1e-6)
+                next = z;
+        setZoom(qMin(next, m_zoom));
+    }));
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    for (double z : kZoomSteps)
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(qRound(z * 100)), z);
+    m_zoomBox->addItem(QStringLiteral("Largura da página"), -1.0);
+    m_zoomBox->addItem(QStringLiteral("Página inteira"), -2.0);
+    connect(m_zoomBox, qOverload<int>(&QComboBox::activated), this, &PreviewWindow::zoomChosen);
+    bar->addWidget(m_zoomBox);
+    bar->addAction(makeAction(QStringLiteral("actZoomIn"), QStringLiteral("+"), QKeySequence::ZoomIn, [this] {
+        for (double z : kZoomSteps)
+            if (z > m_zoom + 1e-6) {
+                setZoom(z);
+                return;
+            }
+    }));
+    makeAction(QStringLiteral("actPageWidth"), QStringLiteral("Largura da página"), QKeySequence(),
+               [this] { zoomToPageWidth(); });
+    makeAction(QStringLiteral("actWholePage"), QStringLiteral("Página inteira"), QKeySequence(),
+               [this] { zoomToWholePage(); });
+    bar->addSeparator();
+
+    bar->addAction(makeAction(QStringLiteral("actFirst"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+                              [this] { setCurrentPage(0); }));
+    bar->addAction(makeAction(QStringLiteral("actPrior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
+                              [this] { setCurrentPage(m_page - 1); }));
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("pageBox"));
+    m_pageBox->setRange(1, qMax(1, pageCount()));
+    m_pageBox->setKeyboardTracking(false);
+    connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setCurrentPage(v - 1); });
+    bar->addWidget(m_pageBox);
+    m_pageLabel = new QLabel(QStringLiteral(" de %1 ").arg(pageCount()), bar);
+    bar->addWidget(m_pageLabel);
+    bar->addAction(makeAction(QStringLiteral("actNext"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
+                              [this] { setCurrentPage(m_page + 1); }));
+    bar->addAction(makeAction(QStringLiteral("actLast"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
+                              [this] { setCurrentPage(pageCount() - 1); }));
+    bar->addSeparator();
+
+    m_findEdit = new QLineEdit(bar);
+    m_findEdit->setObjectName(QStringLiteral("findText"));
+    m_findEdit->setPlaceholderText(QStringLiteral("Localizar"));
+    m_findEdit->setClearButtonEnabled(true);
+    m_findEdit->setMaximumWidth(180);
+    connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { find(m_findEdit->text()); });
+    makeAction(QStringLiteral("actFind"), QStringLiteral("Localizar"), QKeySequence::Find, [this] {
+        m_findEdit->setFocus();
+        m_findEdit->selectAll();
+    });
+    bar->addWidget(m_findEdit);
+    bar->addAction(makeAction(QStringLiteral("actFindNext"), QStringLiteral("Próximo"), QKeySequence::FindNext,
+                              [this] { find(m_findEdit->text()); }));
+    bar->addSeparator();
+    bar->addAction(makeAction(QStringLiteral("actClose"), QStringLiteral("Fechar"), QKeySequence(), [this] { reject(); }));
+
+    m_view = new PreviewPageView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageArea"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidget(m_view);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_status);
+    resize(900, 700);
+
+    setPdfExport(nullptr);
+    setMailExport(nullptr);
+    rebuildExportMenu();
+    showZoom();
+    pageChanged();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QAction* PreviewWindow::makeAction(const QString& name, const QString& text, const QKeySequence& key,
+                                   const std::function<void()>& handler)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    connect(a, &QAction::triggered, this, [handler] { handler(); });
+    QWidget::addAction(a);
+    return a;
+}
+
+QAction* PreviewWindow::action(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+void PreviewWindow::setPrintHandler(std::function<void()> handler)
+{
+    m_print = std::move(handler);
+    action(QStringLiteral("actPrint"))->setVisible(bool(m_print));
+}
+
+void PreviewWindow::setExportFilters(const QList<ExportFilter*>& filters)
+{
+    m_exports = filters;
+    m_exportsSet = true;
+    rebuildExportMenu();
+}
+
+void PreviewWindow::setPdfExport(ExportFilter* filter)
+{
+    m_pdf = filter;
+    action(QStringLiteral("actPdf"))->setEnabled(filter != nullptr);
+}
+
+void PreviewWindow::setMailExport(ExportFilter* filter)
+{
+    m_mail = filter;
+    action(QStringLiteral("actMail"))->setEnabled(filter != nullptr);
+}
+
+QList<QAction*> PreviewWindow::exportMenuActions() const { return m_exportMenu->actions(); }
+
+void PreviewWindow::rebuildExportMenu()
+{
+    m_exportMenu->clear();
+    const QList<ExportFilter*> filters = m_exportsSet ? m_exports : registeredExportFilters();
+    for (ExportFilter* f : filters) {
+        if (!f || isMail(f))
+            continue;
+        QAction* a = m_exportMenu->addAction(f->caption() + QStringLiteral("..."));
+        connect(a, &QAction::triggered, this, [this, f] { runExport(f); });
+    }
+    m_exportMenu->menuAction()->setEnabled(!m_exportMenu->isEmpty());
+}
+
+void PreviewWindow::runExport(ExportFilter* filter)
+{
+    if (!filter)
+        return;
+    // From the preview the filter always asks where to write; its own settings come back afterwards.
+    const QString oldName = filter->fileName;
+    const bool oldDialog = filter->showDialog;
+    filter->fileName.clear();
+    filter->showDialog = true;
+    ui::runCommand([&] { filter->run(m_report); });
+    filter->fileName = oldName;
+    filter->showDialog = oldDialog;
+}
+
+void PreviewWindow::setCurrentPage(int page)
+{
+    page = qBound(0, page, qMax(0, pageCount() - 1));
+    if (page == m_page)
+        return;
+    m_page = page;
+    pageChanged();
+}
+
+void PreviewWindow::pageChanged()
+{
+    {
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setValue(m_page + 1);
+    }
+    m_status->setText(pageCount() ? QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(pageCount())
+                                  : QStringLiteral("Nenhuma página"));
+    action(QStringLiteral("actFirst"))->setEnabled(m_page > 0);
+    action(QStringLiteral("actPrior"))->setEnabled(m_page > 0);
+    action(QStringLiteral("actNext"))->setEnabled(m_page + 1 < pageCount());
+    action(QStringLiteral("actLast"))->setEnabled(m_page + 1 < pageCount());
+    m_view->updateSize(currentPageSize());
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+QSizeF PreviewWindow::currentPageSize() const
+{
+    if (m_page >= 0 && m_page < pageCount())
+        return m_report.pages[m_page].size;
+    return QSizeF(595.276, 841.89);
+}
+
+void PreviewWindow::setZoom(double zoom)
+{
+    zoom = qBound(kMinZoom, zoom, kMaxZoom);
+    m_zoom = zoom;
+    showZoom();
+    m_view->updateSize(currentPageSize());
+}
+
+void PreviewWindow::zoomToPageWidth()
+{
+    const double available = m_scroll->viewport()->width() - 2 * kMargin - m_scroll->verticalScrollBar()->sizeHint().width();
+    const double page = currentPageSize().width() * logicalDpiX() / 72.0;
+    if (page > 0)
+        setZoom(available / page);
+}
+
+void PreviewWindow::zoomToWholePage()
+{
+    const QSize view = m_scroll->viewport()->size() - QSize(2 * kMargin, 2 * kMargin);
+    const QSizeF page = currentPageSize() * (logicalDpiX() / 72.0);
+    if (page.width() > 0 && page.height() > 0)
+        setZoom(qMin(view.width() / page.width(), view.height() / page.height()));
+}
+
+void PreviewWindow::zoomChosen(int index)
+{
+    const double z = m_zoomBox->itemData(index).toDouble();
+    if (z == -1.0)
+        zoomToPageWidth();
+    else if (z == -2.0)
+        zoomToWholePage();
+    else
+        setZoom(z);
+}
+
+void PreviewWindow::showZoom()
+{
+    const QSignalBlocker block(m_zoomBox);
+    const int preset = m_zoomBox->findData(m_zoom);
+    if (preset >= 0) {
+        m_zoomBox->setEditable(false);
+        m_zoomBox->setCurrentIndex(preset);
+    } else {
+        m_zoomBox->setEditable(true);
+        m_zoomBox->setEditText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
+    }
+}
+
+bool PreviewWindow::find(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text != m_findText) {
+        // A new text is looked for from the page on screen.
+        m_findText = text;
+        m_searchPage = m_page;
+        m_searchItem = -1;
+    }
+    {
+        const QSignalBlocker block(m_findEdit);
+        if (m_findEdit->text() != text)
+            m_findEdit->setText(text);
+    }
+    return findNext();
+}
+
+bool PreviewWindow::findNext()
+{
+    if (m_findText.isEmpty())
+        return false;
+    for (int page = m_searchPage, item = m_searchItem; page < pageCount(); ++page, item = -1) {
+        const QVector<TextItem>& texts = m_report.pages[page].texts;
+        for (int i = item + 1; i < texts.size(); ++i)
+            if (texts[i].text.contains(m_findText, Qt::CaseInsensitive)) {
+                m_foundPage = m_searchPage = page;
+                m_foundItem = m_searchItem = i;
+                if (m_page != page) {
+                    m_page = page;
+                    pageChanged();
+                }
+                m_view->update();
+                const QRect r = m_view->matchRect();
+                m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 20, r.height() / 2 + 20);
+                return true;
+            }
+    }
+    // Nothing more up to the end: the next search starts again at the first page.
+    m_foundPage = m_foundItem = -1;
+    m_searchPage = 0;
+    m_searchItem = -1;
+    m_view->update();
+    ui::MessageRequest r;
+    r.title = QStringLiteral("Localizar");
+    r.text = QStringLiteral("O texto \"%1\" não foi encontrado.").arg(m_findText);
+    r.kind = ui::DialogKind::Information;
+    r.buttons = {ui::ModalResult::Ok};
+    r.defaultButton = ui::ModalResult::Ok;
+    ui::current().message(r);
+    return false;
+}
+
+} // namespace platform::report

@@ -1,0 +1,101 @@
+#pragma once
+#include "platform/report/ExportFilter.h"
+#include "platform/report/PreparedReport.h"
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+
+namespace platform::report {
+
+class PreviewPageView;
+
+// Export filters offered by every preview of the process, in the order registered.
+// The owner keeps them and unregisters one before deleting it.
+void registerExportFilter(ExportFilter* filter);
+void unregisterExportFilter(ExportFilter* filter);
+QList<ExportFilter*> registeredExportFilters();
+
+// The preview of prepared pages: one page at a time drawn by PagePainter, zoom, page
+// navigation, find, print, export (a menu of every registered filter but the e-mail
+// one), PDF and e-mail buttons, close. Run it through platform::ui::current().execModal.
+// Its actions carry object names (actPrint, actPdf, actMail, actZoomIn, actZoomOut,
+// actPageWidth, actWholePage, actFirst, actPrior, actNext, actLast, actFind,
+// actFindNext, actClose) so that keys, buttons and tests reach the same handlers.
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreviewWindow(const PreparedReport& report, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // What the print button does (the report's printing, with its settings); none: hidden.
+    void setPrintHandler(std::function<void()> handler);
+    // The filters of the export menu; by default the registered ones. E-mail filters are left out.
+    void setExportFilters(const QList<ExportFilter*>& filters);
+    void setPdfExport(ExportFilter* filter);
+    void setMailExport(ExportFilter* filter);
+
+    const PreparedReport& report() const { return m_report; }
+    int pageCount() const { return m_report.pages.size(); }
+    int currentPage() const { return m_page; } // 0-based
+    void setCurrentPage(int page);
+    double zoom() const { return m_zoom; }     // 1.0 = 100 %
+    void setZoom(double zoom);
+    void zoomToPageWidth();
+    void zoomToWholePage();
+
+    // Finds the text (case-blind), a new text from the page on screen, the same text after
+    // its last match, and moves to its page; false (with a message) when there is none up
+    // to the end, and the next search starts again from the first page.
+    bool find(const QString& text);
+    bool findNext();
+    // The page and item index of the last match (-1 when none).
+    int foundPage() const { return m_foundPage; }
+    int foundItem() const { return m_foundItem; }
+
+    QAction* action(const QString& objectName) const;
+    QList<QAction*> exportMenuActions() const;
+
+private:
+    QAction* makeAction(const QString& name, const QString& text, const QKeySequence& key,
+                       const std::function<void()>& handler);
+    void rebuildExportMenu();
+    void runExport(ExportFilter* filter);
+    void pageChanged();
+    void zoomChosen(int index);
+    void showZoom();
+    QSizeF currentPageSize() const;
+
+    PreparedReport m_report;
+    double m_zoom = 1.0;
+    int m_page = 0;
+    QString m_findText;
+    int m_foundPage = -1;
+    int m_foundItem = -1;
+    int m_searchPage = 0;   // the next search looks after this item of this page
+    int m_searchItem = -1;
+    std::function<void()> m_print;
+    QList<ExportFilter*> m_exports;
+    bool m_exportsSet = false;
+    ExportFilter* m_pdf = nullptr;
+    ExportFilter* m_mail = nullptr;
+
+    PreviewPageView* m_view;
+    QScrollArea* m_scroll;
+    QMenu* m_exportMenu;
+    QComboBox* m_zoomBox;
+    QSpinBox* m_pageBox;
+    QLabel* m_pageLabel;
+    QLineEdit* m_findEdit;
+    QLabel* m_status;
+};
+
+} // namespace platform::report

@@ -1,0 +1,209 @@
+#include "platform/report/Report.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/MailExport.h"
+#include "platform/report/PdfExport.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/PrintJob.h"
+#include "platform/report/ProgressWindow.h"
+#include "platform/report/ReportDesignerSettings.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/TemplateFile.h"
+#include "platform/ui/UserInteraction.h"
+
+#include <QFileInfo>
+
+namespace platform::report {
+
+namespace {
+Report::DesignerHook& designerHook()
+{
+    static Report::DesignerHook hook;
+    return hook;
+}
+
+template <class T>
+ExportFilter* firstRegistered()
+{
+    for (ExportFilter* f : registeredExportFilters())
+        if (dynamic_cast<T*>(f))
+            return f;
+    return nullptr;
+}
+} // namespace
+
+Report::Report(QObject* parent) : QObject(parent), m_scope(std::make_unique<script::Scope>(true))
+{
+    clear();
+}
+
+Report::~Report() = default;
+
+void Report::clear()
+{
+    m_template = Template();
+    m_template.settings.printIfEmpty = printIfEmpty;
+    m_fileName.clear();
+    m_prepared = PreparedReport();
+    m_isPrepared = false;
+}
+
+bool Report::loadFromFile(const QString& fileName)
+{
+    clear();
+    m_lastError.clear();
+    if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    return guarded([&] {
+        m_template = loadTemplate(fileName);
+        m_fileName = fileName;
+    });
+}
+
+bool Report::saveToFile(const QString& fileName)
+{
+    return guarded([&] {
+        saveTemplate(m_template, fileName);
+        m_fileName = fileName;
+    });
+}
+
+bool Report::prepare()
+{
+    m_prepared = PreparedReport();
+    m_isPrepared = false;
+    return guarded([&] {
+        Progress progress(showProgress, QStringLiteral("Preparando relatório..."));
+        ReportEngine engine;
+        engine.setTemplate(m_template, m_fileName);
+        for (ReportDataSet* ds : m_dataSets)
+            engine.addDataSet(ds);
+        if (m_connection)
+            engine.setConnection(m_connection); // opened when a query of the template runs
+        else if (m_database.isValid())
+            engine.setConnection(m_database);
+        engine.setScope(m_scope.get());
+        m_prepared = engine.prepare();
+        if (m_prepared.title.isEmpty())
+            m_prepared.title = !m_template.settings.title.isEmpty() ? m_template.settings.title
+                                                                   : QFileInfo(m_fileName).completeBaseName();
+        m_isPrepared = true;
+    });
+}
+
+void Report::showPreparedReport(QWidget* parent)
+{
+    if (!m_isPrepared && !prepare())
+        return;
+    PreviewWindow window(m_prepared, parent);
+    window.setPrintHandler([this, &window] { print(&window); });
+    window.setPdfExport(pdfExport());
+    window.setMailExport(mailExport());
+    ui::current().execModal(&window);
+}
+
+void Report::showReport(QWidget* parent)
+{
+    if (prepare())
+        showPreparedReport(parent);
+}
+
+bool Report::print(QWidget* parent)
+{
+    if (!m_isPrepared && !prepare())
+        return false;
+    bool printed = false;
+    const bool ok = guarded([&] {
+        PrintOptions o;
+        o.printerName = printerName;
+        o.showDialog = showPrintDialog;
+        o.showProgress = showProgress;
+        o.jobTitle = m_prepared.title;
+        printed = PrintJob::print(m_prepared, o, parent);
+    });
+    return ok && printed;
+}
+
+bool Report::exportTo(ExportFilter& filter)
+{
+    if (!m_isPrepared && !prepare())
+        return false;
+    return guarded([&] { filter.run(m_prepared); });
+}
+
+bool Report::design()
+{
+    m_lastError.clear();
+    if (!designerHook()) {
+        reportError(QStringLiteral("O editor de relatórios não está disponível nesta instalação."));
+        return false;
+    }
+    const bool ok = guarded([&] { designerHook()(*this, m_designer); });
+    m_isPrepared = false;
+    return ok;
+}
+
+void Report::setDesignerHook(DesignerHook hook) { designerHook() = std::move(hook); }
+
+bool Report::hasDesigner() { return bool(designerHook()); }
+
+void Report::addFunction(const QString& declaration, const QString& category, const QString& description)
+{
+    m_scope->addFunction(
+        declaration,
+        [this](const QString& upperName, const script::Arguments& args) {
+            if (!m_userFunction)
+                return script::Value();
+            return m_userFunction(upperName, QVector<script::Value>(args.begin(), args.end()));
+        },
+        category, description);
+}
+
+void Report::addDataSet(ReportDataSet* dataSet)
+{
+    if (dataSet && !m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void Report::removeDataSet(ReportDataSet* dataSet) { m_dataSets.removeAll(dataSet); }
+
+ReportDataSet* Report::dataSet(const QString& name) const
+{
+    for (ReportDataSet* ds : m_dataSets)
+        if (ds->name().compare(name, Qt::CaseInsensitive) == 0)
+            return ds;
+    return nullptr;
+}
+
+ExportFilter* Report::pdfExport() const { return m_pdf ? m_pdf : firstRegistered<PdfExport>(); }
+
+ExportFilter* Report::mailExport() const { return m_mail ? m_mail : firstRegistered<MailExport>(); }
+
+bool Report::guarded(const std::function<void()>& step)
+{
+    m_lastError.clear();
+    try {
+        step();
+        return true;
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& e) {
+        reportError(errorText(e));
+    }
+    return false;
+}
+
+void Report::reportError(const QString& text)
+{
+    m_lastError = text;
+    if (silentMode)
+        return;
+    ui::MessageRequest r;
+    r.title = QStringLiteral("Erro");
+    r.text = text;
+    r.kind = ui::DialogKind::Error;
+    r.buttons = {ui::ModalResult::Ok};
+    r.defaultButton = ui::ModalResult::Ok;
+    ui::current().message(r);
+}
+
+} // namespace platform::report
