@@ -8,6 +8,8 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DataEdit.h"
+#include "platform/widgets/DataMemo.h"
 #include "platform/widgets/MaskedEdit.h"
 #include "reports/UntRelatorios.h"
 #include "shell/UVariaveis.h"
@@ -17,11 +19,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QEvent>
 
 using platform::ClientDataSet;
 using platform::DataSetState;
@@ -95,8 +94,9 @@ void TFormCadGeradorRelatorios::CriarControles()
     auto* grade = new QGridLayout;
     grade->addWidget(new QLabel(QString::fromUtf8("Código:"), this), 0, 0);
     auto* linhaCodigo = new QHBoxLayout;
-    dbedit_codigo_id = new platform::widgets::MaskedEdit(this);
+    dbedit_codigo_id = new platform::widgets::DataEdit(this);
     dbedit_codigo_id->setObjectName(QStringLiteral("dbedit_codigo_id"));
+    dbedit_codigo_id->setUpperCase(true);
     linhaCodigo->addWidget(dbedit_codigo_id);
     PanelUltimo = new QLabel(this);
     PanelUltimo->setObjectName(QStringLiteral("PanelUltimo"));
@@ -107,17 +107,16 @@ void TFormCadGeradorRelatorios::CriarControles()
     linhaCodigo->addStretch(1);
     grade->addLayout(linhaCodigo, 0, 1);
     grade->addWidget(new QLabel(QString::fromUtf8("Descrição:"), this), 1, 0);
-    auto* descricao = new QLineEdit(this);
-    descricao->setObjectName(QStringLiteral("dbedit_descricao"));
-    dbedit_descricao = descricao;
-    grade->addWidget(descricao, 1, 1);
+    dbedit_descricao = new platform::widgets::DataEdit(this);
+    dbedit_descricao->setObjectName(QStringLiteral("dbedit_descricao"));
+    dbedit_descricao->setUpperCase(true);
+    grade->addWidget(dbedit_descricao, 1, 1);
     grade->addWidget(new QLabel(QString::fromUtf8("Observação:"), this), 2, 0, Qt::AlignTop);
-    auto* memo = new QPlainTextEdit(this);
-    memo->setObjectName(QStringLiteral("DBMemo1"));
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setTabChangesFocus(true);
-    DBMemo1 = memo;
-    grade->addWidget(memo, 2, 1);
+    DBMemo1 = new platform::widgets::DataMemo(this);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemo1->setTabChangesFocus(true);
+    grade->addWidget(DBMemo1, 2, 1);
     raiz->addLayout(grade, 1);
 
     auto* faixa = new QHBoxLayout;
@@ -133,9 +132,9 @@ void TFormCadGeradorRelatorios::CriarControles()
     BtnFechar->setAutoDefault(false);
     faixa->addWidget(BtnFechar);
     raiz->addLayout(faixa);
-    setTabOrder(dbedit_codigo_id, descricao);
-    setTabOrder(descricao, memo);
-    setTabOrder(memo, BtnSalvar);
+    setTabOrder(dbedit_codigo_id, dbedit_descricao);
+    setTabOrder(dbedit_descricao, DBMemo1);
+    setTabOrder(DBMemo1, BtnSalvar);
     setTabOrder(BtnSalvar, BtnFechar);
     resize(520, 300);
 
@@ -146,68 +145,19 @@ void TFormCadGeradorRelatorios::CriarControles()
 
 void TFormCadGeradorRelatorios::VincularDados()
 {
-    ClientDataSet* dados = Dados();
     platform::DataSource* fonte = ClienteDMGeradorRelatorios->DSGeradorRelatorios;
-    auto* descricao = static_cast<QLineEdit*>(dbedit_descricao);
-    auto* memo = static_cast<QPlainTextEdit*>(DBMemo1);
-    auto valor = [dados](const QString& coluna) {
-        if (!dados->active())
-            return QString();
-        platform::Field* campo = dados->findField(coluna);
-        return campo ? campo->asString() : QString();
-    };
-    auto mostrar = [=] {
-        const QString codigo = valor(kColunaCodigo);
-        if (!dbedit_codigo_id->isModified() && dbedit_codigo_id->value() != codigo)
-            dbedit_codigo_id->setValue(codigo);
-        const QString nome = valor(kColunaNome);
-        if (descricao->text() != nome)
-            descricao->setText(nome);
-        const QString texto = valor(kColunaDescricao);
-        if (memo->toPlainText() != texto)
-            memo->setPlainText(texto);
-    };
+    dbedit_codigo_id->setDataSource(fonte);
+    dbedit_codigo_id->setFieldName(kColunaCodigo);
+    dbedit_descricao->setDataSource(fonte);
+    dbedit_descricao->setFieldName(kColunaNome);
+    DBMemo1->setDataSource(fonte);
+    DBMemo1->setFieldName(kColunaDescricao);
+    using platform::ui::runCommand;
     connect(dbedit_codigo_id, &QLineEdit::textChanged, this,
-            [this] { platform::ui::runCommand([this] { dbedit_codigo_idChange(); }); });
-    mostrar();
-    connect(fonte, &platform::DataSource::fieldChanged, this, mostrar);
-    connect(fonte, &platform::DataSource::scrolled, this, mostrar);
-    connect(fonte, &platform::DataSource::dataSetChanged, this, mostrar);
-    connect(fonte, &platform::DataSource::activeChanged, this, mostrar);
-    auto gravar = [dados](const QString& coluna, const QString& valor) {
-        if (dados->state() == DataSetState::Browse)
-            dados->edit();
-        platform::Field* campo = dados->fieldByName(coluna);
-        if (campo->asString() != valor || campo->isNull() != valor.isNull())
-            campo->setAsString(valor);
-    };
-    connect(dbedit_codigo_id, &platform::widgets::MaskedEdit::valueCommitted, this,
-            [=](const QString& valor) { platform::ui::runCommand([=] { gravar(kColunaCodigo, valor); }); });
-    connect(descricao, &QLineEdit::textEdited, this, [=](const QString& texto) {
-        const QString maiusculo = texto.toUpper();
-        if (maiusculo != texto) {
-            const int cursor = descricao->cursorPosition();
-            descricao->setText(maiusculo);
-            descricao->setCursorPosition(cursor);
-        }
-        platform::ui::runCommand([=] { gravar(kColunaNome, maiusculo); });
-    });
-    connect(memo, &QPlainTextEdit::textChanged, this, [=] {
-        if (memo->toPlainText() != valor(kColunaDescricao))
-            platform::ui::runCommand([=] { gravar(kColunaDescricao, memo->toPlainText()); });
-    });
-}
-
-bool TFormCadGeradorRelatorios::eventFilter(QObject* watched, QEvent* event)
-{
-    // The base form watches every event of the application (key preview); the code edit's
-    // focus-out arrives here once.
-    if (watched == dbedit_codigo_id && event->type() == QEvent::FocusOut) {
-        dbedit_codigo_id->commit();
-        platform::ui::runCommand([this] { dbedit_codigo_idExit(); });
-        return false;
-    }
-    return TFormMaster::eventFilter(watched, event);
+            [this] { runCommand([this] { dbedit_codigo_idChange(); }); });
+    connect(dbedit_codigo_id, &platform::widgets::DataEdit::exited, this,
+            [this] { runCommand([this] { dbedit_codigo_idExit(); }); });
+    dbedit_codigo_id->showField();
 }
 
 void TFormCadGeradorRelatorios::FormCreate()
@@ -270,13 +220,13 @@ QString TFormCadGeradorRelatorios::FormatarComMascara(const QString& codigo) con
     const QString mascara = dbedit_codigo_id->editMask();
     if (mascara.isEmpty())
         return codigo;
-    platform::widgets::MaskedEdit formatador;
+    platform::widgets::MaskedEdit formatador; // lays the result out without showing it
     formatador.setEditMask(mascara);
     formatador.setValue(codigo);
     return formatador.value();
 }
 
-std::optional<QString> TFormCadGeradorRelatorios::BuscarUltimoCodigo(platform::widgets::MaskedEdit* edit)
+std::optional<QString> TFormCadGeradorRelatorios::BuscarUltimoCodigo(platform::widgets::DataEdit* edit)
 {
     // The compact text laid out by the mask keeps its first two characters as the first group.
     const QString compacto = CodigoCompacto(edit->text());
@@ -322,7 +272,7 @@ QString TFormCadGeradorRelatorios::PrefixoCodigo(const QString& texto)
     return resultado;
 }
 
-bool TFormCadGeradorRelatorios::CodigoExiste(platform::widgets::MaskedEdit* edit)
+bool TFormCadGeradorRelatorios::CodigoExiste(platform::widgets::DataEdit* edit)
 {
     Q_UNUSED(edit);
     platform::Field* campo = CampoCodigo();

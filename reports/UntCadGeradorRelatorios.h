@@ -8,8 +8,9 @@ class QLabel;
 class QPushButton;
 
 namespace platform::widgets {
-class MaskedEdit;
-}
+class DataEdit;
+class DataMemo;
+} // namespace platform::widgets
 
 // Record editor of one catalogue entry: structured code, name and description, on the current
 // row of CDGeradorRelatorios (insert state for New and Duplicar, edit state for Alter).
@@ -20,9 +21,9 @@ public:
     ~TFormCadGeradorRelatorios() override;
 
     // Controls.
-    platform::widgets::MaskedEdit* dbedit_codigo_id = nullptr; // CGR_CODIGO_ESTRUTURADO
-    QWidget* dbedit_descricao = nullptr;                        // CGR_NOME_RELATORIO
-    QWidget* DBMemo1 = nullptr;                                 // CGR_DESCRICAO
+    platform::widgets::DataEdit* dbedit_codigo_id = nullptr; // CGR_CODIGO_ESTRUTURADO
+    platform::widgets::DataEdit* dbedit_descricao = nullptr; // CGR_NOME_RELATORIO
+    platform::widgets::DataMemo* DBMemo1 = nullptr;          // CGR_DESCRICAO
     QLabel* PanelUltimo = nullptr;
     QPushButton* BtnSalvar = nullptr;
     QPushButton* BtnFechar = nullptr;
@@ -36,17 +37,14 @@ public:
     void BtnSalvarClick();
     void BtnFecharClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CriarControles();
     void VincularDados();
     void MostrarUltimoCodigo();
     // The greatest stored code under the typed prefix; nothing when no search was needed.
-    std::optional<QString> BuscarUltimoCodigo(platform::widgets::MaskedEdit* edit);
+    std::optional<QString> BuscarUltimoCodigo(platform::widgets::DataEdit* edit);
     static QString PrefixoCodigo(const QString& texto);
-    bool CodigoExiste(platform::widgets::MaskedEdit* edit);
+    bool CodigoExiste(platform::widgets::DataEdit* edit);
     QString FormatarComMascara(const QString& codigo) const;
 
     QString m_codigoInicial; // the code edit's text at the first activation

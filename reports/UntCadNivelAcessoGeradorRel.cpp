@@ -6,6 +6,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Command.h"
+#include "platform/widgets/CheckList.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataLabel.h"
+#include "platform/widgets/IncrementalFindEdit.h"
 #include "reports/UPermissoes.h"
 #include "shell/UVariaveis.h"
 
@@ -14,10 +18,9 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QTableView>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -71,7 +74,6 @@ TFormCadNivelAcessoGeradorRel::TFormCadNivelAcessoGeradorRel(const Entrada& entr
     CriarControles();
     VincularDados();
     FormCreate();
-    MostrarNomeRelatorio();
     AtualizarOpcoes();
 }
 
@@ -113,7 +115,7 @@ void TFormCadNivelAcessoGeradorRel::CriarControles()
     TabSheet1 = new QWidget(PCNivel_Acesso);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     auto* aba = new QVBoxLayout(TabSheet1);
-    LabelRelatorio = new QLabel(TabSheet1);
+    LabelRelatorio = new platform::widgets::DataLabel(TabSheet1);
     LabelRelatorio->setObjectName(QStringLiteral("LabelRelatorio"));
     LabelRelatorio->setAlignment(Qt::AlignCenter);
     LabelRelatorio->setWordWrap(true);
@@ -121,13 +123,12 @@ void TFormCadNivelAcessoGeradorRel::CriarControles()
     negrito.setBold(true);
     LabelRelatorio->setFont(negrito);
     aba->addWidget(LabelRelatorio);
-    CL_Opcoes = new QListWidget(TabSheet1);
+    CL_Opcoes = new platform::widgets::CheckList(TabSheet1);
     CL_Opcoes->setObjectName(QStringLiteral("CL_Opcoes"));
-    for (const Opcao& opcao : kOpcoes) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(opcao.texto), CL_Opcoes);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    QStringList itens;
+    for (const Opcao& opcao : kOpcoes)
+        itens << QString::fromUtf8(opcao.texto);
+    CL_Opcoes->setItems(itens);
     aba->addWidget(CL_Opcoes, 1);
     PCNivel_Acesso->addTab(TabSheet1, QString::fromUtf8("Nível Relatório"));
     meio->addWidget(PCNivel_Acesso, 1);
@@ -152,12 +153,10 @@ void TFormCadNivelAcessoGeradorRel::CriarControles()
     connect(BtnExecutar, &QToolButton::clicked, this, [this] { runCommand([this] { BtnExecutarClick(); }); });
     connect(BtnResetar, &QToolButton::clicked, this, [this] { runCommand([this] { BtnResetarClick(); }); });
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { runCommand([this] { CheckBox2Click(); }); });
-    connect(CL_Opcoes, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (m_marcando)
-            return;
-        const int indice = CL_Opcoes->row(item);
-        runCommand([this, indice] { CL_OpcoesClick(indice); });
-    });
+    // A tick changed by the user (mouse or space bar) is one click on that item; a click that
+    // leaves the tick as it was changes nothing.
+    connect(CL_Opcoes, &platform::widgets::CheckList::checkToggled, this,
+            [this](int indice) { runCommand([this, indice] { CL_OpcoesClick(indice); }); });
     connect(Btn_Marcar_Cadastros, &QPushButton::clicked, this,
             [this] { runCommand([this] { Btn_Marcar_CadastrosClick(); }); });
     connect(BtnFechar, &QPushButton::clicked, this, [this] { runCommand([this] { BtnFecharClick(); }); });
@@ -165,47 +164,49 @@ void TFormCadNivelAcessoGeradorRel::CriarControles()
 
 void TFormCadNivelAcessoGeradorRel::CriarGrade(QBoxLayout* layout)
 {
-    auto* grade = new QTableView(this);
-    grade->setObjectName(QStringLiteral("dbgrid_usuarios_relatorios"));
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgrid_usuarios_relatorios = grade;
-    layout->addWidget(grade, 1);
+    dbgrid_usuarios_relatorios = new platform::widgets::DataGrid(this);
+    dbgrid_usuarios_relatorios->setObjectName(QStringLiteral("dbgrid_usuarios_relatorios"));
+    dbgrid_usuarios_relatorios->setColumns({{QStringLiteral("NOME"), QStringLiteral("Nome")}});
+    dbgrid_usuarios_relatorios->horizontalHeader()->setStretchLastSection(true);
+    dbgrid_usuarios_relatorios->verticalHeader()->hide();
+    layout->addWidget(dbgrid_usuarios_relatorios, 1);
 }
 
 void TFormCadNivelAcessoGeradorRel::CriarBusca(QBoxLayout* layout)
 {
-    auto* busca = new QLineEdit(this);
-    busca->setObjectName(QStringLiteral("edit_filtro"));
-    edit_filtro = busca;
-    layout->addWidget(busca, 1);
+    edit_filtro = new platform::widgets::IncrementalFindEdit(this);
+    edit_filtro->setObjectName(QStringLiteral("edit_filtro"));
+    layout->addWidget(edit_filtro, 1);
 }
 
 void TFormCadNivelAcessoGeradorRel::VincularDados()
 {
-    // The check list follows the current user wherever it moves (grid, keyboard, search), so that
-    // a tick always acts on the letters of the user the grid shows.
-    connect(ClienteDMGeradorRelatorios->DSUsuarios, &platform::DataSource::scrolled, this,
-            [this] { AtualizarOpcoes(); });
-    connect(m_entrada.fonte, &platform::DataSource::fieldChanged, this, [this] { MostrarNomeRelatorio(); });
-    connect(m_entrada.fonte, &platform::DataSource::scrolled, this, [this] { MostrarNomeRelatorio(); });
-    connect(m_entrada.fonte, &platform::DataSource::dataSetChanged, this, [this] { MostrarNomeRelatorio(); });
+    platform::DataSource* usuarios = ClienteDMGeradorRelatorios->DSUsuarios;
+    dbgrid_usuarios_relatorios->setDataSource(usuarios);
+    edit_filtro->setDataSource(usuarios);
+    edit_filtro->setFieldName(QStringLiteral("NOME"));
+    LabelRelatorio->setDataSource(m_entrada.fonte);
+    LabelRelatorio->setFieldName(m_entrada.colunaNome);
+    using platform::ui::runCommand;
+    connect(dbgrid_usuarios_relatorios, &platform::widgets::DataGrid::cellClicked, this,
+            [this] { runCommand([this] { dbgrid_usuarios_relatoriosCellClick(); }); });
+    // The ticks follow the current user wherever it moves (grid, keyboard, search), so that a
+    // tick always acts on the letters of the user the grid shows.
+    connect(usuarios, &platform::DataSource::scrolled, this, [this] { runCommand([this] { AtualizarOpcoes(); }); });
+}
+
+bool TFormCadNivelAcessoGeradorRel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The base form sees every event of the application (key preview).
+    if (watched == edit_filtro && event->type() == QEvent::FocusOut)
+        platform::ui::runCommand([this] { edit_filtroExit(); });
+    return TFormMaster::eventFilter(watched, event);
 }
 
 void TFormCadNivelAcessoGeradorRel::FormCreate()
 {
     TFormMaster::FormCreate();
     m_linhas = LinhasPermissao(m_entrada.dados->fieldByName(m_entrada.colunaPermissao)->asString());
-}
-
-void TFormCadNivelAcessoGeradorRel::MostrarNomeRelatorio()
-{
-    ClientDataSet* dados = m_entrada.dados;
-    QString nome;
-    if (dados && dados->active())
-        if (platform::Field* campo = dados->findField(m_entrada.colunaNome))
-            nome = campo->asString();
-    LabelRelatorio->setText(nome);
 }
 
 bool TFormCadNivelAcessoGeradorRel::HaUsuarios() const
@@ -224,10 +225,8 @@ QString TFormCadNivelAcessoGeradorRel::ChaveUsuarioAtual() const
 
 void TFormCadNivelAcessoGeradorRel::MarcarItens(const QString& letras)
 {
-    m_marcando = true;
     for (int i = 0; i < CL_Opcoes->count(); ++i)
-        CL_Opcoes->item(i)->setCheckState(letras.contains(kOpcoes[i].letra) ? Qt::Checked : Qt::Unchecked);
-    m_marcando = false;
+        CL_Opcoes->setChecked(i, letras.contains(kOpcoes[i].letra));
 }
 
 void TFormCadNivelAcessoGeradorRel::MarcarOpcoes()
@@ -262,9 +261,8 @@ void TFormCadNivelAcessoGeradorRel::CL_OpcoesClick(int indice)
         MarcarOpcoes();
         return;
     }
-    QListWidgetItem* item = CL_Opcoes->item(indice);
-    const QChar letra = item->text().at(0);
-    if (item->checkState() == Qt::Checked) {
+    const QChar letra = CL_Opcoes->item(indice)->text().at(0);
+    if (CL_Opcoes->isChecked(indice)) {
         m_letrasAtuais += letra;
     } else {
         const int pos = m_letrasAtuais.indexOf(MaiusculasAscii(QString(letra)));
@@ -356,11 +354,7 @@ void TFormCadNivelAcessoGeradorRel::BtnExecutarClick()
 
 void TFormCadNivelAcessoGeradorRel::LimparBusca()
 {
-    if (auto* busca = qobject_cast<QLineEdit*>(edit_filtro))
-        busca->clear();
-    ClientDataSet* usuarios = ClienteDMGeradorRelatorios->CDUsuarios;
-    if (usuarios->active())
-        usuarios->setFiltered(false);
+    edit_filtro->clearSearch();
 }
 
 void TFormCadNivelAcessoGeradorRel::BtnResetarClick()
@@ -371,6 +365,7 @@ void TFormCadNivelAcessoGeradorRel::BtnResetarClick()
 
 void TFormCadNivelAcessoGeradorRel::CheckBox2Click()
 {
+    edit_filtro->setMatchAnywhere(CheckBox2->isChecked());
     LimparBusca();
     edit_filtro->setFocus();
 }

@@ -7,8 +7,6 @@
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
-class QLabel;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -17,6 +15,13 @@ namespace platform {
 class ClientDataSet;
 class DataSource;
 } // namespace platform
+
+namespace platform::widgets {
+class CheckList;
+class DataGrid;
+class DataLabel;
+class IncrementalFindEdit;
+} // namespace platform::widgets
 
 // Permissions of one catalogue report, user by user: the users of the branch in a grid, the
 // letters of the current user as ticks, and the whole permission text saved after every change.
@@ -30,14 +35,14 @@ public:
     // Controls.
     QComboBox* combo_nivel = nullptr;
     QToolButton* BtnExecutar = nullptr;
-    QWidget* edit_filtro = nullptr; // incremental find edit over DSUsuarios, field NOME
+    platform::widgets::IncrementalFindEdit* edit_filtro = nullptr; // over DSUsuarios, field NOME
     QToolButton* BtnResetar = nullptr;
     QCheckBox* CheckBox2 = nullptr;
-    QWidget* dbgrid_usuarios_relatorios = nullptr;
+    platform::widgets::DataGrid* dbgrid_usuarios_relatorios = nullptr;
     QTabWidget* PCNivel_Acesso = nullptr;
     QWidget* TabSheet1 = nullptr;
-    QLabel* LabelRelatorio = nullptr; // the entry's name above the check list
-    QListWidget* CL_Opcoes = nullptr;
+    platform::widgets::DataLabel* LabelRelatorio = nullptr; // the entry's name above the check list
+    platform::widgets::CheckList* CL_Opcoes = nullptr;
     QPushButton* Btn_Marcar_Cadastros = nullptr;
     QPushButton* BtnFechar = nullptr;
 
@@ -70,6 +75,7 @@ protected:
     };
     TFormCadNivelAcessoGeradorRel(const Entrada& entrada, QWidget* parent);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Save after an item click or "Marcar Todos"; plain here, in a transaction per screen.
     virtual void SalvarAlteracao();
     // Writes every permission line into the entry's permission column and applies it.
@@ -81,7 +87,6 @@ private:
     void CriarBusca(QBoxLayout* layout);
     void VincularDados();
     void AtualizarOpcoes(); // the refresh: current letters and ticks from the current user
-    void MostrarNomeRelatorio();
     void LimparBusca();
     bool HaUsuarios() const;
     QString ChaveUsuarioAtual() const;
@@ -90,7 +95,6 @@ private:
     Entrada m_entrada;
     QStringList m_linhas;
     QString m_letrasAtuais;
-    bool m_marcando = false;
 };
 
 extern TFormCadNivelAcessoGeradorRel* FormCadNivelAcessoGeradorRel;

@@ -4,7 +4,7 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ScriptedInteraction.h"
-#include "platform/widgets/MaskedEdit.h"
+#include "platform/widgets/DataEdit.h"
 #include "test_cad_fixture.h"
 
 #include <QLabel>
@@ -90,7 +90,7 @@ class TestCadGeradorRelatorios : public QObject {
     }
     static void digitarNome(Editor* e, const QString& nome)
     {
-        auto* edit = static_cast<QLineEdit*>(e->dbedit_descricao);
+        auto* edit = e->dbedit_descricao;
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, nome);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         rodar([&](Editor* e) {
             digitarCodigo(e, QStringLiteral("0107"));
             digitarNome(e, QStringLiteral("custos"));
-            QCOMPARE(static_cast<QLineEdit*>(e->dbedit_descricao)->text(), QStringLiteral("CUSTOS"));
+            QCOMPARE(e->dbedit_descricao->text(), QStringLiteral("CUSTOS"));
             QTest::keyClick(e->dbedit_descricao, Qt::Key_F4, Qt::AltModifier);
             QVERIFY(e->isVisible());
             // Alt+S saves with the focus still in an edit.

@@ -5,6 +5,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Connection.h"
 #include "platform/ui/ScriptedInteraction.h"
+#include "platform/widgets/CheckList.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataLabel.h"
+#include "platform/widgets/IncrementalFindEdit.h"
 #include "test_cad_fixture.h"
 
 #include <QCheckBox>
@@ -94,11 +98,36 @@ class TestCadNivelAcesso : public QObject {
     {
         QVERIFY(ClienteDMGeradorRelatorios->CDUsuarios->locate(QStringLiteral("NOME"), QString::fromUtf8(nome)));
     }
+    // The user clicks the user's name in the grid.
+    static void clicarUsuario(Editor* e, const QString& nome)
+    {
+        platform::widgets::DataGrid* grade = e->dbgrid_usuarios_relatorios;
+        for (int linha = 0; linha < grade->model()->rowCount(); ++linha) {
+            const QModelIndex indice = grade->model()->index(linha, 0);
+            if (indice.data().toString() == nome) {
+                grade->scrollTo(indice);
+                QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(indice).center());
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no row for ") + nome));
+    }
+    static QString atual()
+    {
+        return ClienteDMGeradorRelatorios->CDUsuarios->fieldByName(QStringLiteral("NOME"))->asString();
+    }
+    // The user ticks or unticks an item: selects it and presses the space bar.
+    static void clicarItem(Editor* e, int item)
+    {
+        e->CL_Opcoes->setFocus();
+        e->CL_Opcoes->setCurrentRow(item);
+        QTest::keyClick(e->CL_Opcoes, Qt::Key_Space);
+    }
     static QString marcados(Editor* e)
     {
         QString letras;
         for (int i = 0; i < e->CL_Opcoes->count(); ++i)
-            if (e->CL_Opcoes->item(i)->checkState() == Qt::Checked)
+            if (e->CL_Opcoes->isChecked(i))
                 letras += e->CL_Opcoes->item(i)->text().at(0);
         return letras;
     }
@@ -187,11 +216,11 @@ private Q_SLOTS:
         abrir(id);
         rodar([&](Editor* e) {
             if (!usuario.isEmpty()) {
-                irPara(usuario.toUtf8().constData());
-                e->dbgrid_usuarios_relatoriosCellClick();
+                clicarUsuario(e, usuario);
+                QCOMPARE(atual(), usuario);
             }
-            QCOMPARE(e->CL_Opcoes->item(item)->checkState() == Qt::Checked, !marcar);
-            e->CL_Opcoes->item(item)->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(e->CL_Opcoes->isChecked(item), !marcar);
+            clicarItem(e, item);
             QCOMPARE(marcados(e), marcadosDepois);
         });
         QCOMPARE(gravado(id), esperado);
@@ -215,8 +244,7 @@ private Q_SLOTS:
         const qint64 id = criarEntrada(texto);
         abrir(id);
         rodar([&](Editor* e) {
-            irPara("BRUNO");
-            e->dbgrid_usuarios_relatoriosCellClick();
+            clicarUsuario(e, QStringLiteral("BRUNO"));
             QTest::mouseClick(e->Btn_Marcar_Cadastros, Qt::LeftButton);
             QCOMPARE(marcados(e), QStringLiteral("ACELV"));
             QCOMPARE(e->LetrasAtuais(), QStringLiteral("ACELV"));
@@ -261,6 +289,50 @@ private Q_SLOTS:
         QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
     }
 
+    void busca_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("qualquerPosicao");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("do inicio") << "car" << false << "CARLA";
+        QTest::newRow("do inicio sem achar no meio") << "IAN" << false << "BRUNO";
+        QTest::newRow("qualquer posicao") << "ian" << true << "MARIANA";
+        QTest::newRow("qualquer posicao primeiro da lista") << "ANA" << true << "ANA";
+        QTest::newRow("nada confere") << "xyz" << true << "BRUNO";
+    }
+    void busca()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, qualquerPosicao);
+        QFETCH(QString, esperado);
+        usuario("4", "MARIANA", "01");
+        const qint64 id = criarEntrada(QStringLiteral("00004=E\r\n00003=CL"));
+        abrir(id);
+        rodar([&](Editor* e) {
+            clicarUsuario(e, QStringLiteral("BRUNO"));
+            if (qualquerPosicao)
+                QTest::mouseClick(e->CheckBox2, Qt::LeftButton); // puts the focus into the search box
+            else
+                QTest::mouseClick(e->edit_filtro, Qt::LeftButton);
+            QCOMPARE(e->focusWidget(), static_cast<QWidget*>(e->edit_filtro));
+            QTest::keyClicks(e->edit_filtro, texto);
+            QTRY_COMPARE_WITH_TIMEOUT(e->edit_filtro->searchPending(), false, 5000);
+            QCOMPARE(atual(), esperado);
+            QCOMPARE(ClienteDMGeradorRelatorios->CDUsuarios->recordCount(), 4); // the list is never narrowed
+            // Leaving the box shows the found user's letters.
+            QTest::keyClick(e->edit_filtro, Qt::Key_Tab);
+            const QString letras = esperado == QLatin1String("CARLA") ? QStringLiteral("CL")
+                                   : esperado == QLatin1String("MARIANA") ? QStringLiteral("E")
+                                                                          : QString();
+            QCOMPARE(marcados(e), letras);
+            // The reset button empties the search and keeps the current user.
+            QTest::mouseClick(e->BtnResetar, Qt::LeftButton);
+            QCOMPARE(e->edit_filtro->text(), QString());
+            QCOMPARE(e->focusWidget(), static_cast<QWidget*>(e->edit_filtro));
+            QCOMPARE(atual(), esperado);
+        });
+    }
+
     void nenhumaOpcaoNaoGrava()
     {
         const qint64 id = criarEntrada(QStringLiteral("00001=a"));
@@ -279,7 +351,7 @@ private Q_SLOTS:
         const qint64 id = criarEntrada(QStringLiteral("00001=A"));
         abrir(id);
         rodar([&](Editor* e) {
-            e->CL_Opcoes->item(4)->setCheckState(Qt::Checked);
+            clicarItem(e, 4);
             QTest::mouseClick(e->Btn_Marcar_Cadastros, Qt::LeftButton);
             e->combo_nivel->setCurrentIndex(6);
             QTest::mouseClick(e->BtnExecutar, Qt::LeftButton);
@@ -299,7 +371,7 @@ private Q_SLOTS:
         abrir(id);
         rodar([&](Editor* e) {
             entrada()->fieldByName(coluna("ACESSOS_USUARIO"))->setReadOnly(true);
-            e->CL_Opcoes->item(4)->setCheckState(Qt::Checked);
+            clicarItem(e, 4);
             QCOMPARE(m_seam->messages().size(), 1);
             const auto& m = m_seam->messages().first();
             QCOMPARE(int(m.type), int(m_porTela ? ScriptedInteraction::Recorded::Type::Plain
@@ -310,7 +382,7 @@ private Q_SLOTS:
             // The lines keep the change: the next save writes it with the new one.
             QCOMPARE(e->LinhasPermissoes(), QStringList{QStringLiteral("00001=AV")});
             entrada()->fieldByName(coluna("ACESSOS_USUARIO"))->setReadOnly(false);
-            e->CL_Opcoes->item(2)->setCheckState(Qt::Checked);
+            clicarItem(e, 2);
         });
         QCOMPARE(gravado(id), QStringLiteral("00001=AVE\r\n"));
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -700,6 +701,40 @@ private Q_SLOTS:
             f->SubMenuExtrairRelatorioClick();
         QCOMPARE(seam.texts(), QStringList(mensagem));
         QCOMPARE(seam.fileRequests().size(), comando == "pdf" ? 1 : 0);
+    }
+
+    // PDF of a stored template: the file name made by the system, the folder created, the report's own rows.
+    void gerarPdf()
+    {
+#if !__has_include("data/UntRelatorioComponentes.h")
+        QSKIP("the report component is not part of this build");
+#else
+        Executar(QStringLiteral("DELETE FROM VENDAS"));
+        Executar(QStringLiteral("INSERT INTO VENDAS (DATA, CLIENTE, PRODUTO, REGIAO, VENDEDOR, QTD, VALOR) VALUES "
+                                "('2024-01-02', 'Cliente Teste Um', 'Arroz 5 kg', 'Sul', 'Ana', 2, 49.8)"));
+        QFile modelo(testsupport::sourcePath(QStringLiteral("demo/templates/LISTA_VENDAS.FR3")));
+        QVERIFY(modelo.open(QIODevice::ReadOnly));
+        Inserir({QStringLiteral("01"), QStringLiteral("LISTA"), modelo.readAll(), QStringLiteral("lista_vendas.fr3"),
+                 QStringLiteral("00001=V")});
+        ScriptedInteraction seam;
+        seam.pickFile(m_pasta + QStringLiteral("saida/x.pdf/relatorio"));
+        seam.onModalNamed(QStringLiteral("PdfExportDialog"), [](QDialog*) { return int(QDialog::Accepted); });
+        TFormRelatorios* f = Abrir();
+        Selecionar(QStringLiteral("01 - LISTA"));
+        f->SubMenuGerarPDFClick();
+        QCOMPARE(seam.fileRequests().size(), 1);
+        QCOMPARE(seam.fileRequests().at(0).fileName, m_pasta + QStringLiteral("Relatorio.PDF"));
+        QVERIFY2(seam.messages().isEmpty(), qPrintable(seam.texts().join(QLatin1Char('|'))));
+        // The working copy under its upper-case name.
+        QVERIFY(QFile::exists(CaminhoRelatorios + QStringLiteral("LISTA_VENDAS.FR3")));
+        // A folder named with ".pdf" gets no extension; the missing folders are created.
+        const QString pdf = m_pasta + QStringLiteral("saida/x.pdf/RELATORIO");
+        QVERIFY(QFile::exists(pdf));
+        QProcess texto;
+        texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(texto.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(texto.readAllStandardOutput()).contains(QStringLiteral("Cliente Teste Um")));
+#endif
     }
 
     void limpar()
