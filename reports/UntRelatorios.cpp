@@ -720,7 +720,6 @@ namespace {
 // What the layout and output commands need of the data module's report component.
 namespace Motor {
 
-#if __has_include("data/UntRelatorioComponentes.h")
 platform::report::Report& R()
 {
     return *DM().frxReport1;
@@ -753,23 +752,6 @@ void ExportarPDF(const QString& arquivo)
     R().exportTo(pdf);
 }
 void ConfigurarEmail() { DM().ConfigurarEmail(); }
-#else
-[[noreturn]] void Indisponivel()
-{
-    throw platform::Exception(QString::fromUtf8("O componente de relatórios não está disponível."));
-}
-void Carregar(const QString&) { Indisponivel(); }
-void Limpar() { Indisponivel(); }
-QString NomeArquivo() { return QString(); }
-void DefinirNomeArquivo(const QString&) { Indisponivel(); }
-bool Preparar() { Indisponivel(); }
-void Visualizar() { Indisponivel(); }
-void Imprimir() { Indisponivel(); }
-void Projetar() { Indisponivel(); }
-void PastasDesigner(const QString&) {}
-void ExportarPDF(const QString&) { Indisponivel(); }
-void ConfigurarEmail() {}
-#endif
 
 } // namespace Motor
 

@@ -706,9 +706,6 @@ private Q_SLOTS:
     // PDF of a stored template: the file name made by the system, the folder created, the report's own rows.
     void gerarPdf()
     {
-#if !__has_include("data/UntRelatorioComponentes.h")
-        QSKIP("the report component is not part of this build");
-#else
         Executar(QStringLiteral("DELETE FROM VENDAS"));
         Executar(QStringLiteral("INSERT INTO VENDAS (DATA, CLIENTE, PRODUTO, REGIAO, VENDEDOR, QTD, VALOR) VALUES "
                                 "('2024-01-02', 'Cliente Teste Um', 'Arroz 5 kg', 'Sul', 'Ana', 2, 49.8)"));
@@ -734,7 +731,6 @@ private Q_SLOTS:
         texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(texto.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(texto.readAllStandardOutput()).contains(QStringLiteral("Cliente Teste Um")));
-#endif
     }
 
     void limpar()
