@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Mode "G" on the demo catalogue: the window opens with its caption, and Esc with "Sim" ends
-# the process with exit code 0.
+# Mode "G" on the demo catalogue: the window opens with its caption, the first report of the
+# tree is written as a PDF through the "Imprimir" menu, and Esc with "Sim" ends the process
+# with exit code 0.
 set -uo pipefail
 EXE=${1:?executable}
 EXE=$(readlink -f "$EXE")
@@ -56,6 +57,30 @@ APP_PID=$!
 win=$(wait_window "Gerador de Relatórios - 01.01.006" 30) || fail "the catalogue window did not open"
 title=$(xdotool getwindowname "$win")
 case "$title" in "Gerador de Relatórios - 01.01.006"*) ;; *) fail "caption: $title" ;; esac
+
+# The first node of the tree, then the "Imprimir" button's menu: "Gerar PDF".
+keys "$win" Home Right Down
+sleep 0.3
+keys "$win" Tab space
+sleep 0.5
+xdotool key Down Down Down Return 2>/dev/null || true
+dlg=$(wait_window "Gerar PDF" 30) || fail "the PDF file dialog did not open"
+PDF="$WORK/saida/relatorio_demo"
+keys "$dlg" ctrl+a
+xdotool type --delay 5 "$PDF"
+xdotool key Return
+
+# The PDF filter's own options window, when it shows, is confirmed with Enter.
+for _ in $(seq 1 150); do
+  [ -s "$WORK/saida/RELATORIO_DEMO.PDF" ] && break
+  opt=$(xdotool search --onlyvisible --name "PDF" 2>/dev/null | grep -v "^$win$" | tail -1)
+  if [ -n "$opt" ]; then keys "$opt" Return; fi
+  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while writing the PDF"
+  sleep 0.2
+done
+[ -s "$WORK/saida/RELATORIO_DEMO.PDF" ] || fail "no PDF written (folder: $(ls "$WORK/saida" 2>&1))"
+pdftotext "$WORK/saida/RELATORIO_DEMO.PDF" "$WORK/pdf.txt" || fail "pdftotext failed"
+[ -s "$WORK/pdf.txt" ] || fail "the PDF holds no text"
 
 # Esc asks "Deseja finalizar a aplicação?"; "Sim" ends the process with exit code 0.
 win=$(wait_window "Gerador de Relatórios - 01.01.006" 10) || fail "the catalogue window is gone"
