@@ -587,6 +587,18 @@ void TFormRelatorios::ConfigurarCampos()
             f->setProviderFlags(platform::InUpdate);
 }
 
+bool TFormRelatorios::EntradaRecarregada(const QString& aviso)
+{
+    if (!GuardaEntrada(BtnImprimir))
+        return false;
+    Aguarde(aviso, true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return false;
+    }
+    return true;
+}
+
 bool TFormRelatorios::RecarregarPorId()
 {
     const QString id = IdPosicao(PosicaoNo(NoSelecionado()));
@@ -770,13 +782,8 @@ void TFormRelatorios::SubMenuGerarPDFClick() { Comando([this] { GerarPDF(); }); 
 
 void TFormRelatorios::CarregarRelatorio()
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!EntradaRecarregada(QString::fromUtf8("Imprimindo relatório!")))
         throw platform::SilentAbort();
-    Aguarde(QString::fromUtf8("Imprimindo relatório!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        throw platform::SilentAbort();
-    }
     ClientDataSet& cd = CDGeradorRelatorios();
     if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
         MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
@@ -864,13 +871,8 @@ void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QStr
 
 void TFormRelatorios::Editar()
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!EntradaRecarregada(QString::fromUtf8("Abrindo editor de relatórios!")))
         return;
-    Aguarde(QString::fromUtf8("Abrindo editor de relatórios!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
     if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
         MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
     ConfigurarCampos();
@@ -912,13 +914,8 @@ void TFormRelatorios::Editar()
 
 void TFormRelatorios::Caminho()
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
     if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
         MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
     ClientDataSet& cd = CDGeradorRelatorios();
@@ -1002,13 +999,8 @@ void TFormRelatorios::Limpar()
 
 void TFormRelatorios::Extrair()
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
     if (!TemPermissao(ChavePermissao(), QLatin1Char('E')))
         MsgAviso(QString::fromUtf8("Usuário sem permissão para extrair o relatório!"), true);
     ClientDataSet& cd = CDGeradorRelatorios();

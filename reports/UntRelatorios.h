@@ -124,6 +124,9 @@ private:
     bool ArvoreTemNos() const;
     bool GuardaEntrada(QWidget* botao) const;
     bool RecarregarPorId();
+    // The guard of a layout or output command, its notice and the reload by id; false (notice
+    // hidden) when the command must end.
+    bool EntradaRecarregada(const QString& aviso);
     QString ChavePermissao() const;
 
     void Novo();
