@@ -51,8 +51,8 @@ SELLERS = ["Adriana Costa", "Bruno Teixeira", "Camila Rocha", "Diego Martins", "
            "Gabriela Pinto", "Henrique Dias", "Isabela Ramos", "Jorge Monteiro", "Karina Freitas", "Lucas Barbosa"]
 
 
-def sales(count, seed=20240101):
-    rnd = random.Random(seed)
+def sales(count, start=20240101):
+    rnd = random.Random(start)
     customers = []
     for i in range(500):
         name = "%s %s %s" % (FIRST[i % len(FIRST)], LAST[(i * 7) % len(LAST)], LAST[(i * 13 + 5) % len(LAST)])

@@ -37,17 +37,17 @@ int alignmentOf(const ReportObject& o)
 
 int fontIndex(PreparedReport& r, const Font& f)
 {
-    FontSpec spec;
-    spec.family = f.family;
-    spec.pointSize = f.size;
-    spec.bold = f.bold;
-    spec.italic = f.italic;
-    spec.underline = f.underline;
-    spec.strikeOut = f.strikeOut;
+    FontSpec fontSpec;
+    fontSpec.family = f.family;
+    fontSpec.pointSize = f.size;
+    fontSpec.bold = f.bold;
+    fontSpec.italic = f.italic;
+    fontSpec.underline = f.underline;
+    fontSpec.strikeOut = f.strikeOut;
     for (int i = 0; i < r.fonts.size(); ++i)
-        if (r.fonts[i] == spec)
+        if (r.fonts[i] == fontSpec)
             return i;
-    r.fonts.append(spec);
+    r.fonts.append(fontSpec);
     return r.fonts.size() - 1;
 }
 

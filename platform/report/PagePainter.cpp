@@ -43,15 +43,15 @@ void TextLayoutCache::clear()
     m_layouts.clear();
 }
 
-int TextLayoutCache::fontId(const FontSpec& spec)
+int TextLayoutCache::fontId(const FontSpec& fontSpec)
 {
     for (int i = 0; i < m_specs.size(); ++i)
-        if (m_specs[i] == spec)
+        if (m_specs[i] == fontSpec)
             return i;
     registerReportFonts();
-    m_specs.append(spec);
-    FontSpec scaled = spec;
-    scaled.pointSize = (spec.pointSize > 0 ? spec.pointSize : 10) * shapeScale;
+    m_specs.append(fontSpec);
+    FontSpec scaled = fontSpec;
+    scaled.pointSize = (fontSpec.pointSize > 0 ? fontSpec.pointSize : 10) * shapeScale;
     m_fonts.append(reportFont(scaled));
     // The raw font a layout on the 72 dpi device uses (QRawFont::fromFont would take the screen's dpi).
     QTextLayout probe(QStringLiteral("x"), m_fonts.last(), pointDevice());
@@ -108,16 +108,16 @@ bool TextLayoutCache::shapeSimple(const QString& text, int id, double wrap, Layo
     return true;
 }
 
-QFont TextLayoutCache::font(const FontSpec& spec)
+QFont TextLayoutCache::font(const FontSpec& fontSpec)
 {
     registerReportFonts();
-    return reportFont(spec);
+    return reportFont(fontSpec);
 }
 
-const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, const FontSpec& spec, double wrapWidth,
+const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, const FontSpec& fontSpec, double wrapWidth,
                                                        bool justify)
 {
-    const int id = fontId(spec);
+    const int id = fontId(fontSpec);
     const int wrap = wrapWidth < 0 ? -1 : int(wrapWidth * 100 + 0.5);
     Key key{text, id, wrap, justify && wrap >= 0};
     auto it = m_layouts.constFind(key);

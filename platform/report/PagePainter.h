@@ -31,7 +31,7 @@ public:
 
     // wrapWidth < 0: no word wrap (line breaks in the text still break lines).
     const Layout& layout(const QString& text, const FontSpec& font, double wrapWidth, bool justify = false);
-    QFont font(const FontSpec& spec); // the font at its size (for measuring outside the cache)
+    QFont font(const FontSpec& fontSpec); // the font at its size (for measuring outside the cache)
     void clear();
     int size() const { return m_layouts.size(); }
 
@@ -48,9 +48,9 @@ private:
             return font == o.font && wrap == o.wrap && justify == o.justify && text == o.text;
         }
     };
-    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.wrap, k.justify); }
+    friend size_t qHash(const Key& k, size_t hashSeed) { return qHashMulti(hashSeed, k.text, k.font, k.wrap, k.justify); }
 
-    int fontId(const FontSpec& spec);
+    int fontId(const FontSpec& fontSpec);
     bool shapeSimple(const QString& text, int font, double wrap, Layout* out);
     QVector<FontSpec> m_specs;
     QVector<QFont> m_fonts;

@@ -314,11 +314,11 @@ private:
 
     int fontIndex(const Font& f)
     {
-        const FontSpec spec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut};
+        const FontSpec fontSpec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut};
         for (int i = 0; i < m_out.fonts.size(); ++i)
-            if (m_out.fonts[i] == spec)
+            if (m_out.fonts[i] == fontSpec)
                 return i;
-        m_out.fonts.append(spec);
+        m_out.fonts.append(fontSpec);
         return m_out.fonts.size() - 1;
     }
 

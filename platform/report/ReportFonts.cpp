@@ -64,14 +64,14 @@ QString resolveFontFamily(const QString& family)
     return family;
 }
 
-QFont reportFont(const FontSpec& spec)
+QFont reportFont(const FontSpec& fontSpec)
 {
-    QFont f(resolveFontFamily(spec.family));
-    f.setPointSizeF(spec.pointSize > 0 ? spec.pointSize : 10);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    f.setStrikeOut(spec.strikeOut);
+    QFont f(resolveFontFamily(fontSpec.family));
+    f.setPointSizeF(fontSpec.pointSize > 0 ? fontSpec.pointSize : 10);
+    f.setBold(fontSpec.bold);
+    f.setItalic(fontSpec.italic);
+    f.setUnderline(fontSpec.underline);
+    f.setStrikeOut(fontSpec.strikeOut);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;

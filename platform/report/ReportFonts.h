@@ -16,8 +16,8 @@ void registerReportFonts();
 // Verdana and Tahoma -> DejaVu Sans); other names are returned as they are.
 QString resolveFontFamily(const QString& family);
 
-// The font that the painter and the layout use for a spec: mapped family, size in points
+// The font that the painter and the layout use for a font description: mapped family, size in points
 // (a layout device of 72 dpi makes one pixel one point), no hinting so metrics scale exactly.
-QFont reportFont(const FontSpec& spec);
+QFont reportFont(const FontSpec& fontSpec);
 
 } // namespace platform::report

@@ -21,7 +21,7 @@ namespace cadfixture {
 
 struct Banco {
     QString pasta;   // program folder holding the data-link file
-    QString lateral; // name of the side connection used to seed and check rows
+    QString lateral; // name of the side connection used to fill and check rows
     bool postgres = false;
 };
 
