@@ -690,24 +690,32 @@ void ClientDataSet::setFilter(const QString& text)
     if (text == m_filterText)
         return;
     if (active() && m_filtered) {
-        checkBrowseMode();
-        std::shared_ptr<detail::FilterExpr> e;
-        if (!text.trimmed().isEmpty())
-            e = detail::FilterExpr::compile(text, *m_store);
-        m_filterText = text;
-        m_filterExpr = e;
-        m_viewVersion = m_seenVersion = 0;
-        sync();
-        setPos(view().empty() ? -1 : 0, false);
-        m_bof = true;
-        m_eof = view().empty();
-        notifyChanged();
-        notifyScrolled();
-        if (onAfterScroll)
-            onAfterScroll(*this);
+        applyFilter(text, true);
         return;
     }
     m_filterText = text;
+}
+
+// Sets the filter text and switch on an open dataset: the visible rows are rebuilt and the
+// cursor goes to the first of them.
+void ClientDataSet::applyFilter(const QString& text, bool on)
+{
+    checkBrowseMode();
+    std::shared_ptr<detail::FilterExpr> e;
+    if (on && !text.trimmed().isEmpty())
+        e = detail::FilterExpr::compile(text, *m_store);
+    m_filterText = text;
+    m_filtered = on;
+    m_filterExpr = e;
+    m_viewVersion = m_seenVersion = 0;
+    sync();
+    setPos(view().empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = view().empty();
+    notifyChanged();
+    notifyScrolled();
+    if (onAfterScroll)
+        onAfterScroll(*this);
 }
 
 void ClientDataSet::setFiltered(bool on)
@@ -715,21 +723,7 @@ void ClientDataSet::setFiltered(bool on)
     if (on == m_filtered)
         return;
     if (active()) {
-        checkBrowseMode();
-        std::shared_ptr<detail::FilterExpr> e;
-        if (on && !m_filterText.trimmed().isEmpty())
-            e = detail::FilterExpr::compile(m_filterText, *m_store);
-        m_filtered = on;
-        m_filterExpr = e;
-        m_viewVersion = m_seenVersion = 0;
-        sync();
-        setPos(view().empty() ? -1 : 0, false);
-        m_bof = true;
-        m_eof = view().empty();
-        notifyChanged();
-        notifyScrolled();
-        if (onAfterScroll)
-            onAfterScroll(*this);
+        applyFilter(m_filterText, on);
         return;
     }
     m_filtered = on;

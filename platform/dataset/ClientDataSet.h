@@ -145,6 +145,7 @@ private:
     void notifyField(int col);
     void notifyActive();
     void rebuildView() const;
+    void applyFilter(const QString& text, bool on);
     bool passes(int slot) const;
     void undoChange(int slot);
     void doReconcile(int slot, UpdateKind kind, const ReconcileError& e, ReconcileRow& row, bool* abortAll);

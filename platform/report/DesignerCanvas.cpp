@@ -37,18 +37,7 @@ int alignmentOf(const ReportObject& o)
 
 int fontIndex(PreparedReport& r, const Font& f)
 {
-    FontSpec fontSpec;
-    fontSpec.family = f.family;
-    fontSpec.pointSize = f.size;
-    fontSpec.bold = f.bold;
-    fontSpec.italic = f.italic;
-    fontSpec.underline = f.underline;
-    fontSpec.strikeOut = f.strikeOut;
-    for (int i = 0; i < r.fonts.size(); ++i)
-        if (r.fonts[i] == fontSpec)
-            return i;
-    r.fonts.append(fontSpec);
-    return r.fonts.size() - 1;
+    return r.fontIndex(FontSpec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut});
 }
 
 void addFrame(PreparedPage& page, const QRectF& r, const ReportObject& o)

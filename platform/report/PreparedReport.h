@@ -67,6 +67,16 @@ struct PreparedReport {
     QVector<FontSpec> fonts;
     QVector<QImage> images;
     QVector<PreparedPage> pages;
+
+    // Index of the font in `fonts`, added when it is not there yet.
+    int fontIndex(const FontSpec& font)
+    {
+        for (int i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == font)
+                return i;
+        fonts.append(font);
+        return fonts.size() - 1;
+    }
 };
 
 } // namespace platform::report

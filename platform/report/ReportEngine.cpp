@@ -314,12 +314,7 @@ private:
 
     int fontIndex(const Font& f)
     {
-        const FontSpec fontSpec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut};
-        for (int i = 0; i < m_out.fonts.size(); ++i)
-            if (m_out.fonts[i] == fontSpec)
-                return i;
-        m_out.fonts.append(fontSpec);
-        return m_out.fonts.size() - 1;
+        return m_out.fontIndex(FontSpec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut});
     }
 
     script::Expression compile(const QString& text, const Band& band, const ReportObject* object)
