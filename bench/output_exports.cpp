@@ -2,9 +2,9 @@
 // CSV, plain text and HTML in memory. The baseline is the floor of any such export: every
 // text appended once to one string and encoded.
 #include "platform/core/TextDecoding.h"
-#include "platform/report/CsvExport.h"
-#include "platform/report/HtmlExport.h"
-#include "platform/report/TextExport.h"
+#include "platform/report/export/CsvExport.h"
+#include "platform/report/export/HtmlExport.h"
+#include "platform/report/export/TextExport.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

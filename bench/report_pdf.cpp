@@ -5,7 +5,7 @@
 // layout with a hand-written QPdfWriter loop (the floor) into OUT.floor.pdf and prints
 // pages per second of both and their ratio. When DB does not exist (or with --create)
 // the 20,000-row reference database is created first.
-#include "platform/report/PdfExport.h"
+#include "platform/report/export/PdfExport.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFonts.h"
 #include "platform/report/TemplateFile.h"

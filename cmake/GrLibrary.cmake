@@ -1,8 +1,14 @@
-# gr_library(NAME DEPS...): a static library of every source in the calling folder.
-# New files are picked up on the next build (CONFIGURE_DEPENDS), so a folder's owner
-# never has to touch this file or the top-level list.
+# gr_library(NAME [RECURSE] DEPS...): a static library of every source in the calling folder
+# (with RECURSE, in its subfolders too). New files are picked up on the next build
+# (CONFIGURE_DEPENDS), so a folder's owner never has to touch this file or the top-level list.
 function(gr_library name)
-  file(GLOB _src CONFIGURE_DEPENDS
+  set(_args ${ARGN})
+  set(_glob GLOB)
+  if(_args AND "${ARGV1}" STREQUAL "RECURSE")
+    set(_glob GLOB_RECURSE)
+    list(REMOVE_AT _args 0)
+  endif()
+  file(${_glob} _src CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src INCLUDE REGEX ".*")
   set(_has_cpp FALSE)
@@ -14,7 +20,7 @@ function(gr_library name)
   if(_has_cpp)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${_args})
     # A file added later must re-run the meta-object step of an existing build, which
     # otherwise only watches the files it knew: forget its stamp when the file list changes.
     set(_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
@@ -30,6 +36,6 @@ function(gr_library name)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${_args})
   endif()
 endfunction()

@@ -5,7 +5,7 @@
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/report/ClientDataSetReportData.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/script/Declaration.h"
 #include "shell/UVariaveis.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 #include "platform/report/ClientDataSetReportData.h"
-#include "platform/report/CsvExport.h"
-#include "platform/report/HtmlExport.h"
-#include "platform/report/ImageExport.h"
-#include "platform/report/MailExport.h"
-#include "platform/report/PdfExport.h"
+#include "platform/report/export/CsvExport.h"
+#include "platform/report/export/HtmlExport.h"
+#include "platform/report/export/ImageExport.h"
+#include "platform/report/export/MailExport.h"
+#include "platform/report/export/PdfExport.h"
 #include "platform/report/Report.h"
-#include "platform/report/ReportDesignerSettings.h"
-#include "platform/report/TextExport.h"
+#include "platform/report/designer/ReportDesignerSettings.h"
+#include "platform/report/export/TextExport.h"
 #include "platform/script/Value.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
-#include "platform/report/ProgressWindow.h"
+#include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QPageLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/report/ExportFilter.h"
+#include "platform/report/export/ExportFilter.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/Template.h"

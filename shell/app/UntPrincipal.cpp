@@ -5,7 +5,7 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
-#include "platform/report/DesignerInstall.h"
+#include "platform/report/designer/DesignerInstall.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
 #include "scriptfuncs/UntFuncoesRelatorio.h"

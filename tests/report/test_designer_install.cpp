@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
-#include "platform/report/DesignerInstall.h"
-#include "platform/report/DesignerWindow.h"
+#include "platform/report/designer/DesignerInstall.h"
+#include "platform/report/designer/DesignerWindow.h"
 #include "platform/report/Report.h"
-#include "platform/report/ReportDesignerSettings.h"
+#include "platform/report/designer/ReportDesignerSettings.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/ScriptedInteraction.h"
 

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "platform/report/DesignerModel.h"
-#include "platform/report/DesignerWindow.h"
+#include "platform/report/designer/DesignerModel.h"
+#include "platform/report/designer/DesignerWindow.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/ScriptedInteraction.h"
 

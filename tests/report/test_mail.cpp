@@ -1,8 +1,8 @@
 #include "MailTestSupport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/MailExport.h"
-#include "platform/report/SmtpClient.h"
+#include "platform/report/export/MailExport.h"
+#include "platform/report/export/SmtpClient.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QCheckBox>

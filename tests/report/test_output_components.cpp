@@ -1,7 +1,7 @@
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Environment.h"
 #include "platform/core/TextDecoding.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/script/ScriptError.h"
 #include "platform/ui/ScriptedInteraction.h"

@@ -2,9 +2,9 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/TextDecoding.h"
-#include "platform/report/CsvExport.h"
-#include "platform/report/HtmlExport.h"
-#include "platform/report/TextExport.h"
+#include "platform/report/export/CsvExport.h"
+#include "platform/report/export/HtmlExport.h"
+#include "platform/report/export/TextExport.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/ImageExport.h"
+#include "platform/report/export/ImageExport.h"
 #include "platform/report/PrintJob.h"
 #include "platform/ui/ScriptedInteraction.h"
 

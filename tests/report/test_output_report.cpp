@@ -2,11 +2,11 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/TextDecoding.h"
-#include "platform/report/CsvExport.h"
-#include "platform/report/PdfExport.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/export/CsvExport.h"
+#include "platform/report/export/PdfExport.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/report/Report.h"
-#include "platform/report/ReportDesignerSettings.h"
+#include "platform/report/designer/ReportDesignerSettings.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/ScriptedInteraction.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
-#include "platform/report/PdfExport.h"
+#include "platform/report/export/PdfExport.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFonts.h"
 #include "platform/report/TemplateFile.h"

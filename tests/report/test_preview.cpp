@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
-#include "platform/report/CsvExport.h"
-#include "platform/report/MailExport.h"
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/export/CsvExport.h"
+#include "platform/report/export/MailExport.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "platform/report/ProgressWindow.h"
+#include "platform/report/preview/ProgressWindow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "platform/report/SmtpClient.h"
+#include "platform/report/export/SmtpClient.h"
 
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"

@@ -1,4 +1,4 @@
-#include "platform/report/DesignerPageSetup.h"
+#include "platform/report/designer/DesignerPageSetup.h"
 
 #include "platform/ui/UserInteraction.h"
 

@@ -1,10 +1,10 @@
-#include "platform/report/DesignerInstall.h"
+#include "platform/report/designer/DesignerInstall.h"
 
 #include "platform/dataset/Connection.h"
-#include "platform/report/DesignerPageSetup.h"
-#include "platform/report/DesignerWindow.h"
+#include "platform/report/designer/DesignerPageSetup.h"
+#include "platform/report/designer/DesignerWindow.h"
 #include "platform/report/Report.h"
-#include "platform/report/ReportDesignerSettings.h"
+#include "platform/report/designer/ReportDesignerSettings.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/report/DesignerModel.h"
+#include "platform/report/designer/DesignerModel.h"
 
 #include <QUndoStack>
 

@@ -1,6 +1,6 @@
-#include "platform/report/MailExportDialog.h"
+#include "platform/report/export/MailExportDialog.h"
 
-#include "platform/report/MailExport.h"
+#include "platform/report/export/MailExport.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QCheckBox>

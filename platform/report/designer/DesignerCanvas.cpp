@@ -1,4 +1,4 @@
-#include "platform/report/DesignerCanvas.h"
+#include "platform/report/designer/DesignerCanvas.h"
 
 #include "platform/report/PagePainter.h"
 

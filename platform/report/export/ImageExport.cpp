@@ -1,9 +1,9 @@
-#include "platform/report/ImageExport.h"
+#include "platform/report/export/ImageExport.h"
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
-#include "platform/report/ProgressWindow.h"
-#include "platform/report/ReportExportSupport.h"
+#include "platform/report/preview/ProgressWindow.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 #include <QBuffer>
 #include <QFileInfo>

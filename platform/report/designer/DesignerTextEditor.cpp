@@ -1,4 +1,4 @@
-#include "platform/report/DesignerTextEditor.h"
+#include "platform/report/designer/DesignerTextEditor.h"
 
 #include "platform/script/Scope.h"
 

@@ -1,8 +1,8 @@
-#include "platform/report/HtmlExport.h"
+#include "platform/report/export/HtmlExport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/ProgressWindow.h"
-#include "platform/report/ReportExportSupport.h"
+#include "platform/report/preview/ProgressWindow.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/report/ReportExportSupport.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 #include "platform/core/Exception.h"
 #include "platform/ui/UserInteraction.h"

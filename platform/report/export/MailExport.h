@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/report/ExportFilter.h"
-#include "platform/report/SmtpClient.h"
+#include "platform/report/export/ExportFilter.h"
+#include "platform/report/export/SmtpClient.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/report/DesignerPropertyPanel.h"
+#include "platform/report/designer/DesignerPropertyPanel.h"
 
 #include "platform/ui/UserInteraction.h"
 

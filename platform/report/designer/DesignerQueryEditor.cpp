@@ -1,4 +1,4 @@
-#include "platform/report/DesignerQueryEditor.h"
+#include "platform/report/designer/DesignerQueryEditor.h"
 
 #include "platform/core/Exception.h"
 #include "platform/ui/UserInteraction.h"

@@ -1,6 +1,6 @@
-#include "platform/report/PreviewWindow.h"
+#include "platform/report/preview/PreviewWindow.h"
 
-#include "platform/report/MailExport.h"
+#include "platform/report/export/MailExport.h"
 #include "platform/report/PagePainter.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"

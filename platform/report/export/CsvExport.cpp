@@ -1,8 +1,8 @@
-#include "platform/report/CsvExport.h"
+#include "platform/report/export/CsvExport.h"
 
 #include "platform/core/TextDecoding.h"
-#include "platform/report/ProgressWindow.h"
-#include "platform/report/ReportExportSupport.h"
+#include "platform/report/preview/ProgressWindow.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 namespace platform::report {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/report/DesignerModel.h"
-#include "platform/report/DesignerTextEditor.h"
+#include "platform/report/designer/DesignerModel.h"
+#include "platform/report/designer/DesignerTextEditor.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/report/DesignerModel.h"
+#include "platform/report/designer/DesignerModel.h"
 
 #include <QHash>
 #include <QImage>

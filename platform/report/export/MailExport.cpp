@@ -1,10 +1,10 @@
-#include "platform/report/MailExport.h"
+#include "platform/report/export/MailExport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/MailExportDialog.h"
-#include "platform/report/PdfExport.h"
-#include "platform/report/ProgressWindow.h"
-#include "platform/report/ReportExportSupport.h"
+#include "platform/report/export/MailExportDialog.h"
+#include "platform/report/export/PdfExport.h"
+#include "platform/report/preview/ProgressWindow.h"
+#include "platform/report/export/ReportExportSupport.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QFile>
