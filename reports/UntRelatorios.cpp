@@ -10,6 +10,7 @@
 #include "reports/UPermissoes.h"
 #include "reports/UntCadGeradorRelatorios.h"
 #include "reports/UntCadNivelAcessoGeradorRel.h"
+#include "reports/URelatorioComandos.h"
 #include "reports/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
@@ -57,26 +58,6 @@ template <class T> T& Ref(T* t) { return *t; }
 ClientDataSet& CDGeradorRelatorios() { return Ref(DM().CDGeradorRelatorios); }
 ClientDataSet& CDGeral() { return Ref(DM().CDGeral); }
 ClientDataSet& CDUsuarios() { return Ref(DM().CDUsuarios); }
-
-// The data protocol: close, send the complete SQL text as the data request, open.
-void AbrirConsulta(ClientDataSet& cd, const QString& sql)
-{
-    cd.close();
-    cd.dataRequest(sql);
-    cd.open();
-}
-
-bool EmEdicaoOuInclusao(const ClientDataSet& cd)
-{
-    return cd.state() == platform::DataSetState::Edit || cd.state() == platform::DataSetState::Insert;
-}
-
-void SalvarAlteracoes(ClientDataSet& cd)
-{
-    if (EmEdicaoOuInclusao(cd))
-        cd.post();
-    cd.applyUpdates(0);
-}
 
 // Runs one handler as a command of the window.
 void Comando(const std::function<void()>& acao)
@@ -727,48 +708,6 @@ void TFormRelatorios::Permissoes()
 
 // ---------------------------------------------------------------- the report component
 
-namespace {
-
-// What the layout and output commands need of the data module's report component.
-namespace Motor {
-
-platform::report::Report& R()
-{
-    return *DM().frxReport1;
-}
-// Errors of the engine are shown by the component itself; the command goes on.
-void Carregar(const QString& arquivo) { R().loadFromFile(arquivo); }
-void Limpar() { R().clear(); }
-QString NomeArquivo() { return R().fileName(); }
-void DefinirNomeArquivo(const QString& arquivo) { R().setFileName(arquivo); }
-bool Preparar() { return R().prepare(); }
-void Visualizar() { R().showPreparedReport(); }
-void Imprimir() { R().print(); }
-void Projetar() { R().design(); }
-void PastasDesigner(const QString& pasta)
-{
-    if (DM().Designer) {
-        DM().Designer->openFolder = pasta;
-        DM().Designer->saveFolder = pasta;
-        R().setDesignerSettings(DM().Designer);
-    }
-}
-void ExportarPDF(const QString& arquivo)
-{
-    platform::report::PdfExport& pdf = *DM().frxPDFExport1;
-    pdf.embedFonts = true;
-    pdf.compressed = true;
-    pdf.fileName = arquivo;
-    pdf.showDialog = true;
-    pdf.showProgress = true;
-    R().exportTo(pdf);
-}
-void ConfigurarEmail() { DM().ConfigurarEmail(); }
-
-} // namespace Motor
-
-} // namespace
-
 // ---------------------------------------------------------------- layout and output commands
 
 void TFormRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
@@ -793,53 +732,39 @@ void TFormRelatorios::CarregarRelatorio()
     const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
     try {
         CriarPastas(CaminhoRelatorios);
-        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
-    } catch (const platform::SilentAbort&) {
-        throw;
     } catch (const std::exception& e) {
         MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
     }
-    if (!QFileInfo(caminho).isFile())
-        MsgAviso(QString::fromUtf8("Arquivo do relatório não existe!"), true);
-    Motor::ConfigurarEmail();
-    Motor::Carregar(caminho);
+    GravarCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
+    MotorRelatorio::ConfigurarEmail();
+    MotorRelatorio::Carregar(caminho);
     Aguarde(QString(), false);
 }
 
 void TFormRelatorios::Visualizar()
 {
     CarregarRelatorio();
-    if (Motor::Preparar())
-        Motor::Visualizar();
+    if (MotorRelatorio::Preparar())
+        MotorRelatorio::Visualizar();
 }
 
 void TFormRelatorios::Imprimir()
 {
     CarregarRelatorio();
-    if (Motor::Preparar())
-        Motor::Imprimir();
+    if (MotorRelatorio::Preparar())
+        MotorRelatorio::Imprimir();
 }
 
 void TFormRelatorios::GerarPDF()
 {
-    platform::ui::FileRequest pedido;
-    pedido.title = QStringLiteral("Gerar PDF");
-    pedido.folder = CaminhoSistema;
-    pedido.fileName = CaminhoSistema + QStringLiteral("Relatorio.PDF");
-    pedido.filters = {QStringLiteral("PDF (*.pdf)")};
-    pedido.confirmOverwrite = false;
-    Aguarde(QString(), false);
-    const QString escolhido = platform::ui::current().saveFileName(pedido);
-    if (escolhido.isEmpty())
+    const QString arquivo = EscolherArquivoPDF();
+    if (arquivo.isEmpty())
         return;
-    if (AparaTexto(escolhido).isEmpty())
-        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
-    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".PDF"));
     CarregarRelatorio();
-    if (!Motor::Preparar())
+    if (!MotorRelatorio::Preparar())
         return;
     CriarPastas(PartePasta(arquivo));
-    Motor::ExportarPDF(arquivo);
+    MotorRelatorio::ExportarPDF(arquivo, true);
 }
 
 void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QString& salvo)
@@ -847,13 +772,7 @@ void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QStr
     Aguarde(QString::fromUtf8("Salvando arquivo do relatório!"), true);
     // The file read is the one named (a file the user chose is read under the name chosen);
     // the comparison and the stored name go by the upper-cased names.
-    QString alvo = trabalho.isEmpty() ? salvo : trabalho;
-    if (NomeArquivoMaiusculo(alvo) != NomeArquivoMaiusculo(salvo)) {
-        if (Confirmacao(QString::fromUtf8("Foi criado um novo relatório. Deseja substituir o relatório existente [") +
-                        MaiusculasAscii(ParteNomeArquivo(trabalho)) + QStringLiteral("] por este [") +
-                        MaiusculasAscii(ParteNomeArquivo(salvo)) + QStringLiteral("] ?")))
-            alvo = salvo;
-    }
+    const QString alvo = AlvoGravacao(trabalho, salvo);
     ClientDataSet& cd = CDGeradorRelatorios();
     try {
         if (!EmEdicaoOuInclusao(cd))
@@ -879,35 +798,27 @@ void TFormRelatorios::Editar()
     ClientDataSet& cd = CDGeradorRelatorios();
     CriarPastas(CaminhoRelatorios);
     QString trabalho;
-    Motor::ConfigurarEmail();
+    MotorRelatorio::ConfigurarEmail();
     if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull()) {
         // A new design: named after the time of day, in the working folder.
         const QString nome =
             QStringLiteral("REL_") + platform::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".FR3");
-        Motor::PastasDesigner(CaminhoRelatorios);
-        Motor::Limpar();
-        Motor::DefinirNomeArquivo(CaminhoRelatorios + nome);
+        MotorRelatorio::PastasDesigner(CaminhoRelatorios);
+        MotorRelatorio::Limpar();
+        MotorRelatorio::DefinirNomeArquivo(CaminhoRelatorios + nome);
         Aguarde(QString(), false);
-        Motor::Projetar();
+        MotorRelatorio::Projetar();
     } else {
         const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
         trabalho = caminho;
-        try {
-            GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
-        } catch (const platform::SilentAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
-        }
-        if (!QFileInfo(caminho).isFile())
-            MsgAviso(QString::fromUtf8("Arquivo do relatório não existe!"), true);
-        Motor::PastasDesigner(CaminhoRelatorios);
-        Motor::Carregar(caminho);
+        GravarCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
+        MotorRelatorio::PastasDesigner(CaminhoRelatorios);
+        MotorRelatorio::Carregar(caminho);
         Aguarde(QString(), false);
-        Motor::Projetar();
+        MotorRelatorio::Projetar();
     }
     Aguarde(QString(), false);
-    const QString arquivo = Motor::NomeArquivo();
+    const QString arquivo = MotorRelatorio::NomeArquivo();
     if (!AparaTexto(arquivo).isEmpty() && ArquivoExiste(arquivo))
         GravarArquivoRelatorio(trabalho, CaminhoExistente(arquivo));
 }
@@ -924,10 +835,7 @@ void TFormRelatorios::Caminho()
         return;
     ConfigurarCampos();
     Aguarde(QString(), false);
-    platform::ui::FileRequest pedido;
-    pedido.title = QString::fromUtf8("Caminho Relatório");
-    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
-    const QString escolhido = platform::ui::current().openFileName(pedido);
+    const QString escolhido = EscolherArquivoCaminho();
     if (escolhido.isEmpty())
         return;
     Aguarde(QString::fromUtf8("Alterando caminho do relatório!"), true);
@@ -1007,13 +915,8 @@ void TFormRelatorios::Extrair()
     if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
         MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
     ConfigurarCampos();
-    platform::ui::FileRequest pedido;
-    pedido.title = QString::fromUtf8("Extrair Relatório");
-    pedido.fileName = MaiusculasAscii(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
-    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
-    pedido.confirmOverwrite = false;
-    Aguarde(QString(), false);
-    const QString escolhido = platform::ui::current().saveFileName(pedido);
+    const QString escolhido =
+        EscolherArquivoExtrair(MaiusculasAscii(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString()));
     if (escolhido.isEmpty())
         return;
     Aguarde(QString::fromUtf8("Extraindo relatório!"), true);

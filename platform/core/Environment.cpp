@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 namespace platform {
 
 namespace {
 QDateTime g_fixedNow;
 QString g_programFolder;
+std::function<void(int)> g_pauseHook;
 
 QString withSlash(QString path)
 {
@@ -38,5 +40,15 @@ void setProgramFolder(const QString& folder)
 {
     g_programFolder = folder.isEmpty() ? QString() : withSlash(folder);
 }
+
+void pause(int milliseconds)
+{
+    if (g_pauseHook)
+        g_pauseHook(milliseconds);
+    else if (milliseconds > 0)
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void setPauseHook(std::function<void(int)> hook) { g_pauseHook = std::move(hook); }
 
 } // namespace platform

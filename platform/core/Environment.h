@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // Clock and program folder, read through functions that tests can set.
 namespace platform {
 
@@ -13,4 +15,8 @@ void setCurrentDateTime(const QDateTime& fixed); // invalid value: back to the r
 QString programFolder();
 void setProgramFolder(const QString& folder); // empty: back to the executable's folder
 
+// Blocks the calling thread for a number of milliseconds; tests may replace the wait
+// (an empty function: back to the real wait).
+void pause(int milliseconds);
+void setPauseHook(std::function<void(int milliseconds)> hook);
 } // namespace platform

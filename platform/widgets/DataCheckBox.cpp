@@ -23,13 +23,21 @@ QString DataCheckBox::fieldName() const { return m_link->fieldName(); }
 void DataCheckBox::showField()
 {
     bool on = false;
-    if (Field* f = m_link->field()) {
+    Field* campo = m_link->field();
+    if (m_allowGrayed && campo && campo->isNull()) {
+        const QSignalBlocker block(this);
+        setTristate(true);
+        setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    if (Field* f = campo) {
         if (f->dataType() == DataType::Boolean)
             on = !f->isNull() && f->asBoolean();
         else
             on = !f->isNull() && f->asString().compare(m_checked, Qt::CaseInsensitive) == 0;
     }
     const QSignalBlocker block(this);
+    setTristate(false);
     setChecked(on);
 }
 

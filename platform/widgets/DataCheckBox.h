@@ -28,6 +28,9 @@ public:
     QString valueChecked() const { return m_checked; }
     QString valueUnchecked() const { return m_unchecked; }
 
+    // With grayed allowed a null field shows the third, greyed state; the first click ticks it.
+    void setAllowGrayed(bool on) { m_allowGrayed = on; showField(); }
+    bool allowGrayed() const { return m_allowGrayed; }
     void showField();
 
 private:
@@ -36,6 +39,7 @@ private:
     FieldLink* m_link;
     QString m_checked = QStringLiteral("S");
     QString m_unchecked = QStringLiteral("N");
+    bool m_allowGrayed = false;
 };
 
 } // namespace platform::widgets

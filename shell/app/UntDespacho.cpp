@@ -1,6 +1,8 @@
 #include "shell/app/UntDespacho.h"
 
 #include "common/UFerramentas.h"
+#include "reports/UntGerarPDF.h"
+#include "reports/UntMasterConfigRelatorios.h"
 #include "reports/UntRelatorios.h"
 
 namespace {
@@ -13,7 +15,8 @@ void AbrirGeradorRelatorios()
 
 void AbrirConfigRelatorios()
 {
-    // Mode "T": the per-screen report window is not part of this build; no window opens.
+    // Mode "T": the per-screen report window, created, shown modally and released.
+    MostrarFormModal(FormMasterConfigRelatorios);
 }
 
 void AbrirCuboDecisao()
@@ -21,17 +24,17 @@ void AbrirCuboDecisao()
     // Mode "C": the decision-cube window is not part of this build; no window opens.
 }
 
-bool GerarRelatorio(const QString&)
+bool GerarRelatorioSemJanela(const QString& texto)
 {
-    // Mode "ID": the unattended output is not part of this build; nothing is output.
-    return false;
+    // Mode "ID": the unattended output with the print type's first text.
+    return GerarRelatorio(texto);
 }
 
 } // namespace
 
 JanelasDosModos JanelasPadrao()
 {
-    return {AbrirGeradorRelatorios, AbrirConfigRelatorios, AbrirCuboDecisao, GerarRelatorio};
+    return {AbrirGeradorRelatorios, AbrirConfigRelatorios, AbrirCuboDecisao, GerarRelatorioSemJanela};
 }
 
 JanelasDosModos& JanelasModos()

@@ -1,0 +1,241 @@
+#include "reports/URelatorioComandos.h"
+
+#include "common/UFerramentas.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/core/Environment.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TextDecoding.h"
+#include "reports/UPermissoes.h"
+#include "reports/URelatorioLayout.h"
+#include "shell/UVariaveis.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+TClienteDMGeradorRelatorios& DM()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
+platform::report::Report& R()
+{
+    return *DM().frxReport1;
+}
+
+// A column name as the filter language reads it: bare when it is a plain name, else in brackets.
+QString NomeNoFiltro(const QString& nome)
+{
+    bool simples = !nome.isEmpty() && (nome.at(0).isLetter() || nome.at(0) == u'_');
+    for (const QChar c : nome)
+        simples = simples && (c.isLetterOrNumber() || c == u'_');
+    return simples ? nome : QStringLiteral("[") + nome + QStringLiteral("]");
+}
+
+QString Aspas(const QString& texto)
+{
+    QString t = texto;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+} // namespace
+
+void AbrirConsulta(platform::ClientDataSet& cd, const QString& sql)
+{
+    cd.close();
+    cd.dataRequest(sql);
+    cd.open();
+}
+
+bool EmEdicaoOuInclusao(const platform::ClientDataSet& cd)
+{
+    return cd.state() == platform::DataSetState::Edit || cd.state() == platform::DataSetState::Insert;
+}
+
+void SalvarAlteracoes(platform::ClientDataSet& cd)
+{
+    if (EmEdicaoOuInclusao(cd))
+        cd.post();
+    cd.applyUpdates(0);
+}
+
+namespace MotorRelatorio {
+
+void Carregar(const QString& arquivo) { R().loadFromFile(arquivo); }
+void Limpar() { R().clear(); }
+QString NomeArquivo() { return R().fileName(); }
+void DefinirNomeArquivo(const QString& arquivo) { R().setFileName(arquivo); }
+bool Preparar() { return R().prepare(); }
+void Visualizar() { R().showPreparedReport(); }
+bool Imprimir() { return R().print(); }
+void Projetar() { R().design(); }
+
+void PastasDesigner(const QString& pasta)
+{
+    if (DM().Designer) {
+        DM().Designer->openFolder = pasta;
+        DM().Designer->saveFolder = pasta;
+        R().setDesignerSettings(DM().Designer);
+    }
+}
+
+void ExportarPDF(const QString& arquivo, bool comprimir)
+{
+    platform::report::PdfExport& pdf = *DM().frxPDFExport1;
+    pdf.embedFonts = true;
+    pdf.compressed = comprimir;
+    pdf.fileName = arquivo;
+    pdf.showDialog = true;
+    pdf.showProgress = true;
+    R().exportTo(pdf);
+}
+
+void ConfigurarEmail() { DM().ConfigurarEmail(); }
+
+void DefinirApelidosCampos()
+{
+    platform::ClientDataSet* dados = DM().CDDadosRelatorios;
+    if (!dados || !dados->active() || !DM().DSDadosRelatorio)
+        return;
+    QStringList apelidos;
+    for (const QString& nome : dados->fieldNames())
+        apelidos << nome + u'=' + nome;
+    DM().DSDadosRelatorio->setFieldAliases(apelidos);
+}
+
+} // namespace MotorRelatorio
+
+void GravarCopiaTrabalho(const QByteArray& conteudo, const QString& caminho)
+{
+    try {
+        GravarConteudoArquivo(conteudo, caminho);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
+    }
+    if (!QFileInfo(caminho).isFile())
+        MsgAviso(QString::fromUtf8("Arquivo do relatório não existe!"), true);
+}
+
+QString AlvoGravacao(const QString& trabalho, const QString& salvo)
+{
+    // The file read is the one named (a file the user chose is read under the name chosen);
+    // the comparison and the stored name go by the upper-cased names.
+    QString alvo = trabalho.isEmpty() ? salvo : trabalho;
+    if (NomeArquivoMaiusculo(alvo) != NomeArquivoMaiusculo(salvo)) {
+        Aguarde(QString(), false);
+        if (Confirmacao(QString::fromUtf8("Foi criado um novo relatório. Deseja substituir o relatório existente [") +
+                        MaiusculasAscii(ParteNomeArquivo(trabalho)) + QStringLiteral("] por este [") +
+                        MaiusculasAscii(ParteNomeArquivo(salvo)) + QStringLiteral("] ?")))
+            alvo = salvo;
+    }
+    return alvo;
+}
+
+QString EscolherArquivoPDF()
+{
+    platform::ui::FileRequest pedido;
+    pedido.title = QStringLiteral("Gerar PDF");
+    pedido.folder = CaminhoSistema;
+    pedido.fileName = CaminhoSistema + QStringLiteral("Relatorio.PDF");
+    pedido.filters = {QStringLiteral("PDF (*.pdf)")};
+    pedido.confirmOverwrite = false;
+    Aguarde(QString(), false);
+    const QString escolhido = platform::ui::current().saveFileName(pedido);
+    if (escolhido.isEmpty())
+        return QString();
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
+    return NomeEscolhidoComExtensao(escolhido, QStringLiteral(".PDF"));
+}
+
+QString EscolherArquivoExtrair(const QString& proposto)
+{
+    platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Extrair Relatório");
+    pedido.fileName = proposto;
+    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    pedido.confirmOverwrite = false;
+    Aguarde(QString(), false);
+    return platform::ui::current().saveFileName(pedido);
+}
+
+QString EscolherArquivoCaminho()
+{
+    platform::ui::FileRequest pedido;
+    pedido.title = QString::fromUtf8("Caminho Relatório");
+    pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    return platform::ui::current().openFileName(pedido);
+}
+
+QString FiltroCampoChave(const platform::Field& valor)
+{
+    const QString nome = NomeNoFiltro(valor.fieldName());
+    if (valor.isNull())
+        return nome + QStringLiteral(" IS NULL");
+    QString constante;
+    switch (valor.dataType()) {
+    case platform::DataType::Integer:
+        constante = QString::number(valor.asLargeInt());
+        break;
+    case platform::DataType::Float:
+        // The shortest text that reads back as the same number, without an exponent.
+        constante = QString::number(valor.asFloat(), 'f', QLocale::FloatingPointShortest);
+        break;
+    case platform::DataType::Boolean:
+        constante = Aspas(valor.asBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        break;
+    case platform::DataType::Date:
+        constante = Aspas(valor.value().toDate().toString(Qt::ISODate));
+        break;
+    case platform::DataType::Time:
+        constante = Aspas(QStringLiteral("1899-12-30 ") + valor.value().toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+        break;
+    case platform::DataType::DateTime:
+        constante = Aspas(valor.asDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        break;
+    default:
+        constante = Aspas(valor.asString());
+        break;
+    }
+    return nome + QStringLiteral(" = ") + constante;
+}
+
+bool LerArquivoConsulta(QStringList& linhas)
+{
+    linhas.clear();
+    if (AparaTexto(ArquivoSQL).isEmpty())
+        return false;
+    const QString caminho = platform::resolveCaseInsensitive(
+        QDir::isAbsolutePath(ArquivoSQL) ? ArquivoSQL : platform::programFolder() + ArquivoSQL);
+    if (!platform::fileExistsCaseInsensitive(caminho))
+        return false;
+    QString texto, erro;
+    if (!platform::readTextFile(caminho, &texto, &erro))
+        throw platform::Exception(erro);
+    linhas = DividirLinhasPermissao(texto);
+    return true;
+}
+
+QString TextoConsulta(const QStringList& linhas)
+{
+    QString sql;
+    for (const QString& l : linhas)
+        sql += l + QStringLiteral("\r\n");
+    return sql;
+}
+
+QString ConsultaRelatoriosTela()
+{
+    return QStringLiteral("SELECT *   FROM CONFIG_REL  WHERE CONFR_TELA = ") + TextoSQL(MaiusculasAscii(NomeTela)) +
+           QStringLiteral(" ORDER BY CONFR_NOME_RELATORIO ");
+}

@@ -1,0 +1,284 @@
+#include "reports/UntGerarPDF.h"
+
+#include "common/UCodigoEstruturado.h"
+#include "common/UFerramentas.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Environment.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/UserInteraction.h"
+#include "reports/URelatorioComandos.h"
+#include "reports/URelatorioLayout.h"
+#include "shell/UVariaveis.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+TFormGerarPDF* FormGerarPDF = nullptr;
+
+namespace {
+
+using platform::ClientDataSet;
+
+TClienteDMGeradorRelatorios& DM()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
+// The engine shows nothing in silent mode: its error goes to standard error, so that an
+// unattended failure leaves a trace while the run keeps its order and exit code.
+void RegistrarFalhaMotor()
+{
+    const QString erro = DM().frxReport1->lastError();
+    std::fprintf(stderr, "gerador-relatorios: %s\n",
+                 (QString::fromUtf8("falha ao gerar o relatório: ") + (erro.isEmpty() ? QStringLiteral("?") : erro))
+                     .toLocal8Bit()
+                     .constData());
+    std::fflush(stderr);
+}
+
+// The follow-up program, started directly (no shell, no parsing of the path) and detached.
+void IniciarPrograma()
+{
+    if (ExecutarPrograma != QLatin1String("S") || AparaTexto(CaminhoPrograma).isEmpty())
+        return;
+    const QString caminho = platform::resolveCaseInsensitive(
+        QDir::isAbsolutePath(CaminhoPrograma) ? CaminhoPrograma : platform::programFolder() + CaminhoPrograma);
+    if (!platform::fileExistsCaseInsensitive(caminho))
+        return;
+    if (!QProcess::startDetached(caminho, QStringList()))
+        std::fprintf(stderr, "gerador-relatorios: %s\n",
+                     (QString::fromUtf8("não foi possível iniciar o programa: ") + caminho).toLocal8Bit().constData());
+}
+
+} // namespace
+
+TFormGerarPDF::TFormGerarPDF(QWidget* parent) : QDialog(parent)
+{
+    if (!FormGerarPDF)
+        FormGerarPDF = this;
+    setObjectName(QStringLiteral("FormGerarPDF"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    setCursor(Qt::WaitCursor);
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(paleta);
+
+    auto* raiz = new QVBoxLayout(this);
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    raiz->addWidget(GroupBox1);
+    auto* linha = new QHBoxLayout(GroupBox1);
+    auto* figuras = new QVBoxLayout;
+    ImagePDF = new QLabel(GroupBox1);
+    ImagePDF->setObjectName(QStringLiteral("ImagePDF"));
+    ImagePDF->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
+    ImageImpressora = new QLabel(GroupBox1);
+    ImageImpressora->setObjectName(QStringLiteral("ImageImpressora"));
+    ImageImpressora->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    figuras->addWidget(ImagePDF);
+    figuras->addWidget(ImageImpressora);
+    linha->addLayout(figuras);
+    auto* textos = new QVBoxLayout;
+    QFont negrito = font();
+    negrito.setBold(true);
+    Label2 = new QLabel(QStringLiteral("Aguarde..."), GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(negrito);
+    Msg = new QLabel(QString::fromUtf8("Mensagem padrão..."), GroupBox1);
+    Msg->setObjectName(QStringLiteral("Msg"));
+    Msg->setFont(negrito);
+    Msg->setWordWrap(true);
+    Msg->setMinimumWidth(300);
+    textos->addWidget(Label2);
+    textos->addWidget(Msg);
+    linha->addLayout(textos, 1);
+    resize(420, 110);
+}
+
+TFormGerarPDF::~TFormGerarPDF()
+{
+    if (FormGerarPDF == this)
+        FormGerarPDF = nullptr;
+}
+
+void TFormGerarPDF::MostrarSituacao(const QString& texto)
+{
+    Msg->setText(texto);
+    Msg->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFormGerarPDF::EncerrarComAviso(const QString& texto)
+{
+    DialogoMensagem(QStringLiteral("Aviso"), texto, platform::ui::DialogKind::Information,
+                    {platform::ui::ModalResult::Ok}, platform::ui::ModalResult::Ok);
+    throw platform::SilentAbort();
+}
+
+void TFormGerarPDF::FormShow()
+{
+    // Every failure closes the window with Cancel through FormClose; the run ends either way.
+    try {
+        Executar();
+        setResult(QDialog::Rejected);
+    } catch (const platform::SilentAbort&) {
+        FormClose();
+        setResult(QDialog::Rejected);
+    } catch (const std::exception& e) {
+        platform::ui::current().errorBox(platform::errorText(e));
+        FormClose();
+        setResult(QDialog::Rejected);
+    }
+}
+
+void TFormGerarPDF::FormClose()
+{
+    m_linhasSQL.clear();
+    if (ClienteDMGeradorRelatorios) {
+        try {
+            ClienteDMGeradorRelatorios->Conexao->setConnected(false);
+        } catch (...) {
+        }
+        FecharConsultas(ClienteDMGeradorRelatorios);
+    }
+}
+
+void TFormGerarPDF::Executar()
+{
+    ImageImpressora->setVisible(TipoImpressao == QLatin1String("1"));
+    ImagePDF->setVisible(TipoImpressao == QLatin1String("2"));
+    CaminhoSistema = platform::programFolder();
+    CaminhoRelatorios = MontarCaminhoRelatorios();
+    platform::pause(500);
+
+    if (!LerArquivoConsulta(m_linhasSQL))
+        EncerrarComAviso(QString::fromUtf8("É preciso informar o arquivo com a consulta SQL!"));
+    if (m_linhasSQL.isEmpty())
+        EncerrarComAviso(QString::fromUtf8("É preciso informar a consulta SQL!"));
+
+    ClientDataSet& relatorios = *DM().CDConfigRelatorios;
+    InstrucaoSQL = ConsultaRelatoriosTela();
+    AbrirConsulta(relatorios, InstrucaoSQL);
+    if (relatorios.isEmpty()) {
+        relatorios.close();
+        EncerrarComAviso(QString::fromUtf8("Não existe relatório para essa opção!"));
+    }
+    relatorios.first();
+    const platform::Field* modelo = relatorios.fieldByName(QStringLiteral("CONFR_ARQUIVO"));
+    if (modelo->isNull() || modelo->asBytes().isEmpty())
+        EncerrarComAviso(QString::fromUtf8("Não existem relatórios gerados!"));
+
+    MostrarSituacao(QStringLiteral("Abrindo consulta SQL!"));
+    ClientDataSet& dados = *DM().CDDadosRelatorios;
+    try {
+        AbrirConsulta(dados, TextoConsulta(m_linhasSQL));
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        dados.close();
+        EncerrarComAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + platform::errorText(e));
+    }
+
+    MostrarSituacao(QString::fromUtf8("Gerando relatório!"));
+    const QString caminho = CaminhoCopiaTrabalho(relatorios.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->asString());
+    try {
+        CriarPastas(CaminhoRelatorios);
+    } catch (const std::exception& e) {
+        EncerrarComAviso(MensagemErroGravacao(caminho, platform::errorText(e)));
+    }
+    MotorRelatorio::DefinirApelidosCampos();
+    GravarCopiaTrabalho(modelo->asBytes(), caminho);
+
+    // The key filter: only the rows with the first row's key value reach the report.
+    const bool filtrar = relatorios.fieldByName(QStringLiteral("CONFR_FILTRAR"))->asString() == QLatin1String("S") &&
+                         !dados.isEmpty();
+    QString filtroAnterior;
+    if (filtrar) {
+        dados.first();
+        GuardarPosicao(&dados);
+        const QString filtro =
+            FiltroCampoChave(*dados.fieldByName(relatorios.fieldByName(QStringLiteral("CONFR_CAMPO_CHAVE"))->asString()));
+        filtroAnterior = dados.filter();
+        dados.setFilter(filtro);
+        dados.setFiltered(true);
+    }
+
+    platform::report::Report& relatorio = *DM().frxReport1;
+    MotorRelatorio::ConfigurarEmail();
+    MotorRelatorio::Carregar(caminho);
+    relatorio.showPrintDialog = false;
+    relatorio.showProgress = false;
+    relatorio.silentMode = true;
+
+    if (TipoImpressao == QLatin1String("1")) {
+        MostrarSituacao(QString::fromUtf8("Imprimindo relatório!"));
+        if (!relatorio.prepare() || !relatorio.print())
+            RegistrarFalhaMotor();
+    } else if (TipoImpressao == QLatin1String("2")) {
+        MostrarSituacao(QStringLiteral("Gerando arquivo PDF!"));
+        platform::report::PdfExport& pdf = *DM().frxPDFExport1;
+        pdf.embedFonts = true;
+        pdf.compressed = false;
+        pdf.background = true;
+        pdf.showProgress = false;
+        pdf.showDialog = false;
+        pdf.defaultFolder.clear();
+        pdf.fileName = CaminhoPDF;
+        if (!relatorio.prepare() || !relatorio.exportTo(pdf))
+            RegistrarFalhaMotor();
+    } else if (TipoImpressao == QLatin1String("3")) {
+        MostrarSituacao(QString::fromUtf8("Gerando relatório!"));
+        if (relatorio.prepare())
+            relatorio.showPreparedReport();
+        else
+            RegistrarFalhaMotor();
+    }
+
+    if (filtrar && dados.active()) {
+        dados.setFilter(filtroAnterior);
+        dados.setFiltered(!filtroAnterior.isEmpty());
+        RestaurarPosicao(&dados);
+    }
+    IniciarPrograma();
+}
+
+bool GerarRelatorio(const QString& texto)
+{
+    // The run is the window's show step: the window is shown (modal, on top), works, and is freed.
+    FormGerarPDF = new TFormGerarPDF();
+    TFormGerarPDF* janela = FormGerarPDF;
+    janela->Msg->setText(texto);
+    janela->adjustSize();
+    if (QScreen* tela = janela->screen())
+        janela->move(tela->availableGeometry().center() - janela->rect().center());
+    janela->show();
+    janela->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    bool ok = false;
+    try {
+        janela->FormShow();
+        ok = janela->result() == QDialog::Accepted;
+    } catch (...) {
+        delete janela;
+        FormGerarPDF = nullptr;
+        throw;
+    }
+    janela->hide();
+    delete janela;
+    FormGerarPDF = nullptr;
+    return ok;
+}

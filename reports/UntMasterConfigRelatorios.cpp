@@ -1,0 +1,819 @@
+#include "reports/UntMasterConfigRelatorios.h"
+
+#include "common/UCodigoEstruturado.h"
+#include "common/UFerramentas.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Environment.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TextDecoding.h"
+#include "platform/ui/Command.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataMemo.h"
+#include "reports/UPermissoes.h"
+#include "reports/URelatorioComandos.h"
+#include "reports/URelatorioLayout.h"
+#include "reports/UntCadRelNivelAcesso.h"
+#include "reports/UntCadRelatorios.h"
+#include "shell/UVariaveis.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFormMasterConfigRelatorios* FormMasterConfigRelatorios = nullptr;
+
+namespace {
+
+using platform::ClientDataSet;
+
+TClienteDMGeradorRelatorios& DM()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
+ClientDataSet& CDConfigRelatorios() { return *DM().CDConfigRelatorios; }
+ClientDataSet& CDDadosRelatorios() { return *DM().CDDadosRelatorios; }
+
+void Comando(const std::function<void()>& acao)
+{
+    platform::ui::runCommand(acao);
+}
+
+QString Texto(const char* nome)
+{
+    return CDConfigRelatorios().fieldByName(QLatin1String(nome))->asString();
+}
+
+} // namespace
+
+TFormMasterConfigRelatorios::TFormMasterConfigRelatorios(QWidget* parent) : TFormMaster(parent)
+{
+    if (!FormMasterConfigRelatorios)
+        FormMasterConfigRelatorios = this;
+    setObjectName(QStringLiteral("FormMasterConfigRelatorios"));
+    setWindowTitle(QString::fromUtf8("Gerador de Relatórios"));
+    setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint);
+    CriarControles();
+    FormCreate();
+}
+
+TFormMasterConfigRelatorios::~TFormMasterConfigRelatorios()
+{
+    if (FormMasterConfigRelatorios == this)
+        FormMasterConfigRelatorios = nullptr;
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFormMasterConfigRelatorios::CriarControles()
+{
+    auto* principal = new QHBoxLayout(this);
+    principal->setContentsMargins(4, 4, 4, 4);
+    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    cxSplitter1->setChildrenCollapsible(true);
+    principal->addWidget(cxSplitter1);
+
+    // Left: the list over its description.
+    cxSplitter2 = new QSplitter(Qt::Vertical, cxSplitter1);
+    cxSplitter2->setObjectName(QStringLiteral("cxSplitter2"));
+    cxSplitter2->setChildrenCollapsible(true);
+    dbgrid_config_relatorios = new platform::widgets::DataGrid(cxSplitter2);
+    dbgrid_config_relatorios->setObjectName(QStringLiteral("dbgrid_config_relatorios"));
+    dbgrid_config_relatorios->setDataSource(ClienteDMGeradorRelatorios ? ClienteDMGeradorRelatorios->DSConfigRelatorios
+                                                                       : nullptr);
+    dbgrid_config_relatorios->setColumns({{QStringLiteral("CONFR_NOME_RELATORIO"), QString::fromUtf8("Nome Relatório")},
+                                          {QStringLiteral("CONFR_NOME_ARQUIVO"), QStringLiteral("Nome Arquivo")}});
+    dbgrid_config_relatorios->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgrid_config_relatorios->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrid_config_relatorios->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgrid_config_relatorios->setContextMenuPolicy(Qt::CustomContextMenu);
+    dbgrid_config_relatorios->setMinimumSize(480, 360);
+    QFont negrito = dbgrid_config_relatorios->horizontalHeader()->font();
+    negrito.setBold(true);
+    dbgrid_config_relatorios->horizontalHeader()->setFont(negrito);
+    dbgrid_config_relatorios->horizontalHeader()->setStretchLastSection(true);
+    dbgrid_config_relatorios->setColumnWidth(0, 300);
+    DBMemo1 = new platform::widgets::DataMemo(cxSplitter2);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setFocusPolicy(Qt::NoFocus);
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (ClienteDMGeradorRelatorios)
+        DBMemo1->setDataSource(ClienteDMGeradorRelatorios->DSConfigRelatorios);
+    DBMemo1->setFieldName(QStringLiteral("CONFR_DESCRICAO"));
+    cxSplitter2->addWidget(dbgrid_config_relatorios);
+    cxSplitter2->addWidget(DBMemo1);
+    cxSplitter2->setCollapsible(0, false);
+
+    // Right: the button column, each button in a panel of its own.
+    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
+    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
+    auto* direita = new QVBoxLayout(GroupBoxBotoes);
+    auto painel = [&](const QString& nome, QWidget* botao) {
+        auto* p = new QWidget(GroupBoxBotoes);
+        p->setObjectName(nome);
+        auto* l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        botao->setParent(p);
+        botao->setMinimumSize(150, 34);
+        l->addWidget(botao);
+        return p;
+    };
+    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
+        auto* b = new QPushButton(legenda);
+        b->setObjectName(nome);
+        b->setToolTip(dica);
+        b->setIcon(style()->standardIcon(icone));
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    BtnImprimir = new QToolButton();
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
+    BtnImprimir->setText(QStringLiteral("Imprimir"));
+    BtnImprimir->setToolTip(QString::fromUtf8("Imprimir Relatório"));
+    BtnImprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    BtnImprimir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BtnImprimir->setPopupMode(QToolButton::InstantPopup);
+    BtnImprimir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    PopupMenuImprimir = new QMenu(this);
+    PopupMenuImprimir->setObjectName(QStringLiteral("PopupMenuImprimir"));
+    SubMenuVisualizarTela = PopupMenuImprimir->addAction(QStringLiteral("Visualizar na Tela"));
+    SubMenuVisualizarTela->setObjectName(QStringLiteral("SubMenuVisualizarTela"));
+    PopupMenuImprimir->addSeparator();
+    SubMenuImprimirRelatorio = PopupMenuImprimir->addAction(QStringLiteral("Imprimir"));
+    SubMenuImprimirRelatorio->setObjectName(QStringLiteral("SubMenuImprimirRelatorio"));
+    PopupMenuImprimir->addSeparator();
+    SubMenuGerarPDF = PopupMenuImprimir->addAction(QStringLiteral("Gerar PDF"));
+    SubMenuGerarPDF->setObjectName(QStringLiteral("SubMenuGerarPDF"));
+    BtnImprimir->setMenu(PopupMenuImprimir);
+    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnImprimir);
+
+    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
+                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogContentsView);
+    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
+    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
+                    QStyle::SP_FileIcon);
+    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
+    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
+                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogDetailedView);
+    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
+    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
+                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
+    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
+    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
+                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
+    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
+    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
+                      QStyle::SP_DialogCloseButton);
+    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
+
+    direita->addWidget(PnImprimir);
+    direita->addWidget(PnAlterarRel);
+    direita->addStretch();
+    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
+        direita->addWidget(p);
+
+    cxSplitter1->addWidget(cxSplitter2);
+    cxSplitter1->addWidget(GroupBoxBotoes);
+    cxSplitter1->setStretchFactor(0, 1);
+    cxSplitter1->setStretchFactor(1, 0);
+    cxSplitter1->setCollapsible(0, false);
+
+    // The grid's pop-up menu.
+    RxPopupMenu1 = new QMenu(this);
+    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
+    SubMenuEditar = RxPopupMenu1->addAction(QStringLiteral("Editar"));
+    SubMenuEditar->setObjectName(QStringLiteral("SubMenuEditar"));
+    RxPopupMenu1->addSeparator();
+    SubMenuCaminhoRelatrio = RxPopupMenu1->addAction(QString::fromUtf8("Caminho Relatório"));
+    SubMenuCaminhoRelatrio->setObjectName(QStringLiteral("SubMenuCaminhoRelatrio"));
+    RxPopupMenu1->addSeparator();
+    SubMenuDuplicar = RxPopupMenu1->addAction(QString::fromUtf8("Duplicar Relatório"));
+    SubMenuDuplicar->setObjectName(QStringLiteral("SubMenuDuplicar"));
+    RxPopupMenu1->addSeparator();
+    SubMenuLimparRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Limpar Relatório"));
+    SubMenuLimparRelatorio->setObjectName(QStringLiteral("SubMenuLimparRelatorio"));
+    RxPopupMenu1->addSeparator();
+    SubMenuExtrairRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Extrair Relatório"));
+    SubMenuExtrairRelatorio->setObjectName(QStringLiteral("SubMenuExtrairRelatorio"));
+
+    connect(dbgrid_config_relatorios, &QWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
+        RxPopupMenu1->popup(dbgrid_config_relatorios->viewport()->mapToGlobal(ponto));
+    });
+    connect(dbgrid_config_relatorios, &QAbstractItemView::doubleClicked, this, [this] { SubMenuVisualizarTelaClick(); });
+    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
+    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
+    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
+    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
+    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
+    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
+    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
+    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
+    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
+    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
+    connect(SubMenuVisualizarTela, &QAction::triggered, this, [this] { SubMenuVisualizarTelaClick(); });
+    connect(SubMenuImprimirRelatorio, &QAction::triggered, this, [this] { SubMenuImprimirRelatorioClick(); });
+    connect(SubMenuGerarPDF, &QAction::triggered, this, [this] { SubMenuGerarPDFClick(); });
+}
+
+// ---------------------------------------------------------------- creation, keys, closing
+
+void TFormMasterConfigRelatorios::FormCreate()
+{
+    TFormMaster::FormCreate();
+    setWindowTitle(QString::fromUtf8("Gerador de Relatórios") + QStringLiteral(" - ") + VersaoSistema);
+    adjustSize();
+    // Both splitters start closed: no button column, no description.
+    cxSplitter1->setSizes({cxSplitter1->width(), 0});
+    cxSplitter2->setSizes({cxSplitter2->height(), 0});
+    CaminhoSistema = platform::programFolder();
+    CaminhoRelatorios = MontarCaminhoRelatorios();
+    platform::pause(1000);
+
+    Comando([this] {
+        LerArquivoSQL();
+        CarregarLista();
+    });
+
+    const bool administrador = UsuarioAdministrador();
+    BtnNovo->setEnabled(administrador);
+    BtnAlterar->setEnabled(administrador);
+    BtnExcluir->setEnabled(administrador);
+    BtnPermissoes->setEnabled(administrador);
+    SubMenuDuplicar->setEnabled(administrador);
+    PnNovo->setVisible(BtnNovo->isEnabled());
+    PnAlterar->setVisible(BtnAlterar->isEnabled());
+    PnExcluir->setVisible(BtnExcluir->isEnabled());
+    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+    if (QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
+}
+
+void TFormMasterConfigRelatorios::LerArquivoSQL()
+{
+    if (!LerArquivoConsulta(m_linhasSQL))
+        MsgAviso(QString::fromUtf8("É preciso informar o arquivo com a consulta SQL!"), false);
+    if (m_linhasSQL.isEmpty())
+        MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), false);
+}
+
+void TFormMasterConfigRelatorios::CarregarLista()
+{
+    ClientDataSet& cd = CDConfigRelatorios();
+    InstrucaoSQL = ConsultaRelatoriosTela();
+    try {
+        AbrirConsulta(cd, InstrucaoSQL);
+    } catch (...) {
+        cd.close();
+        throw;
+    }
+    if (cd.isEmpty())
+        cd.close();
+    else
+        LiberarCampos();
+}
+
+void TFormMasterConfigRelatorios::FormShow()
+{
+    TFormMaster::FormShow();
+    dbgrid_config_relatorios->setFocus();
+}
+
+void TFormMasterConfigRelatorios::FormClose()
+{
+    m_linhasSQL.clear();
+    if (ClienteDMGeradorRelatorios) {
+        try {
+            ClienteDMGeradorRelatorios->Conexao->setConnected(false);
+        } catch (...) {
+        }
+        FecharConsultas(ClienteDMGeradorRelatorios);
+    }
+    TFormMaster::FormClose();
+}
+
+bool TFormMasterConfigRelatorios::FormKeyDown(QKeyEvent* tecla)
+{
+    const int k = tecla->key();
+    const bool alt = tecla->modifiers() & Qt::AltModifier;
+    struct Linha {
+        bool combina;
+        QWidget* botao;
+        void (TFormMasterConfigRelatorios::*comando)();
+    };
+    const Linha linhas[] = {
+        {alt && k == Qt::Key_N, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
+        {k == Qt::Key_F2, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
+        {k == Qt::Key_F5, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
+        {k == Qt::Key_F3, BtnAlterarRel, &TFormMasterConfigRelatorios::BtnAlterarRelClick},
+        {alt && k == Qt::Key_A, BtnAlterar, &TFormMasterConfigRelatorios::BtnAlterarClick},
+        {k == Qt::Key_F6, BtnAlterar, &TFormMasterConfigRelatorios::BtnAlterarClick},
+        {alt && k == Qt::Key_E, BtnExcluir, &TFormMasterConfigRelatorios::BtnExcluirClick},
+        {k == Qt::Key_F7, BtnExcluir, &TFormMasterConfigRelatorios::BtnExcluirClick},
+        {alt && k == Qt::Key_P, BtnPermissoes, &TFormMasterConfigRelatorios::BtnPermissoesClick},
+        {k == Qt::Key_F8, BtnPermissoes, &TFormMasterConfigRelatorios::BtnPermissoesClick},
+        {k == Qt::Key_Escape, BtnFechar, &TFormMasterConfigRelatorios::BtnFecharClick},
+    };
+    for (const Linha& l : linhas)
+        if (l.combina && BotaoDisponivel(l.botao)) {
+            (this->*l.comando)();
+            return true;
+        }
+    if (k == Qt::Key_Escape)
+        return true; // Esc without an available "Fechar" does nothing
+    return TFormMaster::FormKeyDown(tecla);
+}
+
+void TFormMasterConfigRelatorios::BtnFecharClick()
+{
+    if (BtnFechar->isEnabled())
+        Fechar();
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool TFormMasterConfigRelatorios::ListaTemLinha() const
+{
+    return ClienteDMGeradorRelatorios && CDConfigRelatorios().active() && !CDConfigRelatorios().isEmpty();
+}
+
+bool TFormMasterConfigRelatorios::Guarda(QWidget* botao) const
+{
+    return botao->isEnabled() && ListaTemLinha();
+}
+
+bool TFormMasterConfigRelatorios::SemModelo() const
+{
+    const platform::Field* f = CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"));
+    return f->isNull() || f->asBytes().isEmpty();
+}
+
+QString TFormMasterConfigRelatorios::ChavePermissao() const
+{
+    return ChaveUsuario(CodigoUsuario, QString());
+}
+
+void TFormMasterConfigRelatorios::LiberarCampos()
+{
+    ClientDataSet& cd = CDConfigRelatorios();
+    if (!cd.active())
+        return;
+    for (int i = 0; i < cd.fieldCount(); ++i) {
+        platform::Field* f = cd.field(i);
+        f->setReadOnly(false);
+        // The id finds the row; every other column is written.
+        if (f->fieldName().compare(QLatin1String("CONFR_CODIGO_ID"), Qt::CaseInsensitive) == 0)
+            f->setProviderFlags(platform::InWhere | platform::InKey);
+        else
+            f->setProviderFlags(platform::InUpdate);
+    }
+}
+
+bool TFormMasterConfigRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
+{
+    return PermissaoConcedida(Texto("CONFR_ACESSOS_USUARIO"), chaveUsuario, letra);
+}
+
+void TFormMasterConfigRelatorios::DescartarEscrita()
+{
+    try {
+        DM().ControlarTransacao(QStringLiteral("R"));
+    } catch (...) {
+    }
+    ClientDataSet& cd = CDConfigRelatorios();
+    if (EmEdicaoOuInclusao(cd))
+        cd.cancel();
+    if (cd.active() && cd.changeCount() > 0)
+        cd.cancelUpdates();
+}
+
+void TFormMasterConfigRelatorios::CarregarDadosRelatorio(bool editar)
+{
+    Aguarde(QStringLiteral("Abrindo consulta SQL!"), true);
+    if (m_linhasSQL.isEmpty())
+        MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), true);
+    ClientDataSet& dados = CDDadosRelatorios();
+    try {
+        AbrirConsulta(dados, TextoConsulta(m_linhasSQL));
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        dados.close();
+        MsgAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + (editar ? QStringLiteral("\n") : QString()) +
+                     platform::errorText(e),
+                 true);
+    }
+}
+
+void TFormMasterConfigRelatorios::AplicarFiltroChave(bool testarCampoChave)
+{
+    ClientDataSet& dados = CDDadosRelatorios();
+    const QString campo = Texto("CONFR_CAMPO_CHAVE");
+    if (!dados.active() || Texto("CONFR_FILTRAR") != QLatin1String("S") || dados.isEmpty())
+        return;
+    if (testarCampoChave && campo.isEmpty())
+        return;
+    dados.first();
+    GuardarPosicao(&dados);
+    // Raises the dataset's error when the column does not exist (an empty name included).
+    const QString filtro = FiltroCampoChave(*dados.fieldByName(campo));
+    m_filtroAnterior = dados.filter();
+    dados.setFilter(filtro);
+    dados.setFiltered(true);
+    m_filtroAplicado = true;
+}
+
+void TFormMasterConfigRelatorios::DesfazerFiltroChave()
+{
+    if (!m_filtroAplicado)
+        return;
+    m_filtroAplicado = false;
+    try {
+        ClientDataSet& dados = CDDadosRelatorios();
+        if (!dados.active())
+            return;
+        dados.setFilter(m_filtroAnterior);
+        dados.setFiltered(!m_filtroAnterior.isEmpty());
+        RestaurarPosicao(&dados);
+    } catch (...) {
+    }
+}
+
+namespace {
+// Undoes the key filter when the command ends, whichever way it ends.
+struct DesfazerAoSair {
+    TFormMasterConfigRelatorios* janela;
+    void (TFormMasterConfigRelatorios::*desfazer)();
+    ~DesfazerAoSair() { (janela->*desfazer)(); }
+};
+} // namespace
+
+// ---------------------------------------------------------------- maintenance commands
+
+void TFormMasterConfigRelatorios::BtnNovoClick() { Comando([this] { Novo(); }); }
+void TFormMasterConfigRelatorios::BtnAlterarClick() { Comando([this] { Alterar(); }); }
+void TFormMasterConfigRelatorios::BtnExcluirClick() { Comando([this] { Excluir(); }); }
+void TFormMasterConfigRelatorios::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
+
+void TFormMasterConfigRelatorios::Novo()
+{
+    if (!BotaoDisponivel(BtnNovo))
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    ClientDataSet& cd = CDConfigRelatorios();
+    const bool listaFechada = !cd.active();
+    if (listaFechada) {
+        InstrucaoSQL = QStringLiteral("SELECT * FROM CONFIG_REL WHERE CONFR_CODIGO_ID IS NULL ");
+        AbrirConsulta(cd, InstrucaoSQL);
+    }
+    LiberarCampos();
+    cd.insert();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadRelatorios);
+    // A screen that had no report shows the new one at once.
+    if (listaFechada && cd.active() && !EmEdicaoOuInclusao(cd) && cd.changeCount() == 0)
+        CarregarLista();
+    dbgrid_config_relatorios->setFocus();
+}
+
+void TFormMasterConfigRelatorios::Alterar()
+{
+    if (!Guarda(BtnAlterar))
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    ClientDataSet& cd = CDConfigRelatorios();
+    const QString id = Texto("CONFR_CODIGO_ID");
+    LiberarCampos();
+    cd.edit();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadRelatorios);
+    if (cd.active())
+        cd.locate(QStringLiteral("CONFR_CODIGO_ID"), id);
+    dbgrid_config_relatorios->setFocus();
+}
+
+void TFormMasterConfigRelatorios::Excluir()
+{
+    if (!Guarda(BtnExcluir))
+        return;
+    if (!Confirmacao(QString::fromUtf8("Deseja excluir o relatório [") + Texto("CONFR_NOME_RELATORIO") +
+                     QStringLiteral("] ?")))
+        return;
+    Aguarde(QString::fromUtf8("Excluindo relatório!"), true);
+    const QString id = Texto("CONFR_CODIGO_ID");
+    // The id goes unquoted into the SQL text: only a whole number is accepted.
+    if (!NumeroInteiro(id)) {
+        Aguarde(QString(), false);
+        throw platform::Exception(QString::fromUtf8("Identificação inválida do relatório: \"%1\".").arg(id));
+    }
+    DM().ExecutarSQL(QStringLiteral("DELETE FROM CONFIG_REL WHERE CONFR_CODIGO_ID = ") + id);
+    CDConfigRelatorios().refresh();
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::Permissoes()
+{
+    if (!Guarda(BtnPermissoes))
+        return;
+    Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
+    LiberarCampos();
+    InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
+                   QStringLiteral(" ORDER BY NOME");
+    ClientDataSet& usuarios = *DM().CDUsuarios;
+    try {
+        AbrirConsulta(usuarios, InstrucaoSQL);
+    } catch (...) {
+        Aguarde(QString(), false);
+        throw;
+    }
+    usuarios.first();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadRelNivelAcesso);
+}
+
+// ---------------------------------------------------------------- layout and output commands
+
+void TFormMasterConfigRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
+void TFormMasterConfigRelatorios::SubMenuCaminhoRelatrioClick() { Comando([this] { Caminho(); }); }
+void TFormMasterConfigRelatorios::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
+void TFormMasterConfigRelatorios::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
+void TFormMasterConfigRelatorios::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
+void TFormMasterConfigRelatorios::SubMenuVisualizarTelaClick()
+{
+    Comando([this] { EmitirRelatorio(TipoEmissao::Tela); });
+}
+void TFormMasterConfigRelatorios::SubMenuImprimirRelatorioClick()
+{
+    Comando([this] { EmitirRelatorio(TipoEmissao::Impressora); });
+}
+void TFormMasterConfigRelatorios::SubMenuGerarPDFClick()
+{
+    Comando([this] { EmitirRelatorio(TipoEmissao::PDF); });
+}
+
+void TFormMasterConfigRelatorios::EmitirRelatorio(TipoEmissao tipo)
+{
+    if (!Guarda(BtnImprimir))
+        return;
+    if (SemModelo())
+        MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('V')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para visualizar o relatório!"), true);
+    Aguarde(QStringLiteral("Abrindo consulta SQL!"), true);
+    if (m_linhasSQL.isEmpty())
+        MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), true);
+    QString alvo;
+    if (tipo == TipoEmissao::PDF) {
+        alvo = EscolherArquivoPDF();
+        if (alvo.isEmpty())
+            return;
+    }
+    CarregarDadosRelatorio(false);
+    Aguarde(QString::fromUtf8("Gerando relatório!"), true);
+    const QString caminho = CaminhoCopiaTrabalho(Texto("CONFR_NOME_ARQUIVO"));
+    try {
+        CriarPastas(CaminhoRelatorios);
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
+    }
+    MotorRelatorio::DefinirApelidosCampos();
+    GravarCopiaTrabalho(CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"))->asBytes(), caminho);
+    DesfazerAoSair desfazer{this, &TFormMasterConfigRelatorios::DesfazerFiltroChave};
+    AplicarFiltroChave(false);
+    MotorRelatorio::ConfigurarEmail();
+    MotorRelatorio::Carregar(caminho);
+    Aguarde(QString(), false);
+    switch (tipo) {
+    case TipoEmissao::Tela:
+        if (MotorRelatorio::Preparar())
+            MotorRelatorio::Visualizar();
+        break;
+    case TipoEmissao::Impressora:
+        if (MotorRelatorio::Preparar())
+            MotorRelatorio::Imprimir();
+        break;
+    case TipoEmissao::PDF:
+        if (MotorRelatorio::Preparar()) {
+            CriarPastas(PartePasta(alvo));
+            MotorRelatorio::ExportarPDF(alvo, false);
+        }
+        break;
+    }
+}
+
+void TFormMasterConfigRelatorios::Editar()
+{
+    if (!Guarda(BtnImprimir))
+        return;
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
+    CarregarDadosRelatorio(true);
+    LiberarCampos();
+    Aguarde(QString::fromUtf8("Salvando relatório!"), true);
+    try {
+        CriarPastas(CaminhoRelatorios);
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(CaminhoRelatorios, platform::errorText(e)), true);
+    }
+    QString trabalho;
+    MotorRelatorio::DefinirApelidosCampos();
+    MotorRelatorio::ConfigurarEmail();
+    DesfazerAoSair desfazer{this, &TFormMasterConfigRelatorios::DesfazerFiltroChave};
+    if (SemModelo()) {
+        // A new design, named after the time of day, in the working folder; no key filter.
+        const QString nome =
+            QStringLiteral("REL_") + platform::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".FR3");
+        MotorRelatorio::PastasDesigner(CaminhoRelatorios);
+        Aguarde(QString(), false);
+        MotorRelatorio::Limpar();
+        MotorRelatorio::DefinirNomeArquivo(CaminhoRelatorios + nome);
+        MotorRelatorio::Projetar();
+    } else {
+        const QString caminho = CaminhoCopiaTrabalho(Texto("CONFR_NOME_ARQUIVO"));
+        trabalho = caminho;
+        GravarCopiaTrabalho(CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"))->asBytes(), caminho);
+        AplicarFiltroChave(true);
+        MotorRelatorio::PastasDesigner(CaminhoRelatorios);
+        MotorRelatorio::Carregar(caminho);
+        Aguarde(QString(), false);
+        MotorRelatorio::Projetar();
+    }
+    const QString arquivo = MotorRelatorio::NomeArquivo();
+    if (!AparaTexto(arquivo).isEmpty() && ArquivoExiste(arquivo))
+        GravarArquivoRelatorio(trabalho, CaminhoExistente(arquivo));
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QString& salvo)
+{
+    const QString alvo = AlvoGravacao(trabalho, salvo);
+    Aguarde(QString::fromUtf8("Salvando relatório!"), true);
+    ClientDataSet& cd = CDConfigRelatorios();
+    try {
+        DM().ControlarTransacao(QStringLiteral("A"));
+        if (!EmEdicaoOuInclusao(cd))
+            cd.edit();
+        cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
+        cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
+        SalvarAlteracoes(cd);
+        DM().ControlarTransacao(QStringLiteral("C"));
+    } catch (const platform::SilentAbort&) {
+        DescartarEscrita();
+        throw;
+    } catch (const std::exception& e) {
+        Aguarde(QString(), false);
+        DescartarEscrita();
+        MsgAviso(QString::fromUtf8("Impossível ler o arquivo do relatório! \n") + platform::errorText(e), false);
+    }
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::Caminho()
+{
+    if (!Guarda(BtnImprimir))
+        return;
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
+    if (!SemModelo() && !Confirmacao(QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?")))
+        return;
+    const QString escolhido = EscolherArquivoCaminho();
+    if (escolhido.isEmpty())
+        return;
+    Aguarde(QString::fromUtf8("Salvando relatório!"), true);
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
+    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
+    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
+                                ? escolhido
+                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
+    if (!ArquivoExiste(arquivo))
+        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    LiberarCampos();
+    GravarArquivoRelatorio(arquivo, arquivo);
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::Duplicar()
+{
+    if (!Guarda(BtnNovo))
+        return;
+    Aguarde(QString::fromUtf8("Duplicando relatório!"), true);
+    LiberarCampos();
+    ClientDataSet& cd = CDConfigRelatorios();
+    std::unique_ptr<ClientDataSet> origem = cd.cloneCursor();
+    const QString idOrigem = Texto("CONFR_CODIGO_ID");
+    QSet<QString> ids;
+    for (origem->first(); !origem->eof(); origem->next())
+        ids.insert(origem->fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString());
+    origem->locate(QStringLiteral("CONFR_CODIGO_ID"), idOrigem);
+    try {
+        auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
+        DM().ControlarTransacao(QStringLiteral("A"));
+        cd.insert();
+        cd.fieldByName(QStringLiteral("CONFR_NOME_RELATORIO"))
+            ->setAsString(QString::fromUtf8("Cópia de ") + valor("CONFR_NOME_RELATORIO")->asString());
+        if (!valor("CONFR_NOME_ARQUIVO")->isNull())
+            cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))
+                ->setAsString(MaiusculasAscii(valor("CONFR_NOME_ARQUIVO")->asString()));
+        for (const char* nome : {"CONFR_CAMPO_CHAVE", "CONFR_FILTRAR", "CONFR_DESCRICAO", "CONFR_TELA"})
+            if (!valor(nome)->isNull())
+                cd.fieldByName(QLatin1String(nome))->setAsString(valor(nome)->asString());
+        for (const char* nome : {"CONFR_ACESSOS_USUARIO", "CONFR_ARQUIVO"})
+            if (!valor(nome)->isNull())
+                cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
+        SalvarAlteracoes(cd);
+        DM().ControlarTransacao(QStringLiteral("C"));
+        origem.reset();
+        cd.refresh();
+        LiberarCampos();
+        // The copy is the row whose id the list did not hold before.
+        for (cd.first(); !cd.eof(); cd.next())
+            if (!ids.contains(cd.fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString()))
+                break;
+        if (cd.eof())
+            cd.first();
+    } catch (const platform::SilentAbort&) {
+        origem.reset();
+        DescartarEscrita();
+        Aguarde(QString(), false);
+        throw;
+    } catch (const std::exception& e) {
+        origem.reset();
+        Aguarde(QString(), false);
+        DescartarEscrita();
+        platform::ui::current().plainMessage(platform::errorText(e));
+    }
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::Limpar()
+{
+    if (!Guarda(BtnImprimir))
+        return;
+    if (!TemPermissao(ChavePermissao(), QLatin1Char('L')))
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para limpar o relatório!"), true);
+    Aguarde(QString::fromUtf8("Limpando relatório!"), true);
+    LiberarCampos();
+    ClientDataSet& cd = CDConfigRelatorios();
+    try {
+        DM().ControlarTransacao(QStringLiteral("A"));
+        cd.edit();
+        cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->clear();
+        cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->clear();
+        SalvarAlteracoes(cd);
+        DM().ControlarTransacao(QStringLiteral("C"));
+    } catch (const platform::SilentAbort&) {
+        DescartarEscrita();
+        throw;
+    } catch (const std::exception& e) {
+        Aguarde(QString(), false);
+        DescartarEscrita();
+        platform::ui::current().plainMessage(platform::errorText(e));
+    }
+    Aguarde(QString(), false);
+}
+
+void TFormMasterConfigRelatorios::Extrair()
+{
+    if (!Guarda(BtnImprimir))
+        return;
+    const bool permitido = TemPermissao(ChavePermissao(), QLatin1Char('E'));
+    if (permitido && SemModelo())
+        MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
+    if (!permitido)
+        MsgAviso(QString::fromUtf8("Usuário sem permissão para extrair o relatório!"), true);
+    const QString escolhido = EscolherArquivoExtrair(MaiusculasAscii(Texto("CONFR_NOME_ARQUIVO")));
+    if (escolhido.isEmpty())
+        return;
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
+    Aguarde(QString::fromUtf8("Extraindo relatório!"), true);
+    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".FR3"));
+    try {
+        GravarConteudoArquivo(CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"))->asBytes(), arquivo);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(MensagemErroGravacao(arquivo, platform::errorText(e)), true);
+    }
+    Aguarde(QString(), false);
+}

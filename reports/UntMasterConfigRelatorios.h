@@ -1,0 +1,127 @@
+#pragma once
+#include "common/UntMaster.h"
+
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QGroupBox;
+class QKeyEvent;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+namespace platform::widgets {
+class DataGrid;
+class DataMemo;
+} // namespace platform::widgets
+
+// The per-screen report window (mode "T"): the reports of one calling screen (CONFIG_REL, by
+// name), run over the rows of the screen's own query, with the administrator's maintenance
+// commands and the layout and output commands on the current report.
+class TFormMasterConfigRelatorios : public TFormMaster {
+    Q_OBJECT
+public:
+    // How EmitirRelatorio outputs the report.
+    enum class TipoEmissao { Tela, Impressora, PDF };
+
+    explicit TFormMasterConfigRelatorios(QWidget* parent = nullptr);
+    ~TFormMasterConfigRelatorios() override;
+
+    // ---- controls
+    QSplitter* cxSplitter1 = nullptr; // list | buttons
+    QSplitter* cxSplitter2 = nullptr; // grid / description
+    platform::widgets::DataGrid* dbgrid_config_relatorios = nullptr;
+    platform::widgets::DataMemo* DBMemo1 = nullptr;
+    QGroupBox* GroupBoxBotoes = nullptr;
+    QWidget* PnImprimir = nullptr;
+    QToolButton* BtnImprimir = nullptr;
+    QMenu* PopupMenuImprimir = nullptr;
+    QAction* SubMenuVisualizarTela = nullptr;
+    QAction* SubMenuImprimirRelatorio = nullptr;
+    QAction* SubMenuGerarPDF = nullptr;
+    QWidget* PnAlterarRel = nullptr;
+    QPushButton* BtnAlterarRel = nullptr;
+    QWidget* PnNovo = nullptr;
+    QPushButton* BtnNovo = nullptr;
+    QWidget* PnAlterar = nullptr;
+    QPushButton* BtnAlterar = nullptr;
+    QWidget* PnExcluir = nullptr;
+    QPushButton* BtnExcluir = nullptr;
+    QWidget* PnPermissoes = nullptr;
+    QPushButton* BtnPermissoes = nullptr;
+    QWidget* PnFechar = nullptr;
+    QPushButton* BtnFechar = nullptr;
+    QMenu* RxPopupMenu1 = nullptr;
+    QAction* SubMenuEditar = nullptr;
+    QAction* SubMenuCaminhoRelatrio = nullptr;
+    QAction* SubMenuDuplicar = nullptr;
+    QAction* SubMenuLimparRelatorio = nullptr;
+    QAction* SubMenuExtrairRelatorio = nullptr;
+
+    // The calling screen's query, read once from the SQL file when the window is created.
+    const QStringList& LinhasSQL() const { return m_linhasSQL; }
+
+    // Makes every column of CDConfigRelatorios writable (the id finds the row; the rest is written).
+    void LiberarCampos();
+    // Does the user (by key) hold the letter in the current report's permission text?
+    bool TemPermissao(const QString& chaveUsuario, QChar letra);
+    // Stores the working copy (`trabalho`) or the file the designer saved (`salvo`) into the
+    // current report, in a transaction of its own.
+    void GravarArquivoRelatorio(const QString& trabalho, const QString& salvo);
+    // Preview, print or PDF of the current report over the calling screen's rows.
+    void EmitirRelatorio(TipoEmissao tipo);
+
+    // ---- handlers (each runs as one command: a silent abort ends it quietly)
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    bool FormKeyDown(QKeyEvent* tecla) override;
+    void BtnNovoClick();
+    void BtnAlterarClick();
+    void BtnExcluirClick();
+    void BtnPermissoesClick();
+    void BtnFecharClick();
+    void BtnAlterarRelClick();
+    void SubMenuCaminhoRelatrioClick();
+    void SubMenuDuplicarClick();
+    void SubMenuLimparRelatorioClick();
+    void SubMenuExtrairRelatorioClick();
+    void SubMenuVisualizarTelaClick();
+    void SubMenuImprimirRelatorioClick();
+    void SubMenuGerarPDFClick();
+
+private:
+    void CriarControles();
+    void LerArquivoSQL();
+    void CarregarLista();
+    // The list holds a current row (open and not empty).
+    bool ListaTemLinha() const;
+    bool Guarda(QWidget* botao) const;
+    bool SemModelo() const;
+    QString ChavePermissao() const;
+    // Runs the screen's query into CDDadosRelatorios; refuses when there is none or it fails.
+    void CarregarDadosRelatorio(bool editar);
+    // The key filter on CDDadosRelatorios, set for one command and undone when it ends.
+    void AplicarFiltroChave(bool testarCampoChave);
+    void DesfazerFiltroChave();
+    // Rolls back and drops every pending change of the list after a failed write.
+    void DescartarEscrita();
+
+    void Novo();
+    void Alterar();
+    void Excluir();
+    void Permissoes();
+    void Editar();
+    void Caminho();
+    void Duplicar();
+    void Limpar();
+    void Extrair();
+
+    QStringList m_linhasSQL;
+    bool m_filtroAplicado = false;
+    QString m_filtroAnterior;
+};
+
+extern TFormMasterConfigRelatorios* FormMasterConfigRelatorios;
