@@ -48,23 +48,9 @@ QString Aspas(const QString& texto)
 
 } // namespace
 
-void AbrirConsulta(platform::ClientDataSet& cd, const QString& sql)
-{
-    cd.close();
-    cd.dataRequest(sql);
-    cd.open();
-}
-
 bool EmEdicaoOuInclusao(const platform::ClientDataSet& cd)
 {
     return cd.state() == platform::DataSetState::Edit || cd.state() == platform::DataSetState::Insert;
-}
-
-void SalvarAlteracoes(platform::ClientDataSet& cd)
-{
-    if (EmEdicaoOuInclusao(cd))
-        cd.post();
-    cd.applyUpdates(0);
 }
 
 namespace MotorRelatorio {

@@ -9,16 +9,11 @@ class Field;
 } // namespace platform
 
 // Routines shared by the layout and output commands of the catalogue window and the per-screen
-// window: the data protocol, the report component's steps, the working copy, the write-back
+// window (the data protocol is in common/UCatalogo.h): the report component's steps, the working copy, the write-back
 // question, the file choices and the key filter.
 
-// The data protocol: close, send the complete SQL text as the data request, open.
-void AbrirConsulta(platform::ClientDataSet& cd, const QString& sql);
 // Edit or insert state.
 bool EmEdicaoOuInclusao(const platform::ClientDataSet& cd);
-// Posts a pending edit and applies every pending change with no error tolerance.
-void SalvarAlteracoes(platform::ClientDataSet& cd);
-
 // What the layout and output commands need of the data module's report component. Errors of
 // the engine are the component's to show; the command goes on.
 namespace MotorRelatorio {

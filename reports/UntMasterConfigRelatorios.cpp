@@ -1,5 +1,6 @@
 #include "reports/UntMasterConfigRelatorios.h"
 
+#include "common/UCatalogo.h"
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"
 #include "data/UntClienteDMGeradorRelatorios.h"
