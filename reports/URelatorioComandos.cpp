@@ -55,7 +55,14 @@ bool EmEdicaoOuInclusao(const platform::ClientDataSet& cd)
 
 namespace MotorRelatorio {
 
-void Carregar(const QString& arquivo) { R().loadFromFile(arquivo); }
+// A template that cannot be loaded ends the whole command: nothing is designed or output after it.
+void Carregar(const QString& arquivo)
+{
+    if (!R().loadFromFile(arquivo) && !R().lastError().isEmpty()) {
+        Aguarde(QString(), false);
+        throw platform::SilentAbort();
+    }
+}
 void Limpar() { R().clear(); }
 QString NomeArquivo() { return R().fileName(); }
 void DefinirNomeArquivo(const QString& arquivo) { R().setFileName(arquivo); }

@@ -220,12 +220,15 @@ void TFormGerarPDF::Executar()
 
     platform::report::Report& relatorio = *DM().frxReport1;
     MotorRelatorio::ConfigurarEmail();
-    MotorRelatorio::Carregar(caminho);
+    // Silent before the load too: nothing may wait for a click in an unattended run.
     relatorio.showPrintDialog = false;
     relatorio.showProgress = false;
     relatorio.silentMode = true;
+    const bool carregado = relatorio.loadFromFile(caminho) || relatorio.lastError().isEmpty();
 
-    if (TipoImpressao == QLatin1String("1")) {
+    if (!carregado) {
+        RegistrarFalhaMotor();
+    } else if (TipoImpressao == QLatin1String("1")) {
         MostrarSituacao(QString::fromUtf8("Imprimindo relatório!"));
         if (!relatorio.prepare() || !relatorio.print())
             RegistrarFalhaMotor();
