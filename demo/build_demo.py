@@ -107,14 +107,21 @@ def build(dest, rows=30000):
             with open(template_path, "rb") as f:
                 db.execute("UPDATE CONFIG_GERADOR_RELATORIO SET CGR_NOME_ARQUIVO = ?, CGR_ARQUIVO = ? "
                            "WHERE CGR_CODIGO_ESTRUTURADO = ?", (template.upper(), f.read(), code))
+    # The calling screen VENDAS (modes T and ID): its reports over the rows of VENDAS.SQL, each with a
+    # stored template. The first in name order, which mode ID outputs, keeps only the rows of the
+    # first row's customer (a text key).
     screen = [
-        ("VENDAS", "Vendas do Cliente", "Vendas do cliente da linha selecionada", "CLIENTE", "S"),
-        ("VENDAS", "Relação de Vendas", "Todas as vendas da consulta", "ID", "N"),
+        ("VENDAS", "Extrato do Cliente", "Vendas do cliente da primeira linha da consulta", "CLIENTE", "S",
+         "EXTRATO_CLIENTE.FR3"),
+        ("VENDAS", "Relação de Vendas da Tela", "Todas as vendas da consulta", "ID", "N", "RELACAO_TELA.FR3"),
     ]
+    with open(os.path.join(HERE, "templates", "DADOS_TELA.FR3"), "rb") as f:
+        screen_template = f.read()
     db.executemany("INSERT INTO CONFIG_REL (CONFR_TELA, CONFR_NOME_RELATORIO, CONFR_DESCRICAO, CONFR_CAMPO_CHAVE, "
-                   "CONFR_FILTRAR, CONFR_ACESSOS_USUARIO, CONFR_USUARIO_CRIACAO_ID, CONFR_DT_CRIACAO) "
-                   "VALUES (?, ?, ?, ?, ?, ?, '01', ?)",
-                   [s + (everyone, created) for s in screen])
+                   "CONFR_FILTRAR, CONFR_NOME_ARQUIVO, CONFR_ARQUIVO, CONFR_ACESSOS_USUARIO, "
+                   "CONFR_USUARIO_CRIACAO_ID, CONFR_DT_CRIACAO) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '01', ?)",
+                   [s + (screen_template, everyone, created) for s in screen])
     cubes = [
         ("01", 1, "Vendas", "Análises de vendas", None),
         ("01.01", 2, "Vendas por Região e Vendedor", "Quantidade e valor por região, vendedor e mês",

@@ -241,7 +241,13 @@ void TFormGerarPDF::Executar()
         pdf.showProgress = false;
         pdf.showDialog = false;
         pdf.defaultFolder.clear();
-        pdf.fileName = CaminhoPDF;
+        // The command line's path is stored upper-cased: its folders are found with their letters'
+        // case ignored, the file name is written upper-case; a missing folder is not created.
+        const QString pasta = PartePasta(CaminhoPDF);
+        QString pastaReal = pasta.size() > 1 ? platform::resolveCaseInsensitive(pasta.chopped(1)) : pasta;
+        if (!pastaReal.isEmpty() && !pastaReal.endsWith(u'/'))
+            pastaReal += u'/';
+        pdf.fileName = pastaReal + MaiusculasAscii(ParteNomeArquivo(CaminhoPDF));
         if (!relatorio.prepare() || !relatorio.exportTo(pdf))
             RegistrarFalhaMotor();
     } else if (TipoImpressao == QLatin1String("3")) {

@@ -47,6 +47,15 @@ private slots:
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_RELATORIO")) > 0);
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_CUBO WHERE CGC_SQL IS NOT NULL")) > 0);
         QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_REL WHERE CONFR_TELA = 'VENDAS'")) > 0);
+        // Every report of the calling screen has its template; the first in name order (the one
+        // mode "ID" outputs) is filtered by the text column CLIENTE.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_REL WHERE CONFR_ARQUIVO IS NULL")), 0);
+        cds.close();
+        cds.dataRequest(QStringLiteral("SELECT CONFR_FILTRAR, CONFR_CAMPO_CHAVE FROM CONFIG_REL WHERE CONFR_TELA = "
+                                       "'VENDAS' ORDER BY CONFR_NOME_RELATORIO"));
+        cds.open();
+        QCOMPARE(cds.fieldByName(QStringLiteral("CONFR_FILTRAR"))->asString(), QStringLiteral("S"));
+        QCOMPARE(cds.fieldByName(QStringLiteral("CONFR_CAMPO_CHAVE"))->asString(), QStringLiteral("CLIENTE"));
         // The sample templates are stored in their catalogue entries under upper-case file names.
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CONFIG_GERADOR_RELATORIO WHERE CGR_ARQUIVO IS NOT NULL "
                                       "AND CGR_NOME_ARQUIVO IN ('VENDAS_POR_CLIENTE.FR3', 'LISTA_VENDAS.FR3')")),

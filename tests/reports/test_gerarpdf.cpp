@@ -223,11 +223,13 @@ private Q_SLOTS:
         QFETCH(QStringList, ausentes);
         Inserir(QStringLiteral("Vendas"), false); // later in name order: not tried
         Inserir(QStringLiteral("Compras"), true, filtrar);
+        // The command line's path comes upper-cased: the real folder is found, the name is upper-case.
+        CaminhoPDF = MaiusculasAscii(m_saida + QStringLiteral("saida.pdf"));
         const QString erro = CapturarErro([] { GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!")); });
         QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(m_seam->modalWindows().isEmpty()); // no dialog, no preview
-        const QString texto = TextoPDF(CaminhoPDF);
+        const QString texto = TextoPDF(m_saida + QStringLiteral("SAIDA.PDF"));
         QVERIFY2(!texto.isEmpty(), qPrintable(CaminhoPDF));
         for (const QString& p : presentes)
             QVERIFY2(texto.contains(p), qPrintable(p));

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Mode "T" on the demo's calling screen: the per-screen window opens with its caption, lists the
+# screen's reports, and Esc closes it at once with exit code 0.
+EXE=${1:?executable}
+EXE=$(readlink -f "$EXE")
+SRC=${GR_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+WORK=$(mktemp -d)
+trap 'e2e_cleanup; rm -rf "$WORK"' EXIT
+export XDG_RUNTIME_DIR="$WORK/xdg"; mkdir -m 700 "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8
+
+BIN="$WORK/bin"
+mkdir -p "$BIN"
+cp "$EXE" "$BIN/gerador-relatorios"
+bash "$SRC/demo/build_demo.sh" "$BIN" 2000 >/dev/null || e2e_fail "demo build failed"
+
+cd "$BIN"
+# The calling program passes its names as it likes: the screen id in lower case finds its rows.
+./gerador-relatorios T 01 02 demo.udl vendas.sql vendas CLIENTE >"$WORK/out.log" 2>&1 &
+E2E_PID=$!
+win=$(e2e_wait_window "Gerador de Relatórios - 01.01.006" 60) || e2e_fail "the per-screen window did not open"
+title=$(xdotool getwindowname "$win")
+case "$title" in "Gerador de Relatórios - 01.01.006"*) ;; *) e2e_fail "caption: $title" ;; esac
+sleep 0.5
+e2e_key "$win" Escape
+e2e_wait_exit 60 || e2e_fail "Esc did not end the program"
+[ "$E2E_RC" = 0 ] || e2e_fail "exit code $E2E_RC"
+grep -q . "$WORK/out.log" && e2e_fail "unexpected output: $(cat "$WORK/out.log")"
+echo "ok"
