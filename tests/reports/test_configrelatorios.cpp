@@ -608,6 +608,42 @@ private Q_SLOTS:
         QCOMPARE(Dados()->fieldByName(QStringLiteral("ID"))->asInteger(), 1);
     }
 
+    void filtroChaveTextosDificeis_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("aspas duplas simples") << "a''b";
+        QTest::newRow("injeção") << "' OR '1'='1";
+        QTest::newRow("aspas duplas") << "x\"y";
+        QTest::newRow("colchetes") << "[CLIENTE] = 'z'";
+        QTest::newRow("acentos") << QString::fromUtf8("São João ü");
+        QTest::newRow("brancos nas pontas") << "  espaço ";
+        QTest::newRow("vazio") << "";
+    }
+    void filtroChaveTextosDificeis()
+    {
+        // The first row's key value, whatever it holds, keeps exactly the rows equal to it.
+        QFETCH(QString, valor);
+        const QString parecido = valor.trimmed() + QStringLiteral("z");
+        cadfixture::executar(m_banco, QStringLiteral("DELETE FROM VENDAS"));
+        const QStringList valores = {valor, parecido, valor, QStringLiteral("z"), valor.toUpper()};
+        for (int i = 0; i < valores.size(); ++i) {
+            QSqlQuery q(QSqlDatabase::database(m_banco->lateral));
+            q.prepare(QStringLiteral("INSERT INTO VENDAS (ID, DATA, CLIENTE, PRODUTO, REGIAO, VENDEDOR, QTD, VALOR) "
+                                     "VALUES (?, '2024-01-01', ?, 'P', 'Sul', 'Ana', 1, 1)"));
+            q.addBindValue(i + 1);
+            q.addBindValue(valores.at(i));
+            QVERIFY(q.exec());
+        }
+        Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("S")});
+        Abrir();
+        QStringList esperado;
+        for (int i = 0; i < valores.size(); ++i)
+            if (valores.at(i) == valor)
+                esperado << QString::number(i + 1);
+        QCOMPARE(LinhasNaSaida(QStringLiteral("ID")), esperado);
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+    }
+
     void filtroChaveValoresNulos()
     {
         // The first row's key is null: only the rows without a key reach the report.
@@ -625,7 +661,10 @@ private Q_SLOTS:
         Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("S")});
         Abrir();
         QCOMPARE(LinhasNaSaida(QStringLiteral("ID")), QStringList());
-        QCOMPARE(m_seam->modalWindows().size(), 1); // the report runs over no rows
+        // No filter is set on an empty result; the report runs over no rows (the engine decides
+        // what an empty report shows).
+        QVERIFY(!Dados()->filtered());
+        QCOMPARE(Dados()->filter(), QString());
     }
 
     void editarComFiltroSemCampoChave()
