@@ -167,6 +167,7 @@ QString EscolherArquivoCaminho()
     platform::ui::FileRequest pedido;
     pedido.title = QString::fromUtf8("Caminho Relatório");
     pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    pedido.mustExist = false; // a name without ".FR3" is completed and looked up by the caller
     return platform::ui::current().openFileName(pedido);
 }
 
