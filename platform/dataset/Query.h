@@ -49,6 +49,8 @@ public:
     sqlite3* sqliteHandle();
     // Raises the error of a statement run on the native handle, as open() would.
     [[noreturn]] void raise(const QString& databaseText) const;
+    // The rows were read through the native handle: the query counts as open until close().
+    void markActive() { m_active = true; }
     QSqlQuery& result() { return *m_query; }
 
 private:

@@ -129,6 +129,7 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
         store.defs[c].typeKnown = true;
     }
     ++store.version;
+    query.markActive();
 }
 
 } // namespace platform::detail
