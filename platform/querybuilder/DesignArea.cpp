@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -294,6 +295,21 @@ void DesignArea::showDesign(const QueryDesign& design, const QList<QList<Catalog
     QRectF r = m_scene->itemsBoundingRect().adjusted(0, 0, 200, 200);
     r.setTopLeft(QPointF(qMin<qreal>(0, r.left()), qMin<qreal>(0, r.top())));
     m_scene->setSceneRect(r);
+}
+
+void DesignArea::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        QList<int> selected;
+        for (DesignTableItem* t : m_tables)
+            if (t->isSelected())
+                selected.prepend(t->index()); // last first: indexes stay valid
+        for (int index : selected)
+            emit tableRemoved(index);
+        event->accept();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 QPointF DesignArea::columnPoint(int table, const QString& column) const

@@ -41,6 +41,9 @@ signals:
     void tableRemoved(int table);
     void tableMoved(int table, const QPoint& position);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Delete removes the selected tables
+
 private:
     friend class DesignTableItem;
     friend class DesignLinkItem;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -101,6 +102,7 @@ void QueryBuilderWindow::buildUi()
     m_grid->verticalHeader()->setVisible(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->installEventFilter(this);
     lo->addWidget(m_grid, 1);
     auto* gridButtons = new QHBoxLayout;
     m_distinct = new QCheckBox(QStringLiteral("Sem linhas repetidas (DISTINCT)"));
@@ -220,6 +222,7 @@ void QueryBuilderWindow::loadCatalogue()
         return;
     }
     try {
+        m_engine->refresh(); // tables made since the last opening show up
         m_catalogue = m_engine->tables();
         m_catalogueRead = true;
     } catch (const Exception& e) {
@@ -505,6 +508,17 @@ bool QueryBuilderWindow::runQuery()
     m_resultStatus->setText(p.more ? QStringLiteral("As primeiras %1 linhas da consulta.").arg(p.rows.size())
                                    : QStringLiteral("%1 linha(s).").arg(p.rows.size()));
     return true;
+}
+
+bool QueryBuilderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        m_grid->currentRow() >= 0) {
+        removeField(m_grid->currentRow());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- views

@@ -82,6 +82,9 @@ public:
 
     static constexpr int kPreviewRows = 100;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override; // Delete in the fields grid
+
 private:
     void buildUi();
     void loadCatalogue();

@@ -56,14 +56,12 @@ QList<SqlToken> scanSqlLine(const QString& line, int startState, int* endState)
     int i = 0;
     const int n = line.size();
     auto continued = [&](SqlTokenKind kind, int end, int openState) {
-        if (end < 0) {
-            tokens.append({kind, 0, n});
+        const int length = end < 0 ? n : end;
+        if (length > 0) // an empty line inside a comment or string has no piece
+            tokens.append({kind, 0, length});
+        if (end < 0)
             state = openState;
-            i = n;
-        } else {
-            tokens.append({kind, 0, end});
-            i = end;
-        }
+        i = length;
     };
     switch (startState) {
     case SqlInComment: {

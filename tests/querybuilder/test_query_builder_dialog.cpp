@@ -148,6 +148,7 @@ private slots:
     void resultPage();
     void gridAndAreaHandlers();
     void catalogueTexts();
+    void catalogueReadAtEachOpening();
 };
 
 void TestQueryBuilderDialog::backends_data()
@@ -498,11 +499,34 @@ void TestQueryBuilderDialog::gridAndAreaHandlers()
                             "WHERE (CLIENTES.NOME IN ('Ana', 'Bruno'))\nGROUP BY CLIENTES.NOME\nORDER BY CLIENTES.NOME DESC"));
     QVERIFY(w.runQuery());
     QCOMPARE(w.resultGrid()->rowCount(), 2);
-    w.findChild<QPushButton*>(QStringLiteral("fieldRemoveButton"))->click(); // the current field: NOME
+    w.findChild<QPushButton*>(QStringLiteral("fieldRemoveButton"))->click(); // the current field: VALOR, moved up
     QCOMPARE(w.design().fields.size(), 1);
-    w.removeTable(0);
+    QCOMPARE(w.design().fields[0].column, QStringLiteral("NOME"));
+    // Delete in the grid removes the current field; in the area, the selected tables.
+    w.setColumnChecked(0, QStringLiteral("UF"), true);
+    w.fieldGrid()->setCurrentCell(1, 1);
+    QTest::keyClick(w.fieldGrid(), Qt::Key_Delete);
+    QCOMPARE(w.design().fields.size(), 1);
+    QCOMPARE(w.design().fields[0].column, QStringLiteral("NOME"));
+    QTest::mouseClick(w.designArea()->viewport(), Qt::LeftButton, {},
+                      w.designArea()->mapFromScene(w.designArea()->titlePoint(0)));
+    QTest::keyClick(w.designArea(), Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(w.design().tables.size(), 1, 2000);
+    QCOMPARE(w.design().tables[0].name, QStringLiteral("VENDAS"));
     QCOMPARE(w.design().links.size(), 0);
     QCOMPARE(w.designArea()->tableCount(), 1);
+    // Dragging a table by its title moves it in the design.
+    const QPoint title = w.designArea()->mapFromScene(w.designArea()->titlePoint(0));
+    const QPoint before = w.design().tables[0].position;
+    QTest::mousePress(w.designArea()->viewport(), Qt::LeftButton, {}, title);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = title + QPoint(10 * step, 5 * step);
+        QMouseEvent drag(QEvent::MouseMove, at, w.designArea()->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.designArea()->viewport(), &drag);
+    }
+    QTest::mouseRelease(w.designArea()->viewport(), Qt::LeftButton, {}, title + QPoint(40, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(w.design().tables[0].position, before + QPoint(40, 20), 2000);
     w.hide();
 }
 
@@ -520,6 +544,21 @@ void TestQueryBuilderDialog::catalogueTexts()
     QCOMPARE(QueryBuilderEngine::defaultSchema(platform::DatabaseKind::SqlServer), QStringLiteral("dbo"));
     QCOMPARE(QueryBuilderEngine::defaultSchema(platform::DatabaseKind::PostgreSQL), QStringLiteral("public"));
     QCOMPARE(QueryBuilderEngine::defaultSchema(platform::DatabaseKind::SQLite), QString());
+}
+
+void TestQueryBuilderDialog::catalogueReadAtEachOpening()
+{
+    Shop s;
+    QVERIFY(s.setUp(QStringLiteral("sqlite")));
+    ScriptedInteraction ui;
+    QueryBuilderDialog dialog(s.engine.get());
+    QVERIFY(!run(dialog, ui, [](QueryBuilderWindow* w) { return w->addTable(QStringLiteral("NOVA")) >= 0; }));
+    exec(s.conn, QStringLiteral("CREATE TABLE NOVA (X INTEGER)"));
+    QVERIFY(run(dialog, ui, [](QueryBuilderWindow* w) {
+        w->setColumnChecked(w->addTable(QStringLiteral("NOVA")), QStringLiteral("X"), true);
+        return true;
+    }));
+    QCOMPARE(dialog.sqlText(), QStringLiteral("SELECT\n  NOVA.X\nFROM NOVA"));
 }
 
 QTEST_MAIN(TestQueryBuilderDialog)

@@ -60,6 +60,8 @@ void TestSqlTextEditor::scan_data()
                                                   << QStringList{"Q:\"ORDER\"", "Q:[Valor Total]", "Q:\"a\"\"b\""} << int(SqlNormal);
     QTest::newRow("accented words") << "SELECT preço FROM ação" << int(SqlNormal) << QStringList{"K:SELECT", "K:FROM"} << int(SqlNormal);
     QTest::newRow("empty") << "" << int(SqlNormal) << QStringList{} << int(SqlNormal);
+    QTest::newRow("empty line inside a comment") << "" << int(SqlInComment) << QStringList{} << int(SqlInComment);
+    QTest::newRow("empty line inside a string") << "" << int(SqlInString) << QStringList{} << int(SqlInString);
 }
 
 void TestSqlTextEditor::scan()
