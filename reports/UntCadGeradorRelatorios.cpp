@@ -30,21 +30,6 @@ QString UltimoPrefixoGeradorRelatorios;
 
 namespace {
 
-const QString kTabela = QStringLiteral("CONFIG_GERADOR_RELATORIO");
-const QString kColunaCodigo = QStringLiteral("CGR_CODIGO_ESTRUTURADO");
-const QString kColunaNome = QStringLiteral("CGR_NOME_RELATORIO");
-const QString kColunaDescricao = QStringLiteral("CGR_DESCRICAO");
-
-ClientDataSet* Dados()
-{
-    return ClienteDMGeradorRelatorios->CDGeradorRelatorios;
-}
-
-platform::Field* CampoCodigo()
-{
-    return Dados()->fieldByName(kColunaCodigo);
-}
-
 // A text value as an SQL literal: single quotes, inner quotes doubled.
 QString Literal(const QString& texto)
 {
@@ -62,25 +47,35 @@ void Consultar(ClientDataSet* dados, const QString& sql)
     dados->open();
 }
 
-// The catalogue window that opened the editor: the node to select afterwards and the tree rebuild.
-void DefinirSelecaoCatalogo(const QString& texto)
-{
-    if (FormRelatorios)
-        FormRelatorios->TextoSelecao = texto;
-}
-
-void ReconstruirCatalogo()
-{
-    if (FormRelatorios)
-        FormRelatorios->MontarMenus();
-}
-
 } // namespace
 
-TFormCadGeradorRelatorios::TFormCadGeradorRelatorios(QWidget* parent) : TFormMaster(parent)
+TFormCadGeradorRelatorios::TFormCadGeradorRelatorios(QWidget* parent)
+    : TFormCadGeradorRelatorios(
+          Cadastro{QStringLiteral("FormCadGeradorRelatorios"), QString::fromUtf8("Cadastro dos Relatórios"),
+                   ClienteDMGeradorRelatorios->CDGeradorRelatorios, ClienteDMGeradorRelatorios->DSGeradorRelatorios,
+                   QStringLiteral("CONFIG_GERADOR_RELATORIO"), QStringLiteral("CGR_CODIGO_ESTRUTURADO"),
+                   QStringLiteral("CGR_NIVEL"), QStringLiteral("CGR_NOME_RELATORIO"), QStringLiteral("CGR_DESCRICAO"),
+                   QString::fromUtf8("relatório"), QString::fromUtf8("Salvando relatório!"),
+                   &UltimoPrefixoGeradorRelatorios,
+                   // The catalogue window that opened the editor: the node to select afterwards
+                   // and the tree rebuild.
+                   [](const QString& texto) {
+                       if (FormRelatorios)
+                           FormRelatorios->TextoSelecao = texto;
+                   },
+                   [] {
+                       if (FormRelatorios)
+                           FormRelatorios->MontarMenus();
+                   }},
+          parent)
 {
-    setObjectName(QStringLiteral("FormCadGeradorRelatorios"));
-    setWindowTitle(QString::fromUtf8("Cadastro dos Relatórios"));
+}
+
+TFormCadGeradorRelatorios::TFormCadGeradorRelatorios(const Cadastro& cadastro, QWidget* parent)
+    : TFormMaster(parent), m_cadastro(cadastro)
+{
+    setObjectName(cadastro.nomeForm);
+    setWindowTitle(cadastro.legenda);
     CriarControles();
     FormCreate();
     VincularDados();
@@ -91,6 +86,7 @@ TFormCadGeradorRelatorios::~TFormCadGeradorRelatorios() = default;
 void TFormCadGeradorRelatorios::CriarControles()
 {
     auto* raiz = new QVBoxLayout(this);
+    m_raiz = raiz;
     auto* grade = new QGridLayout;
     grade->addWidget(new QLabel(QString::fromUtf8("Código:"), this), 0, 0);
     auto* linhaCodigo = new QHBoxLayout;
@@ -145,13 +141,13 @@ void TFormCadGeradorRelatorios::CriarControles()
 
 void TFormCadGeradorRelatorios::VincularDados()
 {
-    platform::DataSource* fonte = ClienteDMGeradorRelatorios->DSGeradorRelatorios;
+    platform::DataSource* fonte = m_cadastro.fonte;
     dbedit_codigo_id->setDataSource(fonte);
-    dbedit_codigo_id->setFieldName(kColunaCodigo);
+    dbedit_codigo_id->setFieldName(m_cadastro.colunaCodigo);
     dbedit_descricao->setDataSource(fonte);
-    dbedit_descricao->setFieldName(kColunaNome);
+    dbedit_descricao->setFieldName(m_cadastro.colunaNome);
     DBMemo1->setDataSource(fonte);
-    DBMemo1->setFieldName(kColunaDescricao);
+    DBMemo1->setFieldName(m_cadastro.colunaDescricao);
     using platform::ui::runCommand;
     connect(dbedit_codigo_id, &QLineEdit::textChanged, this,
             [this] { runCommand([this] { dbedit_codigo_idChange(); }); });
@@ -169,7 +165,12 @@ void TFormCadGeradorRelatorios::FormCreate()
 void TFormCadGeradorRelatorios::FormActivate()
 {
     TFormMaster::FormActivate();
-    if (Dados()->state() == DataSetState::Insert)
+    PrepararCodigo();
+}
+
+void TFormCadGeradorRelatorios::PrepararCodigo()
+{
+    if (m_cadastro.dados->state() == DataSetState::Insert)
         dbedit_codigo_id->setFocus();
     if (!m_codigoInicialTomado) {
         m_codigoInicialTomado = true;
@@ -201,7 +202,7 @@ void TFormCadGeradorRelatorios::BtnFecharClick()
 
 void TFormCadGeradorRelatorios::dbedit_codigo_idChange()
 {
-    const DataSetState estado = Dados()->state();
+    const DataSetState estado = m_cadastro.dados->state();
     if (!PanelUltimo->isHidden() && (estado == DataSetState::Edit || estado == DataSetState::Insert))
         MostrarUltimoCodigo();
 }
@@ -232,15 +233,16 @@ std::optional<QString> TFormCadGeradorRelatorios::BuscarUltimoCodigo(platform::w
     const QString compacto = CodigoCompacto(edit->text());
     const QString layout = compacto.left(2).leftJustified(2, u' ') + QStringLiteral(".  .  .  ");
     const QString prefixo = PrefixoCodigo(layout);
-    if (prefixo == UltimoPrefixoGeradorRelatorios)
+    if (prefixo == *m_cadastro.ultimoPrefixo)
         return std::nullopt;
-    UltimoPrefixoGeradorRelatorios = prefixo;
+    *m_cadastro.ultimoPrefixo = prefixo;
 
     ClientDataSet* geral = ClienteDMGeradorRelatorios->CDGeral;
     QString resultado;
     try {
-        Consultar(geral, QStringLiteral("select MAX(") + kColunaCodigo + QStringLiteral(") ") +
-                             QStringLiteral("from ") + kTabela + u' ' + QStringLiteral("where ") + kColunaCodigo +
+        Consultar(geral, QStringLiteral("select MAX(") + m_cadastro.colunaCodigo + QStringLiteral(") ") +
+                             QStringLiteral("from ") + m_cadastro.tabela + u' ' + QStringLiteral("where ") +
+                             m_cadastro.colunaCodigo +
                              QStringLiteral(" LIKE ") + Literal(prefixo + u'%'));
         if (!geral->isEmpty() && geral->fieldCount() > 0)
             resultado = geral->field(0)->asString();
@@ -275,15 +277,16 @@ QString TFormCadGeradorRelatorios::PrefixoCodigo(const QString& texto)
 bool TFormCadGeradorRelatorios::CodigoExiste(platform::widgets::DataEdit* edit)
 {
     Q_UNUSED(edit);
-    platform::Field* campo = CampoCodigo();
+    platform::Field* campo = m_cadastro.dados->fieldByName(m_cadastro.colunaCodigo);
     if (campo->isNull() || campo->asString().isEmpty())
         return false;
     const QString valor = campo->asString();
     ClientDataSet* geral2 = ClienteDMGeradorRelatorios->CDGeral2;
     bool existe = false;
     try {
-        Consultar(geral2, QStringLiteral("select ") + kColunaCodigo + QStringLiteral(" from ") + kTabela +
-                              QStringLiteral(" where ") + kColunaCodigo + QStringLiteral(" = ") + Literal(valor));
+        Consultar(geral2, QStringLiteral("select ") + m_cadastro.colunaCodigo + QStringLiteral(" from ") +
+                              m_cadastro.tabela + QStringLiteral(" where ") + m_cadastro.colunaCodigo +
+                              QStringLiteral(" = ") + Literal(valor));
         existe = !geral2->isEmpty() && geral2->fieldCount() > 0 && geral2->field(0)->asString() == valor;
     } catch (...) {
         geral2->close();
@@ -295,8 +298,8 @@ bool TFormCadGeradorRelatorios::CodigoExiste(platform::widgets::DataEdit* edit)
 
 void TFormCadGeradorRelatorios::dbedit_codigo_idExit()
 {
-    ClientDataSet* dados = Dados();
-    platform::Field* campo = CampoCodigo();
+    ClientDataSet* dados = m_cadastro.dados;
+    platform::Field* campo = dados->fieldByName(m_cadastro.colunaCodigo);
     const QString texto = dbedit_codigo_id->value();
     if (dados->state() != DataSetState::Browse && dados->state() != DataSetState::Inactive &&
         campo->asString() != texto)
@@ -309,29 +312,30 @@ void TFormCadGeradorRelatorios::dbedit_codigo_idExit()
         QMetaObject::invokeMethod(dbedit_codigo_id, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
         throw platform::SilentAbort();
     }
-    dados->fieldByName(QStringLiteral("CGR_NIVEL"))->setAsInteger(NivelCodigo(dbedit_codigo_id->value()));
+    dados->fieldByName(m_cadastro.colunaNivel)->setAsInteger(NivelCodigo(dbedit_codigo_id->value()));
 }
 
 void TFormCadGeradorRelatorios::BtnSalvarClick()
 {
-    ClientDataSet* dados = Dados();
-    Aguarde(QString::fromUtf8("Salvando relatório!"), true);
+    ClientDataSet* dados = m_cadastro.dados;
+    if (!m_cadastro.avisoSalvar.isEmpty())
+        Aguarde(m_cadastro.avisoSalvar, true);
 
     // Parent test.
-    platform::Field* campo = CampoCodigo();
+    platform::Field* campo = dados->fieldByName(m_cadastro.colunaCodigo);
     const QString valor = campo->asString();
     const int nivel = valor.size() == MascaraCodigo.size() ? NivelCodigo(valor) : NivelCodigo(valor + u' ');
     const QString pai = nivel == 9 ? CodigoAteNivel(valor, 4) : CodigoAteNivel(valor, nivel);
     ClientDataSet* geral = ClienteDMGeradorRelatorios->CDGeral;
     if (!pai.isEmpty()) {
-        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD   FROM CONFIG_GERADOR_RELATORIO  WHERE "
-                                        "CGR_CODIGO_ESTRUTURADO = ") +
+        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD   FROM ") + m_cadastro.tabela +
+                             QStringLiteral("  WHERE ") + m_cadastro.colunaCodigo + QStringLiteral(" = ") +
                              Literal(pai));
         const int quantidade = geral->fieldByName(QStringLiteral("QTD"))->asInteger();
         geral->close();
         if (quantidade < 1) {
             dbedit_codigo_id->setFocus();
-            MsgAviso(QString::fromUtf8("O código do relatório [ ") + pai +
+            MsgAviso(QString::fromUtf8("O código do ") + m_cadastro.palavra + QStringLiteral(" [ ") + pai +
                          QString::fromUtf8(" ] não existe. Informe um existente!"),
                      true);
         }
@@ -340,14 +344,15 @@ void TFormCadGeradorRelatorios::BtnSalvarClick()
     // Duplicate test, only when the code was changed in this window.
     if (dbedit_codigo_id->value() != m_codigoInicial) {
         const QString preenchido = CodigoPreenchido(valor);
-        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD FROM CONFIG_GERADOR_RELATORIO WHERE "
-                                        "CGR_CODIGO_ESTRUTURADO = ") +
+        Consultar(geral, QStringLiteral("SELECT COUNT(*) AS QTD FROM ") + m_cadastro.tabela +
+                             QStringLiteral(" WHERE ") + m_cadastro.colunaCodigo + QStringLiteral(" = ") +
                              Literal(preenchido));
         const int quantidade = geral->fieldByName(QStringLiteral("QTD"))->asInteger();
         geral->close();
         if (quantidade > 0) {
             dbedit_codigo_id->setFocus();
-            MsgAviso(QString::fromUtf8("O código do relatório [ ") + preenchido + QString::fromUtf8(" ] já existe!"),
+            MsgAviso(QString::fromUtf8("O código do ") + m_cadastro.palavra + QStringLiteral(" [ ") + preenchido +
+                         QString::fromUtf8(" ] já existe!"),
                      true);
         }
     }
@@ -357,14 +362,18 @@ void TFormCadGeradorRelatorios::BtnSalvarClick()
         dados->edit();
     const QString compacto = CortarCodigo(CodigoPreenchido(campo->asString()), QStringLiteral("."));
     campo->setAsString(compacto);
-    DefinirSelecaoCatalogo(compacto + QStringLiteral(" - ") +
-                           dados->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString());
+    AntesDeAplicar();
+    if (m_cadastro.definirSelecao)
+        m_cadastro.definirSelecao(compacto + QStringLiteral(" - ") +
+                                  dados->fieldByName(m_cadastro.colunaNome)->asString());
 
     dados->applyUpdates(0);
     dados->refresh();
     dados->close();
 
-    Aguarde(QString(), false);
-    ReconstruirCatalogo();
+    if (!m_cadastro.avisoSalvar.isEmpty())
+        Aguarde(QString(), false);
+    if (m_cadastro.reconstruir)
+        m_cadastro.reconstruir();
     Fechar();
 }

@@ -2,10 +2,17 @@
 #include "common/UntMaster.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+
+namespace platform {
+class ClientDataSet;
+class DataSource;
+} // namespace platform
 
 namespace platform::widgets {
 class DataEdit;
@@ -14,6 +21,7 @@ class DataMemo;
 
 // Record editor of one catalogue entry: structured code, name and description, on the current
 // row of CDGeradorRelatorios (insert state for New and Duplicar, edit state for Alter).
+// The cube record editor (TFormCadGeradorCubo) is the same window on the cube catalogue.
 class TFormCadGeradorRelatorios : public TFormMaster {
     Q_OBJECT
 public:
@@ -37,6 +45,36 @@ public:
     void BtnSalvarClick();
     void BtnFecharClick();
 
+protected:
+    // What differs between the catalogue editors: the entry's dataset, table and columns, the
+    // word of the messages, the save's notice (none when empty), the run's last searched prefix
+    // and the catalogue window it reports to.
+    struct Cadastro {
+        QString nomeForm;
+        QString legenda;
+        platform::ClientDataSet* dados = nullptr;
+        platform::DataSource* fonte = nullptr;
+        QString tabela;
+        QString colunaCodigo;
+        QString colunaNivel;
+        QString colunaNome;
+        QString colunaDescricao;
+        QString palavra;      // "relatório": "O código do relatório [ ..."
+        QString avisoSalvar;  // notice while saving
+        QString* ultimoPrefixo = nullptr;
+        std::function<void(const QString&)> definirSelecao; // the window's re-selection text
+        std::function<void()> reconstruir;                 // the window's tree rebuild
+    };
+    TFormCadGeradorRelatorios(const Cadastro& cadastro, QWidget* parent);
+
+    // Runs after the code is stored compact and before the re-selection text and the apply.
+    virtual void AntesDeAplicar() {}
+    // Focus to the code edit in insert state; the opening code text, taken once.
+    void PrepararCodigo();
+    // Room for controls between the description and the buttons.
+    QVBoxLayout* m_raiz = nullptr;
+    const Cadastro& cadastro() const { return m_cadastro; }
+
 private:
     void CriarControles();
     void VincularDados();
@@ -50,6 +88,7 @@ private:
     QString m_codigoInicial; // the code edit's text at the first activation
     bool m_codigoInicialTomado = false;
     QString m_ultimoResultado; // the last "Último:" result
+    Cadastro m_cadastro;
 };
 
 extern TFormCadGeradorRelatorios* FormCadGeradorRelatorios;

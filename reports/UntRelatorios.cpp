@@ -1,5 +1,6 @@
 #include "reports/UntRelatorios.h"
 
+#include "common/UCatalogo.h"
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"
 #include "data/UntClienteDMGeradorRelatorios.h"
@@ -42,8 +43,6 @@ namespace {
 
 using platform::ClientDataSet;
 
-const int PapelPosicao = Qt::UserRole + 1;
-
 TClienteDMGeradorRelatorios& DM()
 {
     if (!ClienteDMGeradorRelatorios)
@@ -57,26 +56,6 @@ template <class T> T& Ref(T* t) { return *t; }
 ClientDataSet& CDGeradorRelatorios() { return Ref(DM().CDGeradorRelatorios); }
 ClientDataSet& CDGeral() { return Ref(DM().CDGeral); }
 ClientDataSet& CDUsuarios() { return Ref(DM().CDUsuarios); }
-
-// The data protocol: close, send the complete SQL text as the data request, open.
-void AbrirConsulta(ClientDataSet& cd, const QString& sql)
-{
-    cd.close();
-    cd.dataRequest(sql);
-    cd.open();
-}
-
-bool EmEdicaoOuInclusao(const ClientDataSet& cd)
-{
-    return cd.state() == platform::DataSetState::Edit || cd.state() == platform::DataSetState::Insert;
-}
-
-void SalvarAlteracoes(ClientDataSet& cd)
-{
-    if (EmEdicaoOuInclusao(cd))
-        cd.post();
-    cd.applyUpdates(0);
-}
 
 // Runs one handler as a command of the window.
 void Comando(const std::function<void()>& acao)
@@ -145,6 +124,8 @@ void TFormRelatorios::CriarControles()
     View_Menus->setContextMenuPolicy(Qt::CustomContextMenu);
     View_Menus->setIconSize(QSize(16, 16));
     View_Menus->setMinimumSize(420, 480);
+    m_arvore.arvore = View_Menus;
+    m_arvore.imagens = ImageList1;
     esquerda->addWidget(View_Menus);
     auto* faixa = new QHBoxLayout();
     BtnExpandirArvore = new QToolButton(GroupBoxRelatorios);
@@ -327,36 +308,20 @@ void TFormRelatorios::showEvent(QShowEvent* evento)
 
 bool TFormRelatorios::FormKeyDown(QKeyEvent* tecla)
 {
-    const int k = tecla->key();
-    const bool alt = tecla->modifiers() & Qt::AltModifier;
-    struct Linha {
-        bool combina;
-        QWidget* botao;
-        void (TFormRelatorios::*comando)();
-    };
-    const Linha linhas[] = {
-        {alt && k == Qt::Key_N, BtnNovo, &TFormRelatorios::BtnNovoClick},
-        {alt && k == Qt::Key_E, BtnExcluir, &TFormRelatorios::BtnExcluirClick},
-        {alt && k == Qt::Key_A, BtnAlterar, &TFormRelatorios::BtnAlterarClick},
-        {alt && k == Qt::Key_P, BtnPermissoes, &TFormRelatorios::BtnPermissoesClick},
-        {k == Qt::Key_F2, BtnNovo, &TFormRelatorios::BtnNovoClick},
-        {k == Qt::Key_F3, BtnAlterarRel, &TFormRelatorios::BtnAlterarRelClick},
-        {k == Qt::Key_F5, BtnNovo, &TFormRelatorios::BtnNovoClick},
-        {k == Qt::Key_F6, BtnAlterar, &TFormRelatorios::BtnAlterarClick},
-        {k == Qt::Key_F7, BtnExcluir, &TFormRelatorios::BtnExcluirClick},
-        {k == Qt::Key_F8, BtnPermissoes, &TFormRelatorios::BtnPermissoesClick},
-        {k == Qt::Key_Escape, BtnFechar, &TFormRelatorios::BtnFecharClick},
-    };
-    for (const Linha& l : linhas)
-        if (l.combina && BotaoDisponivel(l.botao)) {
-            (this->*l.comando)();
-            return true;
-        }
-    if (k == Qt::Key_Escape)
-        return true; // Esc without an available "Fechar" does nothing
-    if (alt && k == Qt::Key_F4)
-        return true; // swallowed: Alt+F4 never closes the window
-    return false;
+    auto cmd = [this](void (TFormRelatorios::*comando)()) { return [this, comando] { (this->*comando)(); }; };
+    return TeclaJanelaCatalogo(tecla, {
+                                          {Qt::Key_N, true, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
+                                          {Qt::Key_E, true, BtnExcluir, cmd(&TFormRelatorios::BtnExcluirClick)},
+                                          {Qt::Key_A, true, BtnAlterar, cmd(&TFormRelatorios::BtnAlterarClick)},
+                                          {Qt::Key_P, true, BtnPermissoes, cmd(&TFormRelatorios::BtnPermissoesClick)},
+                                          {Qt::Key_F2, false, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
+                                          {Qt::Key_F3, false, BtnAlterarRel, cmd(&TFormRelatorios::BtnAlterarRelClick)},
+                                          {Qt::Key_F5, false, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
+                                          {Qt::Key_F6, false, BtnAlterar, cmd(&TFormRelatorios::BtnAlterarClick)},
+                                          {Qt::Key_F7, false, BtnExcluir, cmd(&TFormRelatorios::BtnExcluirClick)},
+                                          {Qt::Key_F8, false, BtnPermissoes, cmd(&TFormRelatorios::BtnPermissoesClick)},
+                                          {Qt::Key_Escape, false, BtnFechar, cmd(&TFormRelatorios::BtnFecharClick)},
+                                      });
 }
 
 bool TFormRelatorios::FormKeyPress(QKeyEvent* tecla)
@@ -442,88 +407,36 @@ void TFormRelatorios::MontarMenus()
 {
     Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), true);
     ClientDataSet& cd = CDGeral();
-    bool redesenhoSuspenso = false;
     try {
-        InstrucaoSQL = QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
-                                      "CONFIG_GERADOR_RELATORIO  WHERE CGR_CODIGO_ID IS NOT NULL  ORDER BY "
-                                      "CGR_CODIGO_ESTRUTURADO");
-        AbrirConsulta(cd, InstrucaoSQL);
-        View_Menus->setUpdatesEnabled(false);
-        redesenhoSuspenso = true;
-        View_Menus->clear();
-        m_ids.clear();
-        QStringList linhas;
-        const platform::Field* id = cd.fieldByName(QStringLiteral("CGR_CODIGO_ID"));
-        const platform::Field* codigo = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"));
-        const platform::Field* nome = cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"));
-        for (cd.first(); !cd.eof(); cd.next()) {
-            const QString c = CortarCodigo(RemoverNaoImprimiveis(codigo->asString()), QStringLiteral("."));
-            linhas << QString(ContarPontos(c), QLatin1Char(' ')) + c + QStringLiteral(" - ") + nome->asString();
-            m_ids << id->asString();
-        }
-        try {
-            platform::widgets::loadIndentedLines(*View_Menus, linhas);
-        } catch (...) {
-            AtualizarNos();
-            throw;
-        }
-        AtualizarNos();
-        View_Menus->setUpdatesEnabled(true);
+        AbrirConsulta(cd, QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
+                                         "CONFIG_GERADOR_RELATORIO  WHERE CGR_CODIGO_ID IS NOT NULL  ORDER BY "
+                                         "CGR_CODIGO_ESTRUTURADO"));
+        m_arvore.Montar(cd, QStringLiteral("CGR_CODIGO_ID"), QStringLiteral("CGR_CODIGO_ESTRUTURADO"),
+                        QStringLiteral("CGR_NOME_RELATORIO"));
         cd.close();
         Aguarde(QString(), false);
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
         cd.close();
-        if (redesenhoSuspenso)
-            View_Menus->setUpdatesEnabled(true);
         MsgAviso(QString::fromUtf8("Atenção ocorreu um erro na montagem dos menus \n") + platform::errorText(e),
                  true);
     }
 }
 
-void TFormRelatorios::AtualizarNos()
-{
-    // Positions in tree order, bold parents and the node pictures.
-    int posicao = 0;
-    std::function<void(QTreeWidgetItem*)> visitar = [&](QTreeWidgetItem* no) {
-        no->setData(0, PapelPosicao, posicao++);
-        for (int i = 0; i < no->childCount(); ++i)
-            visitar(no->child(i));
-    };
-    for (int i = 0; i < View_Menus->topLevelItemCount(); ++i)
-        visitar(View_Menus->topLevelItem(i));
-    QFont normal = View_Menus->font();
-    QFont negrito = normal;
-    negrito.setBold(true);
-    std::function<void(QTreeWidgetItem*)> desenhar = [&](QTreeWidgetItem* no) {
-        no->setFont(0, no->childCount() > 0 ? negrito : normal);
-        no->setIcon(0, ImageList1.value(View_MenusGetImageIndex(no)));
-        for (int i = 0; i < no->childCount(); ++i)
-            desenhar(no->child(i));
-    };
-    for (int i = 0; i < View_Menus->topLevelItemCount(); ++i)
-        desenhar(View_Menus->topLevelItem(i));
-}
-
 int TFormRelatorios::PosicaoNo(const QTreeWidgetItem* no) const
 {
-    if (!no)
-        return -1;
-    const QVariant v = no->data(0, PapelPosicao);
-    return v.isValid() ? v.toInt() : -1;
+    return m_arvore.Posicao(no);
 }
 
 QString TFormRelatorios::IdPosicao(int posicao) const
 {
-    return m_ids.value(posicao);
+    return m_arvore.Id(posicao);
 }
 
 int TFormRelatorios::View_MenusGetImageIndex(const QTreeWidgetItem* no) const
 {
-    if (no->childCount() > 0 || PosicaoNo(no) == 0)
-        return 1;
-    return 3;
+    return m_arvore.IndiceImagem(no);
 }
 
 void TFormRelatorios::View_MenusExpanded()
@@ -538,10 +451,7 @@ void TFormRelatorios::View_MenusClick()
 
 void TFormRelatorios::SelecionarMenu(const QString& texto)
 {
-    QTreeWidgetItem* no = LocalizarNo(View_Menus, texto, true);
-    View_Menus->setFocus();
-    if (no)
-        View_Menus->setCurrentItem(no);
+    m_arvore.Selecionar(texto);
 }
 
 void TFormRelatorios::BtnExpandirArvoreClick()
@@ -556,35 +466,29 @@ void TFormRelatorios::BtnFecharArvoreClick()
 
 QTreeWidgetItem* TFormRelatorios::NoSelecionado() const
 {
-    const QList<QTreeWidgetItem*> nos = View_Menus->selectedItems();
-    return nos.isEmpty() ? nullptr : nos.first();
+    return m_arvore.Selecionado();
 }
 
 bool TFormRelatorios::ArvoreTemNos() const
 {
-    return View_Menus->topLevelItemCount() > 0;
+    return m_arvore.TemNos();
 }
 
 bool TFormRelatorios::GuardaEntrada(QWidget* botao) const
 {
-    return ArvoreTemNos() && botao->isEnabled() && NoSelecionado();
+    return m_arvore.Guarda(botao);
 }
 
 // ---------------------------------------------------------------- data of the entry
 
 void TFormRelatorios::ConfigurarCampos()
 {
-    static const QStringList gravadas = {
-        QStringLiteral("CGR_CODIGO_ESTRUTURADO"), QStringLiteral("CGR_NIVEL"), QStringLiteral("CGR_NOME_RELATORIO"),
-        QStringLiteral("CGR_DESCRICAO"), QStringLiteral("CGR_NOME_ARQUIVO"), QStringLiteral("CGR_ARQUIVO"),
-        QStringLiteral("CGR_ACESSOS_USUARIO"), QStringLiteral("CGR_USUARIO_CRIACAO_ID"), QStringLiteral("CGR_DT_CRIACAO"),
-        QStringLiteral("CGR_USUARIO_ALTERACAO_ID")};
-    ClientDataSet& cd = CDGeradorRelatorios();
-    if (platform::Field* id = cd.findField(QStringLiteral("CGR_CODIGO_ID")))
-        id->setProviderFlags(platform::InWhere | platform::InKey);
-    for (const QString& nome : gravadas)
-        if (platform::Field* f = cd.findField(nome))
-            f->setProviderFlags(platform::InUpdate);
+    ConfigurarCamposCatalogo(
+        CDGeradorRelatorios(), QStringLiteral("CGR_CODIGO_ID"),
+        {QStringLiteral("CGR_CODIGO_ESTRUTURADO"), QStringLiteral("CGR_NIVEL"), QStringLiteral("CGR_NOME_RELATORIO"),
+         QStringLiteral("CGR_DESCRICAO"), QStringLiteral("CGR_NOME_ARQUIVO"), QStringLiteral("CGR_ARQUIVO"),
+         QStringLiteral("CGR_ACESSOS_USUARIO"), QStringLiteral("CGR_USUARIO_CRIACAO_ID"),
+         QStringLiteral("CGR_DT_CRIACAO"), QStringLiteral("CGR_USUARIO_ALTERACAO_ID")});
 }
 
 bool TFormRelatorios::EntradaRecarregada(const QString& aviso)
@@ -856,7 +760,7 @@ void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QStr
     }
     ClientDataSet& cd = CDGeradorRelatorios();
     try {
-        if (!EmEdicaoOuInclusao(cd))
+        if (!EmEdicao(&cd))
             cd.edit();
         cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
         cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/UCatalogo.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
@@ -119,7 +121,6 @@ protected:
 
 private:
     void CriarControles();
-    void AtualizarNos();
     QTreeWidgetItem* NoSelecionado() const;
     bool ArvoreTemNos() const;
     bool GuardaEntrada(QWidget* botao) const;
@@ -142,7 +143,7 @@ private:
     void Imprimir();
     void GerarPDF();
 
-    QStringList m_ids;     // id of the entry at each tree position
+    TArvoreCatalogo m_arvore; // the tree and the id of the entry at each tree position
     bool m_fechando = false;
     bool m_mostrada = false;
 };
