@@ -595,7 +595,7 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
         try {
             checkEncryptedTemplate(data);
         } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Não foi possível ler o relatório \"%1\": %2").arg(sourceName, e.message()));
+            throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\": %2").arg(sourceName, e.message()));
         }
         for (int attempt = 0;; ++attempt) {
             const QString password = askPassword(sourceName, attempt > 0);
@@ -618,7 +618,7 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
         try {
             data = gzipDecompress(data, kMaxTemplateSize);
         } catch (const Exception& e) {
-            throw Exception(QStringLiteral("Não foi possível ler o relatório \"%1\": %2").arg(sourceName, e.message()));
+            throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\": %2").arg(sourceName, e.message()));
         }
     }
     return data;

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QTest::newRow("gzip cut") << gz.left(gz.size() / 2) << QStringLiteral("incompleto");
         QByteArray bad = gz;
         bad[12] = char(bad[12] ^ 0x55);
-        QTest::newRow("gzip damaged") << bad << QStringLiteral("Não foi possível ler o relatório");
+        QTest::newRow("gzip damaged") << bad << QStringLiteral("Erro ao ler o relatório \"x.fr3\": O arquivo compactado está danificado");
         QTest::newRow("encrypted cut") << QByteArray("GRCRYPT1\x01", 9) << QStringLiteral("incompleto");
         QByteArray rounds = encryptTemplateBytes("x", QStringLiteral("p"));
         rounds[9] = char(0x7F);
