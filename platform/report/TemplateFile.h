@@ -11,6 +11,8 @@
 namespace platform::report {
 
 constexpr int templateFormatVersion = 1;
+// Largest length (either sign) a template file may hold: 100 m in tenths of a millimetre.
+constexpr int maxTemplateLength = 1000000;
 
 // A template file may also be stored gzip-compressed and/or encrypted (Template::storage);
 // both forms are recognised by their first bytes and read transparently.
