@@ -48,7 +48,8 @@ QByteArray ZipPackage::finish() const
             zip_source_free(buffer);
             fail("add", &error);
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        // Fast deflate: the XML parts are large and repetitive, level 1 already shrinks them ~20 times.
+        zip_set_file_compression(archive, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e.stored ? 0 : 1);
     }
     if (zip_close(archive) < 0) {
         zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
