@@ -232,6 +232,14 @@ private Q_SLOTS:
                                                     "width=\"1\" height=\"1\"><fill color=\"azul\"/></rectangle>"
                                                     "</pageHeader></bands></report>"
                                    << "não é uma cor";
+        QTest::newRow("colour of 12 bits a channel")
+            << head + page + "<bands><pageHeader height=\"1\"><rectangle left=\"0\" top=\"0\" width=\"1\" height=\"1\">"
+                             "<fill color=\"#80FF00200\"/></rectangle></pageHeader></bands></report>"
+            << "color=\"#80FF00200\" não é uma cor";
+        QTest::newRow("short colour") << head + page + "<bands><pageHeader height=\"1\"><line left=\"0\" top=\"0\" "
+                                                       "width=\"1\" height=\"0\"><pen color=\"#F00\"/></line></pageHeader>"
+                                                       "</bands></report>"
+                                      << "color=\"#F00\" não é uma cor";
         QTest::newRow("master without dataset")
             << head + page + "<bands><masterData name=\"Dados\" height=\"1\"/></bands></report>"
             << "não indica o conjunto de dados";
