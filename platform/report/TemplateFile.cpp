@@ -583,7 +583,7 @@ bool looksLikeTemplate(const QByteArray& head)
 
 namespace {
 // Stored forms: at most this much XML comes out of a compressed template.
-constexpr qsizetype kMaxTemplateSize = 256 * 1024 * 1024;
+constexpr qsizetype kMaxTemplateSize = 64 * 1024 * 1024;
 constexpr int kPasswordTries = 3;
 TemplatePasswordProvider& passwordProvider()
 {
