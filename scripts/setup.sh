@@ -13,7 +13,7 @@ PKGS=(
   libcurl4-openssl-dev python3-aiosmtpd
   libqpdf-dev
   libxlsxwriter-dev libzip-dev libgif-dev libssl-dev zlib1g-dev
-  unixodbc tdsodbc
+  unixodbc unixodbc-dev tdsodbc odbc-postgresql
   postgresql
   cups printer-driver-cups-pdf
   xvfb xauth xdotool imagemagick
