@@ -1,18 +1,36 @@
 // Exports a large prepared report (1000 pages of 40 rows by 5 columns, 200 000 texts) to
-// CSV, plain text and HTML in memory. The baseline is the floor of any such export: every
+// every text-based format in memory (GIF: 10 pages, scaled to 1000). The baseline is the floor of any such export: every
 // text appended once to one string and encoded.
 #include "platform/core/TextDecoding.h"
+#include "platform/report/PreparedReportFile.h"
 #include "platform/report/export/CsvExport.h"
+#include "platform/report/export/DbfExport.h"
+#include "platform/report/export/DocxExport.h"
+#include "platform/report/export/ExcelXmlExport.h"
+#include "platform/report/export/GifExport.h"
+#include "platform/report/export/Html4DivExport.h"
 #include "platform/report/export/HtmlExport.h"
+#include "platform/report/export/MatrixPrinterExport.h"
+#include "platform/report/export/MatrixTextExport.h"
+#include "platform/report/export/OdsExport.h"
+#include "platform/report/export/OdtExport.h"
+#include "platform/report/export/PptxExport.h"
+#include "platform/report/export/RtfExport.h"
 #include "platform/report/export/TextExport.h"
+#include "platform/report/export/XlsxExport.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace platform::report;
 
-int main()
+int main(int argc, char** argv)
 {
+    // Pictures need the font database of a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     PreparedReport r;
     r.title = QStringLiteral("Vendas");
     r.fonts.append(FontSpec{QStringLiteral("Liberation Sans"), 9});
@@ -47,12 +65,38 @@ int main()
         t.start();
         const qint64 bytes = render();
         const double ms = t.nsecsElapsed() / 1e6;
-        std::printf("%-6s %8.1f ms  %9lld bytes  %5.1fx the floor\n", name, ms, static_cast<long long>(bytes),
+        std::printf("%-12s %8.1f ms  %9lld bytes  %5.1fx the floor\n", name, ms, static_cast<long long>(bytes),
                     ms / floorMs);
     };
-    std::printf("floor  %8.1f ms  %9lld bytes\n", floorMs, static_cast<long long>(floorBytes));
+    std::printf("floor        %8.1f ms  %9lld bytes\n", floorMs, static_cast<long long>(floorBytes));
     measure("CSV", [&] { return CsvExport().render(r).size(); });
     measure("text", [&] { return TextExport().render(r).size(); });
     measure("HTML", [&] { return HtmlExport(true).render(r, QString(), nullptr).size(); });
+    measure("HTML 4 div", [&] { return Html4DivExport().render(r, QStringLiteral("vendas")).page.size(); });
+    measure("Excel XML", [&] { return ExcelXmlExport().render(r).size(); });
+    measure("XLSX", [&] { return XlsxExport().render(r).size(); });
+    measure("ODS", [&] { return OdsExport().render(r).size(); });
+    measure("ODT", [&] { return OdtExport().render(r).size(); });
+    measure("DOCX", [&] { return DocxExport().render(r).size(); });
+    measure("PPTX", [&] { return PptxExport().render(r).size(); });
+    measure("RTF", [&] { return RtfExport().render(r).size(); });
+    measure("DBF", [&] { return DbfExport().render(r).size(); });
+    measure("matrix text", [&] { return MatrixTextExport().render(r).size(); });
+    measure("matrix ESC/P", [&] { return MatrixPrinterExport().render(r).size(); });
+    measure("prepared", [&] { return serializePreparedReport(r).size(); });
+    {
+        // Pictures: 10 pages, the time scaled to 1000.
+        PreparedReport ten = r;
+        ten.pages.resize(10);
+        QElapsedTimer t;
+        t.start();
+        qint64 bytes = 0;
+        GifExport gif;
+        for (int i = 0; i < ten.pages.size(); ++i)
+            bytes += gif.renderPage(ten, i).size();
+        const double ms = t.nsecsElapsed() / 1e6 * 100;
+        std::printf("%-12s %8.1f ms  %9lld bytes  %5.1fx the floor (10 pages, x100)\n", "GIF", ms,
+                    static_cast<long long>(bytes * 100), ms / floorMs);
+    }
     return 0;
 }

@@ -107,6 +107,41 @@ TComponentesRelatorio::TComponentesRelatorio()
     frxJPEGExport1 = new ImageExport(ImageExport::Format::Jpeg);
     frxTIFFExport1 = new ImageExport(ImageExport::Format::Tiff);
     frxPNGExport1 = new ImageExport(ImageExport::Format::Png);
+    frxGIFExport1 = new GifExport();
+    frxHTML4DivExport1 = new Html4DivExport();
+    frxXMLExport1 = new ExcelXmlExport();
+    frxXMLExport1->background = true;
+    frxXLSXExport1 = new XlsxExport();
+    frxXLSXExport1->pictures = true;
+    frxXLSXExport1->openAfterExport = false;
+    frxDOCXExport1 = new DocxExport();
+    frxDOCXExport1->pictures = true;
+    frxDOCXExport1->openAfterExport = false;
+    frxPPTXExport1 = new PptxExport();
+    frxPPTXExport1->pictures = true;
+    frxPPTXExport1->openAfterExport = false;
+    frxODSExport1 = new OdsExport();
+    frxODSExport1->background = true;
+    frxODSExport1->language = QStringLiteral("en");
+    frxODSExport1->creator = QStringLiteral("Gerador de Relatórios");
+    frxODTExport1 = new OdtExport();
+    frxODTExport1->pictures = true;
+    frxODTExport1->background = true;
+    frxODTExport1->language = QStringLiteral("en");
+    frxODTExport1->creator = QStringLiteral("Gerador de Relatórios");
+    frxRTFExport1 = new RtfExport();
+    frxRTFExport1->pictures = true;
+    frxDBFExport1 = new DbfExport();
+    frxTXTExport1 = new MatrixTextExport();
+    frxTXTExport1->scaleX = 1.0;
+    frxTXTExport1->scaleY = 1.0;
+    frxTXTExport1->pageBreaks = true;
+    frxTXTExport1->emptyLines = false;
+    frxTXTExport1->leadingBlanks = false;
+    frxDotMatrixExport1 = new MatrixPrinterExport();
+    frxDotMatrixExport1->model = 0;
+    frxDotMatrixExport1->graphicFrames = false;
+    frxDotMatrixExport1->toFile = false;
 
     // The e-mail export's design values; ConfigurarEmail replaces them.
     frxMailExport1 = new MailExport();
@@ -127,9 +162,7 @@ TComponentesRelatorio::TComponentesRelatorio()
 
     // Every filter serves every preview of the process; a progress window while exporting,
     // an existing file overwritten without asking.
-    for (ExportFilter* f : QList<ExportFilter*>{frxPDFExport1, frxHTMLExport1, frxHTML5DivExport1, frxCSVExport1,
-                                                 frxSimpleTextExport1, frxBMPExport1, frxJPEGExport1, frxTIFFExport1,
-                                                 frxPNGExport1, frxMailExport1}) {
+    for (ExportFilter* f : FiltrosExportacao()) {
         f->showProgress = true;
         f->overwritePrompt = false;
         registerExportFilter(f);
@@ -145,15 +178,25 @@ TComponentesRelatorio::TComponentesRelatorio()
 
 TComponentesRelatorio::~TComponentesRelatorio()
 {
-    for (ExportFilter* f : QList<ExportFilter*>{frxPDFExport1, frxHTMLExport1, frxHTML5DivExport1, frxCSVExport1,
-                                                 frxSimpleTextExport1, frxBMPExport1, frxJPEGExport1, frxTIFFExport1,
-                                                 frxPNGExport1, frxMailExport1})
+    for (ExportFilter* f : FiltrosExportacao())
         unregisterExportFilter(f);
     delete frxReport1; // before the datasets it names
     frxReport1 = nullptr;
     m_dadosRelatorio.reset();
     DSDadosRelatorio = nullptr;
     delete frxMailExport1;
+    delete frxDotMatrixExport1;
+    delete frxTXTExport1;
+    delete frxDBFExport1;
+    delete frxRTFExport1;
+    delete frxODTExport1;
+    delete frxODSExport1;
+    delete frxPPTXExport1;
+    delete frxDOCXExport1;
+    delete frxXLSXExport1;
+    delete frxXMLExport1;
+    delete frxHTML4DivExport1;
+    delete frxGIFExport1;
     delete frxPNGExport1;
     delete frxTIFFExport1;
     delete frxJPEGExport1;
@@ -164,6 +207,15 @@ TComponentesRelatorio::~TComponentesRelatorio()
     delete frxHTMLExport1;
     delete frxPDFExport1;
     delete Designer;
+}
+
+QList<ExportFilter*> TComponentesRelatorio::FiltrosExportacao() const
+{
+    return {frxPDFExport1,      frxHTMLExport1,     frxHTML4DivExport1,   frxHTML5DivExport1, frxXMLExport1,
+            frxXLSXExport1,     frxDOCXExport1,     frxPPTXExport1,       frxODSExport1,      frxODTExport1,
+            frxRTFExport1,      frxCSVExport1,      frxSimpleTextExport1, frxTXTExport1,      frxDotMatrixExport1,
+            frxDBFExport1,      frxBMPExport1,      frxJPEGExport1,       frxTIFFExport1,     frxPNGExport1,
+            frxGIFExport1,      frxMailExport1};
 }
 
 void TComponentesRelatorio::LigarComponentesRelatorio(platform::Connection* conexao,

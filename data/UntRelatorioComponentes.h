@@ -1,6 +1,18 @@
 #pragma once
 #include "platform/report/ClientDataSetReportData.h"
 #include "platform/report/export/CsvExport.h"
+#include "platform/report/export/DbfExport.h"
+#include "platform/report/export/DocxExport.h"
+#include "platform/report/export/ExcelXmlExport.h"
+#include "platform/report/export/GifExport.h"
+#include "platform/report/export/Html4DivExport.h"
+#include "platform/report/export/MatrixPrinterExport.h"
+#include "platform/report/export/MatrixTextExport.h"
+#include "platform/report/export/OdsExport.h"
+#include "platform/report/export/OdtExport.h"
+#include "platform/report/export/PptxExport.h"
+#include "platform/report/export/RtfExport.h"
+#include "platform/report/export/XlsxExport.h"
 #include "platform/report/export/HtmlExport.h"
 #include "platform/report/export/ImageExport.h"
 #include "platform/report/export/MailExport.h"
@@ -45,6 +57,18 @@ public:
     platform::report::ImageExport* frxJPEGExport1;
     platform::report::ImageExport* frxTIFFExport1;
     platform::report::ImageExport* frxPNGExport1;
+    platform::report::GifExport* frxGIFExport1;
+    platform::report::Html4DivExport* frxHTML4DivExport1;
+    platform::report::ExcelXmlExport* frxXMLExport1;
+    platform::report::XlsxExport* frxXLSXExport1;
+    platform::report::DocxExport* frxDOCXExport1;
+    platform::report::PptxExport* frxPPTXExport1;
+    platform::report::OdsExport* frxODSExport1;
+    platform::report::OdtExport* frxODTExport1;
+    platform::report::RtfExport* frxRTFExport1;
+    platform::report::DbfExport* frxDBFExport1;
+    platform::report::MatrixTextExport* frxTXTExport1;
+    platform::report::MatrixPrinterExport* frxDotMatrixExport1;
     platform::report::MailExport* frxMailExport1;
 
     // Copies the thirteen held e-mail settings into frxMailExport1 (port 25 and time-out 60
@@ -62,6 +86,9 @@ protected:
     void LerConfiguracaoEmail();
 
 private:
+    // Every export filter, in the order of the export menu.
+    QList<platform::report::ExportFilter*> FiltrosExportacao() const;
+
     std::unique_ptr<platform::report::ClientDataSetReportData> m_dadosRelatorio;
 
     // The e-mail settings handed over in EMAIL.INI (empty until read).

@@ -106,7 +106,11 @@ void Report::showPreparedReport(QWidget* parent)
     if ((!m_isPrepared && !prepare()) || refuseEmpty())
         return;
     PreviewWindow window(m_prepared, parent);
-    window.setPrintHandler([this, &window] { print(&window); });
+    window.setPrintHandler([this, &window] {
+        if (window.openedFromFile())
+            m_prepared = window.report(); // print the pages shown
+        print(&window);
+    });
     window.setPdfExport(pdfExport());
     window.setMailExport(mailExport());
     ui::current().execModal(&window);

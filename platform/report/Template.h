@@ -137,6 +137,13 @@ struct ReportSettings {
     bool operator!=(const ReportSettings& o) const { return !(*this == o); }
 };
 
+// How a template file is stored, beside its XML (not part of it): gzip-compressed, and
+// encrypted with a password when one is set. Loading fills it; saving follows it.
+struct TemplateStorage {
+    bool compressed = false;
+    QString password;
+};
+
 // Bands are kept in the order of the file; a data section is a master data band with
 // the group headers just above it and the group footers just below it.
 struct Template {
@@ -144,6 +151,7 @@ struct Template {
     PageSettings page;
     QVector<QueryDef> queries;
     QVector<Band> bands;
+    TemplateStorage storage; // not compared: the same report stored another way
 
     const Band* findBand(const QString& name) const;
     bool operator==(const Template& o) const;

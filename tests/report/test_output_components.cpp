@@ -136,10 +136,10 @@ private Q_SLOTS:
         QVERIFY(dm->frxMailExport1->showDialog);
         // Every filter serves the previews of the process; the e-mail export is left out of the menu.
         const QList<ExportFilter*> all = registeredExportFilters();
-        QCOMPARE(all.size(), 10);
+        QCOMPARE(all.size(), 22);
         QVERIFY(all.contains(dm->frxMailExport1));
         PreviewWindow w(PreparedReport{});
-        QCOMPARE(w.exportMenuActions().size(), 9);
+        QCOMPARE(w.exportMenuActions().size(), 21);
     }
 
     // A catalogue template carries its own query, which runs on the module's connection,

@@ -1,8 +1,10 @@
 #include "platform/report/export/ReportExportSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -85,6 +87,7 @@ TextGrid buildTextGrid(const PreparedReport& report)
                 lefts.append(t.rect.left());
     const QVector<double> columns = clusterStarts(lefts);
     grid.columns = columns.size();
+    grid.columnLefts = columns;
 
     for (const PreparedPage& p : report.pages) {
         QVector<const TextItem*> items;
@@ -105,13 +108,92 @@ TextGrid buildTextGrid(const PreparedReport& report)
             if (cell.text.isEmpty()) {
                 cell.text = text;
                 cell.alignment = t->alignment;
+                cell.font = t->font;
+                cell.color = t->color;
+                if (!p.rects.isEmpty())
+                    cell.background = backgroundAt(p, t->rect.center());
             } else {
                 cell.text += QLatin1Char(' ') + text;
             }
         }
         grid.pages.append(page);
+        grid.rowTops.append(rows);
     }
     return grid;
+}
+
+FontSpec fontOf(const PreparedReport& report, int index)
+{
+    if (index >= 0 && index < report.fonts.size())
+        return report.fonts[index];
+    return FontSpec{QStringLiteral("Liberation Sans"), 10};
+}
+
+void runFileExport(const ExportFilter& filter, const PreparedReport& report, const QString& filterText,
+                   const std::function<QByteArray(const PreparedReport&)>& render)
+{
+    const QString path = exportTarget(filter, report, filterText);
+    if (path.isEmpty())
+        return;
+    Progress progress(filter.showProgress, filter.caption(), 2);
+    progress.step(0, QStringLiteral("Exportando %1 página(s)...").arg(report.pages.size()));
+    const QByteArray bytes = render(report);
+    progress.step(1, QStringLiteral("Gravando arquivo..."));
+    writeExportFile(path, bytes);
+    progress.step(2, QString());
+}
+
+QString lookKey(const FontSpec& f, int alignment, const QColor& color, const QColor& background, bool wrap)
+{
+    return QStringList{f.family,
+                       QString::number(f.pointSize),
+                       QString::number(int(f.bold) | int(f.italic) << 1 | int(f.underline) << 2 | int(f.strikeOut) << 3),
+                       QString::number(alignment),
+                       color.isValid() ? color.name(QColor::HexArgb) : QString(),
+                       background.isValid() ? background.name(QColor::HexArgb) : QString(),
+                       wrap ? QStringLiteral("w") : QString()}
+        .join(QChar(0x1F));
+}
+
+QColor backgroundAt(const PreparedPage& page, const QPointF& point)
+{
+    for (int i = page.rects.size() - 1; i >= 0; --i) {
+        const RectItem& r = page.rects[i];
+        if (r.fill.isValid() && r.fill.alpha() > 0 && r.rect.contains(point))
+            return r.fill;
+    }
+    return QColor();
+}
+
+QString xmlEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        default:
+            if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+                break;
+            if (u == 0xFFFE || u == 0xFFFF)
+                break;
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray readExportFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()));
+    return file.readAll();
 }
 
 } // namespace platform::report

@@ -2,9 +2,12 @@
 #include "platform/report/export/ExportFilter.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // Shared pieces of the file export filters.
 namespace platform::report {
@@ -26,11 +29,37 @@ struct TextGrid {
     struct Cell {
         QString text;
         int alignment = 0;
+        int font = -1;        // of the first text in the cell; -1 for an empty cell
+        QColor color;         // text colour
+        QColor background;    // fill of the frame under the text; invalid when none
     };
     int columns = 0;
     // pages -> rows -> cells (each row has `columns` cells)
     QVector<QVector<QVector<Cell>>> pages;
+    QVector<double> columnLefts;        // points, per column
+    QVector<QVector<double>> rowTops;   // points, per page and row
 };
 TextGrid buildTextGrid(const PreparedReport& report);
+
+// The fill colour of the topmost filled frame under the point, invalid when there is none.
+QColor backgroundAt(const PreparedPage& page, const QPointF& point);
+
+// The text's font, or a default one when the index is out of range.
+FontSpec fontOf(const PreparedReport& report, int index);
+
+// Runs a file export: asks for or takes the file (see exportTarget), shows the progress
+// window while `render` makes the bytes, then writes them whole. Nothing happens when the
+// user cancels the dialog.
+void runFileExport(const ExportFilter& filter, const PreparedReport& report, const QString& filterText,
+                   const std::function<QByteArray(const PreparedReport&)>& render);
+
+// A key that is equal for texts that look the same (font, alignment, colours, wrapping).
+QString lookKey(const FontSpec& font, int alignment, const QColor& color, const QColor& background, bool wrap);
+
+// Text for XML content: &, <, >, quotes escaped; characters XML cannot hold dropped.
+QString xmlEscaped(const QString& text);
+
+// The file's bytes, read back whole; throws when it cannot be read.
+QByteArray readExportFile(const QString& path);
 
 } // namespace platform::report

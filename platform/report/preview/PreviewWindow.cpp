@@ -2,6 +2,7 @@
 
 #include "platform/report/export/MailExport.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/PreparedReportFile.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
 
@@ -21,6 +22,7 @@
 namespace platform::report {
 
 namespace {
+const QString kPreparedFilter = QStringLiteral("Relatório preparado (*.rpp)");
 
 QList<ExportFilter*>& registry()
 {
@@ -118,6 +120,10 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
                                 [this] { ui::runCommand(m_print); });
     print->setVisible(false);
     bar->addAction(print);
+    bar->addAction(makeAction(QStringLiteral("actOpen"), QStringLiteral("Abrir"), QKeySequence::Open,
+                              [this] { ui::runCommand([this] { openPreparedReport(); }); }));
+    bar->addAction(makeAction(QStringLiteral("actSave"), QStringLiteral("Salvar"), QKeySequence::Save,
+                              [this] { ui::runCommand([this] { savePreparedReport(); }); }));
 
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(QStringLiteral("exportMenu"));
@@ -292,6 +298,52 @@ void PreviewWindow::runExport(ExportFilter* filter)
     ui::runCommand([&] { filter->run(m_report); });
     filter->fileName = oldName;
     filter->showDialog = oldDialog;
+}
+
+bool PreviewWindow::openPreparedReport(const QString& path)
+{
+    QString file = path;
+    if (file.isEmpty()) {
+        ui::FileRequest request;
+        request.title = QStringLiteral("Abrir relatório preparado");
+        request.filters << kPreparedFilter;
+        request.defaultSuffix = QStringLiteral("rpp");
+        file = ui::current().openFileName(request);
+        if (file.isEmpty())
+            return false;
+    }
+    PreparedReport opened = loadPreparedReport(file);
+    m_report = std::move(opened);
+    m_openedFromFile = true;
+    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("Visualização") : m_report.title);
+    m_foundPage = m_foundItem = -1;
+    m_searchPage = 0;
+    m_searchItem = -1;
+    m_page = 0;
+    pageChanged();
+    m_view->update();
+    return true;
+}
+
+bool PreviewWindow::savePreparedReport(const QString& path)
+{
+    QString file = path;
+    if (file.isEmpty()) {
+        ui::FileRequest request;
+        request.title = QStringLiteral("Salvar relatório preparado");
+        request.fileName = (m_report.title.trimmed().isEmpty() ? QStringLiteral("Relatorio") : m_report.title.trimmed()) +
+                           QStringLiteral(".rpp");
+        for (QChar& ch : request.fileName)
+            if (QStringLiteral("\\/:*?\"<>|").contains(ch))
+                ch = QLatin1Char('_');
+        request.filters << kPreparedFilter;
+        request.defaultSuffix = QStringLiteral("rpp");
+        file = ui::current().saveFileName(request);
+        if (file.isEmpty())
+            return false;
+    }
+    platform::report::savePreparedReport(m_report, file);
+    return true;
 }
 
 void PreviewWindow::setCurrentPage(int page)

@@ -29,7 +29,7 @@ QList<ExportFilter*> registeredExportFilters();
 // one), PDF and e-mail buttons, close. Run it through platform::ui::current().execModal.
 // Its actions carry object names (actPrint, actPdf, actMail, actZoomIn, actZoomOut,
 // actPageWidth, actWholePage, actFirst, actPrior, actNext, actLast, actFind,
-// actFindNext, actClose) so that keys, buttons and tests reach the same handlers.
+// actFindNext, actClose, actOpen, actSave) so that keys, buttons and tests reach the same handlers.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +61,14 @@ public:
     int foundPage() const { return m_foundPage; }
     int foundItem() const { return m_foundItem; }
 
+    // Opens a prepared report file in place of the pages shown / saves the pages shown
+    // (actOpen, actSave); an empty path asks for it. False when the dialog is cancelled;
+    // a file that cannot be read or written throws platform::Exception.
+    bool openPreparedReport(const QString& path = QString());
+    bool savePreparedReport(const QString& path = QString());
+    // True once the pages shown came from a file rather than from the report.
+    bool openedFromFile() const { return m_openedFromFile; }
+
     QAction* action(const QString& objectName) const;
     QList<QAction*> exportMenuActions() const;
 
@@ -85,6 +93,7 @@ private:
     std::function<void()> m_print;
     QList<ExportFilter*> m_exports;
     bool m_exportsSet = false;
+    bool m_openedFromFile = false;
     ExportFilter* m_pdf = nullptr;
     ExportFilter* m_mail = nullptr;
 

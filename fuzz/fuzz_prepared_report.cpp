@@ -1,0 +1,37 @@
+// Prepared report files: the reader and its checks; what it accepts is written and read again alike.
+#include "FuzzSupport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/PreparedReportFile.h"
+
+using namespace platform::report;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzsupport::initQt();
+    PreparedReport report;
+    try {
+        report = parsePreparedReport(fuzzsupport::bytes(data, size), QStringLiteral("FUZZ.RPP"));
+    } catch (const platform::Exception&) {
+        return 0;
+    }
+    PreparedReport back;
+    try {
+        back = parsePreparedReport(serializePreparedReport(report), QStringLiteral("FUZZ.RPP"));
+    } catch (const platform::Exception& e) {
+        fuzzsupport::fail("a saved prepared report cannot be read again", e.message());
+    }
+    if (back.title != report.title || back.fonts.size() != report.fonts.size() ||
+        back.images.size() != report.images.size() || back.pages.size() != report.pages.size())
+        fuzzsupport::fail("the prepared report read again differs");
+    for (int p = 0; p < report.pages.size(); ++p) {
+        const PreparedPage &a = report.pages[p], &b = back.pages[p];
+        if (a.size != b.size || a.texts.size() != b.texts.size() || a.rects.size() != b.rects.size() ||
+            a.lines.size() != b.lines.size() || a.images.size() != b.images.size())
+            fuzzsupport::fail("a page read again differs");
+        for (int i = 0; i < a.texts.size(); ++i)
+            if (a.texts[i].text != b.texts[i].text || a.texts[i].font != b.texts[i].font)
+                fuzzsupport::fail("a text read again differs");
+    }
+    return 0;
+}

@@ -1,0 +1,324 @@
+#include "platform/report/PreparedReportFile.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/TemplateProtection.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform::report {
+
+namespace {
+const QByteArray kMagic("GRPREP\r\n", 8);
+// Limits that keep a damaged file from asking for absurd amounts of memory.
+constexpr qsizetype kMaxBody = qsizetype(1) << 31;
+constexpr quint32 kMaxCount = 50000000;
+constexpr double kMaxLength = 1e6; // points
+
+class Writer {
+public:
+    void u8(quint8 v) { m_out.append(char(v)); }
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        m_out.append(b, 4);
+    }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        char b[8];
+        qToLittleEndian(bits, b);
+        m_out.append(b, 8);
+    }
+    void bytes(const QByteArray& b)
+    {
+        u32(quint32(b.size()));
+        m_out.append(b);
+    }
+    void text(const QString& s) { bytes(s.toUtf8()); }
+    void color(const QColor& c) { u32(c.isValid() ? c.rgba() : 0u), u8(c.isValid()); }
+    void rect(const QRectF& r) { f64(r.x()), f64(r.y()), f64(r.width()), f64(r.height()); }
+    void point(const QPointF& p) { f64(p.x()), f64(p.y()); }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& data, const QString& source) : m_data(data), m_source(source) {}
+    [[noreturn]] void fail() const
+    {
+        throw Exception(QStringLiteral("O relatório preparado \"%1\" está danificado.").arg(m_source));
+    }
+    void need(qsizetype n) const
+    {
+        if (n < 0 || m_data.size() - m_pos < n)
+            fail();
+    }
+    quint8 u8()
+    {
+        need(1);
+        return quint8(m_data[m_pos++]);
+    }
+    quint32 u32()
+    {
+        need(4);
+        const quint32 v = qFromLittleEndian<quint32>(m_data.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    double f64()
+    {
+        need(8);
+        const quint64 bits = qFromLittleEndian<quint64>(m_data.constData() + m_pos);
+        m_pos += 8;
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    // A length within the page's reach.
+    double length()
+    {
+        const double v = f64();
+        if (!std::isfinite(v) || std::fabs(v) > kMaxLength)
+            fail();
+        return v;
+    }
+    // A count of items that each take at least `itemSize` bytes of what is left.
+    quint32 count(qsizetype itemSize)
+    {
+        const quint32 n = u32();
+        if (n > kMaxCount || qsizetype(n) * itemSize > m_data.size() - m_pos)
+            fail();
+        return n;
+    }
+    QByteArray bytes()
+    {
+        const quint32 n = u32();
+        need(qsizetype(n));
+        const QByteArray b = m_data.mid(m_pos, qsizetype(n));
+        m_pos += n;
+        return b;
+    }
+    QString text() { return QString::fromUtf8(bytes()); }
+    QColor color()
+    {
+        const quint32 rgba = u32();
+        const bool valid = u8() != 0;
+        return valid ? QColor::fromRgba(rgba) : QColor();
+    }
+    QRectF rect()
+    {
+        const double x = length(), y = length(), w = length(), h = length();
+        return QRectF(x, y, w, h);
+    }
+    QPointF point()
+    {
+        const double x = length(), y = length();
+        return QPointF(x, y);
+    }
+    bool atEnd() const { return m_pos == m_data.size(); }
+
+private:
+    const QByteArray& m_data;
+    QString m_source;
+    qsizetype m_pos = 0;
+};
+
+QByteArray png(const QImage& image)
+{
+    QByteArray b;
+    QBuffer buffer(&b);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return b;
+}
+} // namespace
+
+QByteArray serializePreparedReport(const PreparedReport& report)
+{
+    Writer w;
+    w.text(report.title);
+    w.u32(quint32(report.fonts.size()));
+    for (const FontSpec& f : report.fonts) {
+        w.text(f.family);
+        w.f64(f.pointSize);
+        w.u8(quint8(int(f.bold) | int(f.italic) << 1 | int(f.underline) << 2 | int(f.strikeOut) << 3));
+    }
+    w.u32(quint32(report.images.size()));
+    for (const QImage& img : report.images)
+        w.bytes(img.isNull() ? QByteArray() : png(img));
+    w.u32(quint32(report.pages.size()));
+    for (const PreparedPage& p : report.pages) {
+        w.f64(p.size.width());
+        w.f64(p.size.height());
+        w.u32(quint32(p.rects.size()));
+        for (const RectItem& r : p.rects) {
+            w.rect(r.rect);
+            w.color(r.fill);
+            w.color(r.frame);
+            w.f64(r.frameWidth);
+        }
+        w.u32(quint32(p.images.size()));
+        for (const ImageItem& i : p.images) {
+            w.rect(i.rect);
+            w.u32(quint32(i.image));
+        }
+        w.u32(quint32(p.lines.size()));
+        for (const LineItem& l : p.lines) {
+            w.point(l.from);
+            w.point(l.to);
+            w.f64(l.width);
+            w.color(l.color);
+        }
+        w.u32(quint32(p.texts.size()));
+        for (const TextItem& t : p.texts) {
+            w.rect(t.rect);
+            w.text(t.text);
+            w.u32(quint32(t.font));
+            w.color(t.color);
+            w.u32(quint32(t.alignment));
+            w.u8(t.wordWrap);
+        }
+    }
+    QByteArray out = kMagic;
+    char version[2];
+    qToBigEndian(preparedReportFormatVersion, version);
+    out.append(version, 2);
+    out += gzipCompress(w.take());
+    return out;
+}
+
+PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName)
+{
+    if (!bytes.startsWith(kMagic) || bytes.size() < kMagic.size() + 2)
+        throw Exception(QStringLiteral("O arquivo \"%1\" não é um relatório preparado.").arg(sourceName));
+    const quint16 version = qFromBigEndian<quint16>(bytes.constData() + kMagic.size());
+    if (version == 0 || version > preparedReportFormatVersion)
+        throw Exception(QStringLiteral("O relatório preparado \"%1\" é de uma versão mais nova do programa (formato %2).")
+                            .arg(sourceName)
+                            .arg(version));
+    QByteArray body;
+    try {
+        body = gzipDecompress(bytes.mid(kMagic.size() + 2), kMaxBody);
+    } catch (const Exception&) {
+        throw Exception(QStringLiteral("O relatório preparado \"%1\" está danificado.").arg(sourceName));
+    }
+    Reader r(body, sourceName);
+    PreparedReport report;
+    report.title = r.text();
+    const quint32 fonts = r.count(4 + 8 + 1);
+    for (quint32 i = 0; i < fonts; ++i) {
+        FontSpec f;
+        f.family = r.text();
+        f.pointSize = r.f64();
+        if (!std::isfinite(f.pointSize) || f.pointSize <= 0 || f.pointSize > 10000)
+            r.fail();
+        const quint8 style = r.u8();
+        f.bold = style & 1;
+        f.italic = style & 2;
+        f.underline = style & 4;
+        f.strikeOut = style & 8;
+        report.fonts.append(f);
+    }
+    const quint32 images = r.count(4);
+    for (quint32 i = 0; i < images; ++i) {
+        const QByteArray data = r.bytes();
+        QImage img;
+        if (!data.isEmpty()) {
+            QBuffer buffer;
+            buffer.setData(data);
+            QImageReader reader(&buffer, "PNG");
+            if (reader.size().width() > 20000 || reader.size().height() > 20000 || !reader.read(&img))
+                r.fail();
+        }
+        report.images.append(img);
+    }
+    const quint32 pages = r.count(16 + 16);
+    report.pages.reserve(int(pages));
+    for (quint32 n = 0; n < pages; ++n) {
+        PreparedPage p;
+        const double w = r.length(), h = r.length();
+        if (w <= 0 || h <= 0)
+            r.fail();
+        p.size = QSizeF(w, h);
+        const quint32 rects = r.count(32 + 5 + 5 + 8);
+        p.rects.reserve(int(rects));
+        for (quint32 i = 0; i < rects; ++i) {
+            RectItem item;
+            item.rect = r.rect();
+            item.fill = r.color();
+            item.frame = r.color();
+            item.frameWidth = r.length();
+            p.rects.append(item);
+        }
+        const quint32 imageItems = r.count(32 + 4);
+        for (quint32 i = 0; i < imageItems; ++i) {
+            ImageItem item;
+            item.rect = r.rect();
+            const quint32 index = r.u32();
+            if (index >= quint32(report.images.size()))
+                r.fail();
+            item.image = int(index);
+            p.images.append(item);
+        }
+        const quint32 lines = r.count(32 + 8 + 5);
+        p.lines.reserve(int(lines));
+        for (quint32 i = 0; i < lines; ++i) {
+            LineItem item;
+            item.from = r.point();
+            item.to = r.point();
+            item.width = r.length();
+            item.color = r.color();
+            p.lines.append(item);
+        }
+        const quint32 texts = r.count(32 + 4 + 4 + 5 + 4 + 1);
+        p.texts.reserve(int(texts));
+        for (quint32 i = 0; i < texts; ++i) {
+            TextItem item;
+            item.rect = r.rect();
+            item.text = r.text();
+            const quint32 font = r.u32();
+            if (font >= quint32(qMax(1, int(report.fonts.size()))))
+                r.fail();
+            item.font = int(font);
+            item.color = r.color();
+            item.alignment = int(r.u32() & 0xFFFF);
+            item.wordWrap = r.u8() != 0;
+            p.texts.append(item);
+        }
+        report.pages.append(p);
+    }
+    if (!r.atEnd())
+        r.fail();
+    return report;
+}
+
+void savePreparedReport(const PreparedReport& report, const QString& path)
+{
+    const QByteArray bytes = serializePreparedReport(report);
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Não foi possível gravar o relatório preparado \"%1\": %2").arg(path, file.errorString()));
+}
+
+PreparedReport loadPreparedReport(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir o relatório preparado \"%1\": %2").arg(path, file.errorString()));
+    return parsePreparedReport(file.readAll(), path);
+}
+
+} // namespace platform::report

@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The file of a prepared report (extension "rpp"): the pages as prepared, so that they can
+// be viewed, printed and exported again without the data. Our own versioned binary format:
+// the 8 bytes "GRPREP\r\n", a 16-bit version (big-endian), then the gzip-compressed body
+// (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
+namespace platform::report {
+
+constexpr quint16 preparedReportFormatVersion = 1;
+
+QByteArray serializePreparedReport(const PreparedReport& report);
+PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);
+
+void savePreparedReport(const PreparedReport& report, const QString& path); // written whole
+PreparedReport loadPreparedReport(const QString& path);
+
+} // namespace platform::report

@@ -1,0 +1,144 @@
+#include "platform/report/export/ExcelXmlExport.h"
+
+#include "platform/report/export/ReportExportSupport.h"
+
+#include <QHash>
+
+namespace platform::report {
+
+namespace {
+QString num(double v) { return QString::number(v, 'f', 2); }
+
+QString cellText(const QString& text)
+{
+    QString out = xmlEscaped(text);
+    out.replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
+    out.remove(QLatin1Char('\r'));
+    return out;
+}
+} // namespace
+
+QByteArray ExcelXmlExport::render(const PreparedReport& report) const
+{
+    const TextGrid grid = buildTextGrid(report);
+
+    // Styles, one per look.
+    QHash<QString, QString> styleIds;
+    QString styles;
+    auto styleOf = [&](const TextGrid::Cell& cell) -> QString {
+        const FontSpec f = fontOf(report, cell.font);
+        const QColor back = background ? cell.background : QColor();
+        const QString key = lookKey(f, cell.alignment, cell.color, back, cell.text.contains(QLatin1Char('\n')));
+        auto it = styleIds.constFind(key);
+        if (it != styleIds.constEnd())
+            return *it;
+        const QString id = QStringLiteral("s%1").arg(styleIds.size() + 21);
+        styleIds.insert(key, id);
+        QString h = QStringLiteral("Left"), v = QStringLiteral("Top");
+        if (cell.alignment & Qt::AlignRight)
+            h = QStringLiteral("Right");
+        else if (cell.alignment & Qt::AlignHCenter)
+            h = QStringLiteral("Center");
+        else if (cell.alignment & Qt::AlignJustify)
+            h = QStringLiteral("Justify");
+        if (cell.alignment & Qt::AlignVCenter)
+            v = QStringLiteral("Center");
+        else if (cell.alignment & Qt::AlignBottom)
+            v = QStringLiteral("Bottom");
+        styles += QStringLiteral("<Style ss:ID=\"%1\"><Alignment ss:Horizontal=\"%2\" ss:Vertical=\"%3\"%4/>")
+                      .arg(id, h, v,
+                           cell.text.contains(QLatin1Char('\n')) ? QStringLiteral(" ss:WrapText=\"1\"") : QString());
+        styles += QStringLiteral("<Font ss:FontName=\"%1\" ss:Size=\"%2\"").arg(xmlEscaped(f.family), QString::number(f.pointSize));
+        if (f.bold)
+            styles += QStringLiteral(" ss:Bold=\"1\"");
+        if (f.italic)
+            styles += QStringLiteral(" ss:Italic=\"1\"");
+        if (f.underline)
+            styles += QStringLiteral(" ss:Underline=\"Single\"");
+        if (f.strikeOut)
+            styles += QStringLiteral(" ss:StrikeThrough=\"1\"");
+        if (cell.color.isValid())
+            styles += QStringLiteral(" ss:Color=\"%1\"").arg(cell.color.name().toUpper());
+        styles += QStringLiteral("/>");
+        if (back.isValid())
+            styles += QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(back.name().toUpper());
+        styles += QStringLiteral("</Style>\n");
+        return id;
+    };
+
+    QString table;
+    int rowCount = 0;
+    QVector<int> breaks;
+    for (int p = 0; p < grid.pages.size(); ++p) {
+        const auto& page = grid.pages[p];
+        for (int r = 0; r < page.size(); ++r) {
+            ++rowCount;
+            table += QStringLiteral("<Row ss:Index=\"%1\">").arg(rowCount);
+            for (int c = 0; c < page[r].size(); ++c) {
+                const TextGrid::Cell& cell = page[r][c];
+                if (cell.text.isEmpty())
+                    continue;
+                table += QStringLiteral("<Cell ss:Index=\"%1\" ss:StyleID=\"%2\"><Data ss:Type=\"String\">%3</Data></Cell>")
+                             .arg(c + 1)
+                             .arg(styleOf(cell), cellText(cell.text));
+            }
+            table += QStringLiteral("</Row>\n");
+        }
+        if (p + 1 < grid.pages.size() && rowCount > 0)
+            breaks.append(rowCount);
+    }
+
+    QString columns;
+    for (int c = 0; c < grid.columns; ++c) {
+        const double next = c + 1 < grid.columns ? grid.columnLefts[c + 1] : grid.columnLefts[c] + 100;
+        columns += QStringLiteral("<Column ss:Index=\"%1\" ss:Width=\"%2\"/>\n").arg(c + 1).arg(num(qMax(6.0, next - grid.columnLefts[c])));
+    }
+
+    const QSizeF size = report.pages.isEmpty() ? QSizeF(595, 842) : report.pages.first().size;
+    QString x;
+    x += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+                        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                        "xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n");
+    x += QStringLiteral("<DocumentProperties xmlns=\"urn:schemas-microsoft-com:office:office\"><Title>%1</Title>"
+                        "</DocumentProperties>\n")
+             .arg(xmlEscaped(report.title));
+    x += QStringLiteral("<Styles>\n<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Alignment ss:Vertical=\"Top\"/></Style>\n");
+    x += styles;
+    x += QStringLiteral("</Styles>\n");
+    QString sheet = report.title.trimmed().left(31);
+    for (QChar& ch : sheet)
+        if (QStringLiteral("[]:*?/\\").contains(ch))
+            ch = QLatin1Char('_');
+    if (sheet.isEmpty())
+        sheet = QStringLiteral("Relatorio");
+    x += QStringLiteral("<Worksheet ss:Name=\"%1\">\n<Table ss:ExpandedColumnCount=\"%2\" ss:ExpandedRowCount=\"%3\" "
+                        "x:FullColumns=\"1\" x:FullRows=\"1\">\n")
+             .arg(xmlEscaped(sheet))
+             .arg(qMax(1, grid.columns))
+             .arg(qMax(1, rowCount));
+    x += columns;
+    x += table;
+    x += QStringLiteral("</Table>\n<WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\"><PageSetup>");
+    if (size.width() > size.height())
+        x += QStringLiteral("<Layout x:Orientation=\"Landscape\"/>");
+    x += QStringLiteral("</PageSetup></WorksheetOptions>\n");
+    if (!breaks.isEmpty()) {
+        x += QStringLiteral("<PageBreaks xmlns=\"urn:schemas-microsoft-com:office:excel\"><RowBreaks>");
+        for (int b : breaks)
+            x += QStringLiteral("<RowBreak><Row>%1</Row></RowBreak>").arg(b);
+        x += QStringLiteral("</RowBreaks></PageBreaks>\n");
+    }
+    x += QStringLiteral("</Worksheet>\n</Workbook>\n");
+    return x.toUtf8();
+}
+
+void ExcelXmlExport::run(const PreparedReport& report)
+{
+    runFileExport(*this, report, QStringLiteral("Excel XML (*.xls *.xml)"),
+                  [this](const PreparedReport& r) { return render(r); });
+}
+
+} // namespace platform::report
