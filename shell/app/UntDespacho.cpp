@@ -1,6 +1,7 @@
 #include "shell/app/UntDespacho.h"
 
 #include "common/UFerramentas.h"
+#include "cubes/UntCuboDecisao.h"
 #include "reports/UntRelatorios.h"
 
 namespace {
@@ -18,7 +19,8 @@ void AbrirConfigRelatorios()
 
 void AbrirCuboDecisao()
 {
-    // Mode "C": the decision-cube window is not part of this build; no window opens.
+    // Mode "C": the decision-cube window, created, shown modally and released.
+    MostrarFormModal(FormCuboDecisao);
 }
 
 bool GerarRelatorio(const QString&)
