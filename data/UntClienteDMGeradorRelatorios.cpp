@@ -61,6 +61,7 @@ TClienteDMGeradorRelatorios::TClienteDMGeradorRelatorios(QObject* owner) : QObje
     Triplet(QStringLiteral("Geral"), QryGeral, PGeral, CDGeral, QString());
     Triplet(QStringLiteral("Geral2"), QryGeral2, PGeral2, CDGeral2, QString(), kTempoPlataforma);
     QryExecutar = NovaConsulta(QStringLiteral("QryExecutar"), QString());
+    fqbADOEngine1 = new platform::querybuilder::QueryBuilderEngine(Conexao);
 
     // Design settings of the providers and the audit events.
     PConfigRelatorios->onGetTableName = [this](platform::Provider& s, QString& t) { PConfigRelatoriosGetTableName(s, t); };
@@ -97,6 +98,8 @@ TClienteDMGeradorRelatorios::~TClienteDMGeradorRelatorios()
     qDeleteAll(m_conjuntos);
     qDeleteAll(m_provedores);
     qDeleteAll(m_consultas);
+    delete fqbADOEngine1;
+    fqbADOEngine1 = nullptr;
     delete Conexao;
     if (ClienteDMGeradorRelatorios == this)
         ClienteDMGeradorRelatorios = nullptr;

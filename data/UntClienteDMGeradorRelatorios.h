@@ -5,6 +5,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Query.h"
+#include "platform/querybuilder/QueryBuilderEngine.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,8 @@ public:
     platform::ClientDataSet* CDGeral2;
     // ---- command query
     platform::Query* QryExecutar;
+    // ---- the query builder's engine on Conexao (the cube window's and cube editor's builder dialogs)
+    platform::querybuilder::QueryBuilderEngine* fqbADOEngine1;
 
     // ---- report components and e-mail settings: TComponentesRelatorio (UntRelatorioComponentes)
 

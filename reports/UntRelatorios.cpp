@@ -640,8 +640,15 @@ platform::report::Report& R()
 {
     return *DM().frxReport1;
 }
-// Errors of the engine are shown by the component itself; the command goes on.
-void Carregar(const QString& arquivo) { R().loadFromFile(arquivo); }
+// Errors of the engine are shown by the component itself. A template that cannot be
+// loaded ends the whole command: nothing is designed or output after it.
+void Carregar(const QString& arquivo)
+{
+    if (!R().loadFromFile(arquivo) && !R().lastError().isEmpty()) {
+        Aguarde(QString(), false);
+        throw platform::SilentAbort();
+    }
+}
 void Limpar() { R().clear(); }
 QString NomeArquivo() { return R().fileName(); }
 void DefinirNomeArquivo(const QString& arquivo) { R().setFileName(arquivo); }

@@ -56,6 +56,16 @@ QDate hoje() { return platform::currentDateTime().date(); }
 
 QDate dataDe(double days) { return Value::dateFromDays(days); }
 
+// Longest text a function builds from a count the script gives.
+constexpr qint64 kMaxTexto = 1000000;
+
+void checarTamanho(qint64 tamanho)
+{
+    if (tamanho > kMaxTexto)
+        throw platform::script::ScriptError(
+            QStringLiteral("Texto pedido grande demais: %1 caracteres (o máximo é %2)").arg(tamanho).arg(kMaxTexto));
+}
+
 int diasDoMes(int month, int year)
 {
     if (month == 2 && QDate::isLeapYear(year))
@@ -528,7 +538,13 @@ double ProximoDiaUtil(double dData)
     return dData;
 }
 
-QString Replicate(const QString& Caracter, int Quant) { return Quant <= 0 ? QString() : Caracter.repeated(Quant); }
+QString Replicate(const QString& Caracter, int Quant)
+{
+    if (Quant <= 0)
+        return QString();
+    checarTamanho(qint64(Caracter.size()) * Quant);
+    return Caracter.repeated(Quant);
+}
 
 QString DataExtenso(double Data)
 {
@@ -539,6 +555,7 @@ QString DataExtenso(double Data)
 
 int IdadeAtual(double Nasc)
 {
+    dataDe(Nasc); // refuses a day number that is no date
     const double dias = Value::daysFromDate(hoje()) - Nasc;
     const double t = std::round(dias / 365.6 * 100) / 100;
     const int anos = int(std::trunc(t));
@@ -560,8 +577,10 @@ QString Preenche(const QString& X, const QString& Y, int Z)
     if (Z <= 0)
         return QString();
     QString r = X;
-    if (Z >= X.size())
-        r += Y.repeated(Z - X.size() + 1);
+    if (Z >= X.size() && !Y.isEmpty()) {
+        checarTamanho(Z);
+        r += Y.repeated((Z - X.size()) / Y.size() + 1);
+    }
     return r.left(Z);
 }
 
@@ -628,6 +647,7 @@ QString PadR(const QString& Text, int Tam)
 {
     if (Tam <= 0)
         return QString();
+    checarTamanho(Tam);
     return Text.leftJustified(Tam, QLatin1Char(' '), true);
 }
 
@@ -635,6 +655,7 @@ QString PadL(const QString& Text, int Tam)
 {
     if (Tam <= 0)
         return QString();
+    checarTamanho(Tam);
     QString r = Text;
     if (r.size() < Tam)
         r.prepend(QString(Tam - r.size(), QLatin1Char(' ')));
@@ -646,7 +667,10 @@ QString LeftCaracter(const QString& Text, const QString& Caracter, int Tam)
     const QString t = trimmed(Text);
     if (t.isEmpty())
         return t;
-    return (Tam > 0 ? Caracter.repeated(Tam) : QString()) + t;
+    if (Tam <= 0)
+        return t;
+    checarTamanho(qint64(Caracter.size()) * Tam + t.size());
+    return Caracter.repeated(Tam) + t;
 }
 
 QString LeftZero(const QString& Text, quint16 Tam, const QString& RetQdoVazio)
@@ -661,8 +685,8 @@ QString LeftZero(const QString& Text, quint16 Tam, const QString& RetQdoVazio)
     } else {
         if (RetQdoVazio.isEmpty())
             return QString();
-        while (t.size() < tam)
-            t.prepend(RetQdoVazio);
+        // as many copies as prepending one at a time until the length is reached
+        t = RetQdoVazio.repeated((tam + RetQdoVazio.size() - 1) / RetQdoVazio.size());
     }
     return t.left(tam);
 }

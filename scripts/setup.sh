@@ -11,6 +11,7 @@ PKGS=(
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   poppler-utils
   libcurl4-openssl-dev python3-aiosmtpd
+  libqpdf-dev
   unixodbc tdsodbc
   postgresql
   cups printer-driver-cups-pdf

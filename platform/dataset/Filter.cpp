@@ -163,8 +163,17 @@ private:
     static QVariant typed(const RowStore& store, int col, const QVariant& v)
     {
         bool ok = false;
-        const QVariant c = convertTo(store.cols[col].type(), v, &ok);
-        return ok ? c : v;
+        const DataType type = store.cols[col].type();
+        const QVariant c = convertTo(type, v, &ok);
+        if (ok)
+            return c;
+        // a number that is no 64-bit integer (a fraction, 1e300) compares as a real
+        if (type == DataType::Integer) {
+            const QVariant d = convertTo(DataType::Float, v, &ok);
+            if (ok)
+                return d;
+        }
+        return v;
     }
     static QVariant value(const RowStore& store, int slot, const Operand& o)
     {
@@ -198,6 +207,12 @@ private:
     std::shared_ptr<FilterExpr> m_a, m_b;
 };
 
+// A condition with its height: evaluation recurses that deep, so the parser limits it.
+struct Parsed {
+    std::shared_ptr<FilterExpr> expr;
+    int height = 1;
+};
+
 class Parser {
 public:
     Parser(const QString& text, const RowStore& store) : m_text(text), m_lex(text), m_store(store) { advance(); }
@@ -207,42 +222,61 @@ public:
         auto e = parseOr();
         if (m_tok.kind != Tok::End)
             fail(QStringLiteral("\"%1\" inesperado").arg(m_tok.text));
-        return e;
+        return e.expr;
     }
 
 private:
+    static constexpr int maxNesting = 256;
+    static constexpr int maxHeight = 1000;
+
     [[noreturn]] void fail(const QString& why)
     {
-        throw Exception(QStringLiteral("Filtro inválido (%1): %2").arg(why, m_text));
+        const QString shown = m_text.size() > 200 ? m_text.left(200) + QStringLiteral("...") : m_text;
+        throw Exception(QStringLiteral("Filtro inválido (%1): %2").arg(why, shown));
+    }
+    Parsed logic(Logic::Op op, const Parsed& a, const Parsed& b = {})
+    {
+        Parsed r{std::make_shared<Logic>(op, a.expr, b.expr), qMax(a.height, b.height) + 1};
+        if (r.height > maxHeight)
+            fail(QStringLiteral("condições encadeadas demais"));
+        return r;
     }
     void advance() { m_tok = m_lex.next(); }
     bool keyword(const char* k) const
     {
         return m_tok.kind == Tok::Ident && m_tok.text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
     }
-    std::shared_ptr<FilterExpr> parseOr()
+    Parsed parseOr()
     {
-        auto a = parseAnd();
+        Parsed a = parseAnd();
         while (keyword("OR")) {
             advance();
-            a = std::make_shared<Logic>(Logic::Or, a, parseAnd());
+            a = logic(Logic::Or, a, parseAnd());
         }
         return a;
     }
-    std::shared_ptr<FilterExpr> parseAnd()
+    Parsed parseAnd()
     {
-        auto a = parseNot();
+        Parsed a = parseNot();
         while (keyword("AND")) {
             advance();
-            a = std::make_shared<Logic>(Logic::And, a, parseNot());
+            a = logic(Logic::And, a, parseNot());
         }
         return a;
     }
-    std::shared_ptr<FilterExpr> parseNot()
+    Parsed parseNot()
+    {
+        if (++m_nesting > maxNesting)
+            fail(QStringLiteral("parênteses ou NOT aninhados demais"));
+        Parsed r = parseNotInner();
+        --m_nesting;
+        return r;
+    }
+    Parsed parseNotInner()
     {
         if (keyword("NOT")) {
             advance();
-            return std::make_shared<Logic>(Logic::Not, parseNot());
+            return logic(Logic::Not, parseNot());
         }
         if (m_tok.kind == Tok::LParen) {
             advance();
@@ -252,7 +286,7 @@ private:
             advance();
             return e;
         }
-        return parseCompare();
+        return {parseCompare()};
     }
     Operand parseOperand()
     {
@@ -319,6 +353,7 @@ private:
     Lexer m_lex;
     const RowStore& m_store;
     Token m_tok;
+    int m_nesting = 0;
 };
 
 } // namespace

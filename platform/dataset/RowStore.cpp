@@ -123,6 +123,11 @@ DataType typeOfMeta(int id, bool* known)
     }
 }
 
+namespace {
+// Whole doubles that a 64-bit integer holds (NaN and the infinities do not).
+bool fitsInt64(double d) { return d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
+} // namespace
+
 QVariant convertTo(DataType type, const QVariant& v, bool* ok)
 {
     bool dummy = true;
@@ -149,15 +154,21 @@ QVariant convertTo(DataType type, const QVariant& v, bool* ok)
             qlonglong n = t.toLongLong(&good);
             if (!good) {
                 const double d = parseDouble(t, &good);
-                if (good && std::floor(d) == d)
+                if (good && std::floor(d) == d && fitsInt64(d))
                     n = static_cast<qlonglong>(d);
                 else
                     good = false;
             }
             return good ? QVariant(n) : nullOf(type);
         }
-        if (id == QMetaType::Double || id == QMetaType::Float)
-            return QVariant(static_cast<qlonglong>(std::llround(v.toDouble())));
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double d = std::round(v.toDouble());
+            if (!fitsInt64(d)) {
+                good = false;
+                return nullOf(type);
+            }
+            return QVariant(static_cast<qlonglong>(d));
+        }
         return QVariant(v.toLongLong(&good));
     }
     case DataType::Float:

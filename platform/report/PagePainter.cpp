@@ -99,6 +99,7 @@ bool TextLayoutCache::shapeSimple(const QString& text, int id, double wrap, Layo
     run.setUnderline(f.underline());
     run.setStrikeOut(f.strikeOut());
     Line line;
+    line.length = int(text.size());
     line.width = x / shapeScale;
     line.runs.append(run);
     out->lines.append(line);
@@ -158,6 +159,8 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
         const QTextLine line = tl.lineAt(i);
         Line& l = result.lines[i];
         l.top = line.y() / shapeScale;
+        l.start = line.textStart();
+        l.length = line.textLength();
         l.width = line.naturalTextWidth() / shapeScale;
         l.runs = line.glyphRuns();
         result.width = qMax(result.width, l.width);

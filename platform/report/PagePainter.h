@@ -20,6 +20,8 @@ public:
     struct Line {
         double top = 0;           // of the line, from the text's top
         double width = 0;         // natural width of the line
+        int start = 0;            // the line's characters in the text (line breaks "\r\n" count as one)
+        int length = 0;
         QVector<QGlyphRun> runs;  // relative to the text's top-left corner, in tenths of a point
     };
     struct Layout {

@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace platform::report {
 
 namespace {
@@ -46,6 +48,7 @@ void Report::clear()
     m_fileName.clear();
     m_prepared = PreparedReport();
     m_isPrepared = false;
+    m_loadFailed = false;
 }
 
 bool Report::loadFromFile(const QString& fileName)
@@ -54,24 +57,31 @@ bool Report::loadFromFile(const QString& fileName)
     m_lastError.clear();
     if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile())
         return false;
-    return guarded([&] {
+    const bool ok = guarded([&] {
         m_template = loadTemplate(fileName);
         m_fileName = fileName;
     });
+    m_loadFailed = !ok;
+    return ok;
 }
 
 bool Report::saveToFile(const QString& fileName)
 {
-    return guarded([&] {
+    const bool ok = guarded([&] {
         saveTemplate(m_template, fileName);
         m_fileName = fileName;
     });
+    if (ok)
+        m_loadFailed = false;
+    return ok;
 }
 
 bool Report::prepare()
 {
     m_prepared = PreparedReport();
     m_isPrepared = false;
+    if (m_loadFailed)
+        return false; // the load's error was told already; lastError() keeps it
     return guarded([&] {
         Progress progress(showProgress, QStringLiteral("Preparando relatório..."));
         ReportEngine engine;
@@ -93,7 +103,7 @@ bool Report::prepare()
 
 void Report::showPreparedReport(QWidget* parent)
 {
-    if (!m_isPrepared && !prepare())
+    if ((!m_isPrepared && !prepare()) || refuseEmpty())
         return;
     PreviewWindow window(m_prepared, parent);
     window.setPrintHandler([this, &window] { print(&window); });
@@ -110,7 +120,7 @@ void Report::showReport(QWidget* parent)
 
 bool Report::print(QWidget* parent)
 {
-    if (!m_isPrepared && !prepare())
+    if ((!m_isPrepared && !prepare()) || refuseEmpty())
         return false;
     bool printed = false;
     const bool ok = guarded([&] {
@@ -126,7 +136,7 @@ bool Report::print(QWidget* parent)
 
 bool Report::exportTo(ExportFilter& filter)
 {
-    if (!m_isPrepared && !prepare())
+    if ((!m_isPrepared && !prepare()) || refuseEmpty())
         return false;
     return guarded([&] { filter.run(m_prepared); });
 }
@@ -140,6 +150,7 @@ bool Report::design()
     }
     const bool ok = guarded([&] { designerHook()(*this, m_designer); });
     m_isPrepared = false;
+    m_loadFailed = false; // what the designer holds now is the report
     return ok;
 }
 
@@ -190,6 +201,26 @@ bool Report::guarded(const std::function<void()>& step)
         reportError(errorText(e));
     }
     return false;
+}
+
+bool Report::refuseEmpty()
+{
+    if (!m_prepared.pages.isEmpty())
+        return false;
+    m_lastError = QStringLiteral("O relatório está vazio.");
+    if (silentMode) {
+        std::fprintf(stderr, "%s\n", m_lastError.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return true;
+    }
+    ui::MessageRequest r;
+    r.title = QStringLiteral("Aviso");
+    r.text = m_lastError;
+    r.kind = ui::DialogKind::Information;
+    r.buttons = {ui::ModalResult::Ok};
+    r.defaultButton = ui::ModalResult::Ok;
+    ui::current().message(r);
+    return true;
 }
 
 void Report::reportError(const QString& text)

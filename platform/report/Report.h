@@ -43,7 +43,8 @@ public:
 
     // --- the template ---
     // Clears the report, then loads the file. A missing file is no error (false, report
-    // left empty); an unreadable one is reported and answers false.
+    // left empty); an unreadable one is reported and answers false, and until another
+    // template is loaded, designed or the report cleared, nothing is prepared or output.
     bool loadFromFile(const QString& fileName);
     // Writes the template to the file (the designer's save); false when it fails.
     bool saveToFile(const QString& fileName);
@@ -55,7 +56,9 @@ public:
     const Template& reportTemplate() const { return m_template; }
 
     // --- output ---
-    // Prepares the pages afresh; false on an error of the engine.
+    // Prepares the pages afresh; false on an error of the engine or after a failed load.
+    // Preview, print and export of a report with no pages output nothing: the user is told
+    // that the report is empty (standard error in silent mode) and they answer false.
     bool prepare();
     bool isPrepared() const { return m_isPrepared; }
     const PreparedReport& preparedReport() const { return m_prepared; }
@@ -115,11 +118,14 @@ private:
     // Runs one engine step: errors end up in lastError() and, unless silent, a message box.
     bool guarded(const std::function<void()>& step);
     void reportError(const QString& text);
+    // True (after telling so) when the prepared report has no pages.
+    bool refuseEmpty();
 
     Template m_template;
     QString m_fileName;
     PreparedReport m_prepared;
     bool m_isPrepared = false;
+    bool m_loadFailed = false;
     QString m_lastError;
     std::unique_ptr<script::Scope> m_scope;
     UserFunctionHandler m_userFunction;

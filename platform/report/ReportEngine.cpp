@@ -599,14 +599,181 @@ private:
             ~Depth() { --d; }
         } depth(m_depth);
         double height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
-        if (mayBreak && m_y + height > m_footerTop + fitTolerance && m_y > m_contentTop + fitTolerance) {
-            finishPage();
-            startPage();
-            // Again on the new page: texts may show the page number.
-            height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
+        if (mayBreak && m_y + height > m_footerTop + fitTolerance) {
+            // A band that fits on a page of its own starts one; a taller one is split from here.
+            const double pageRoom = m_footerTop - m_top - (m_pageHeader ? toPoints(m_pageHeader->band->height) : 0);
+            if (height <= pageRoom + fitTolerance && m_y > m_contentTop + fitTolerance) {
+                finishPage();
+                startPage();
+                // Again on the new page: texts may show the page number.
+                height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
+            }
+            if (m_y + height > m_footerTop + fitTolerance) {
+                placeSplit(cb, buffers, height);
+                return;
+            }
         }
         place(cb, buffers.deferredParts, buffers.texts, buffers.heights);
         m_y += height;
+    }
+
+    // ------------------------------------------------------------ bands split over pages
+
+    // The lines of a text object as laid out (band-relative tops), or none when the text
+    // is kept whole: one line, or a text that waits for the page count.
+    struct TextLines {
+        bool split = false; // frames cut at any point, texts between lines
+        QString text; // "\r\n" as "\n", the positions of the layout's lines
+        QVector<double> tops, bottoms;
+        QVector<int> starts, lengths;
+    };
+
+    TextLines textLines(const CompiledObject& c, const QString& text, double height)
+    {
+        TextLines out;
+        const ReportObject& o = *c.object;
+        out.split = o.kind == ObjectKind::Rectangle || (o.kind == ObjectKind::Text && !c.deferred);
+        if (!out.split || text.isEmpty())
+            return out;
+        out.text = text;
+        out.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const auto& layout = m_cache.layout(out.text, m_out.fonts[c.font], o.wordWrap ? toPoints(o.width) : -1.0,
+                                            o.hAlign == HAlign::Justify);
+        const double top = toPoints(o.top);
+        for (int k = 0; k < layout.lines.size(); ++k) {
+            const auto& line = layout.lines[k];
+            if (k > 0 && line.top > height + 0.5)
+                break; // below the object: never drawn
+            const double bottom = k + 1 < layout.lines.size() ? layout.lines[k + 1].top : layout.height;
+            out.tops << top + line.top;
+            out.bottoms << top + bottom;
+            out.starts << line.start;
+            out.lengths << line.length;
+        }
+        return out;
+    }
+
+    // Where each object of a band being split has got to. Positions are band-relative and
+    // "effective": an object's content after a line pushed to the next page is `delta` lower.
+    struct SplitState {
+        double delta = 0;
+        int next = 0; // first text line not placed yet
+    };
+
+    // Places what of the band lies in [from, to) (effective positions), at m_y.
+    void placePart(const CompiledBand& cb, const BandBuffers& b, const QVector<TextLines>& lines,
+                   QVector<SplitState>& state, double from, double to, bool first, bool last)
+    {
+        PreparedPage& page = m_out.pages.last();
+        const int pageIndex = m_out.pages.size() - 1;
+        const double shift = m_y - from; // effective position to page position
+        auto startsHere = [&](double top) {
+            return (first || top >= from - fitTolerance) && (last || top < to - fitTolerance);
+        };
+        for (int i = 0; i < cb.objects.size(); ++i) {
+            const CompiledObject& c = cb.objects[i];
+            const ReportObject& o = *c.object;
+            SplitState& st = state[i];
+            const double top = toPoints(o.top), bottom = top + b.heights[i] + st.delta;
+            if (!lines[i].split) {
+                if (!startsHere(top + st.delta))
+                    continue;
+                const double savedY = m_y;
+                m_y = shift + st.delta; // placeOne puts band-relative positions below m_y
+                placeOne(page, pageIndex, c, b.deferredParts.value(i), b.texts[i], b.heights[i]);
+                m_y = savedY;
+                continue;
+            }
+            const double x = m_left + toPoints(o.left), w = toPoints(o.width);
+            const double partTop = qMax(top, from), partBottom = last ? bottom : qMin(bottom, to);
+            if (partBottom > partTop + fitTolerance)
+                placeFrame(page, QRectF(x, partTop + shift, w, partBottom - partTop), o);
+            if (o.kind != ObjectKind::Text)
+                continue;
+            const TextLines& t = lines[i];
+            const int firstLine = st.next;
+            int lastLine = firstLine - 1;
+            while (lastLine + 1 < t.tops.size() && (last || t.tops[lastLine + 1] + st.delta < to - fitTolerance))
+                ++lastLine;
+            if (lastLine < firstLine)
+                continue;
+            st.next = lastLine + 1;
+            const bool whole = firstLine == 0 && lastLine == t.tops.size() - 1;
+            const double textTop = firstLine == 0 ? top : t.tops[firstLine] + st.delta;
+            const double textBottom = qMax(partBottom, t.bottoms[lastLine] + st.delta);
+            TextItem item;
+            item.rect = QRectF(x, textTop + shift, w, textBottom - textTop);
+            if (whole) {
+                item.text = b.texts[i];
+                item.alignment = c.alignment;
+            } else {
+                const int start = t.starts[firstLine];
+                item.text = t.text.mid(start, t.starts[lastLine] + t.lengths[lastLine] - start);
+                while (!item.text.isEmpty() && item.text.back().isSpace())
+                    item.text.chop(1);
+                item.alignment = (c.alignment & ~int(Qt::AlignVertical_Mask)) | Qt::AlignTop;
+            }
+            item.font = c.font;
+            item.color = o.font.color;
+            item.wordWrap = o.wordWrap;
+            page.texts.append(item);
+        }
+    }
+
+    // A band taller than the room left: each page takes what fits of it; a text line, picture
+    // or line that would be cut goes whole to the next page (with what follows it in its object).
+    void placeSplit(const CompiledBand& cb, const BandBuffers& b, double height)
+    {
+        const int n = cb.objects.size();
+        QVector<TextLines> lines(n);
+        for (int i = 0; i < n; ++i)
+            lines[i] = textLines(cb.objects[i], b.texts[i], b.heights[i]);
+        QVector<SplitState> state(n);
+        auto used = [&] { // the bottom of the lowest object; empty room below it is not carried over
+            double u = 0;
+            for (int i = 0; i < n; ++i)
+                u = qMax(u, toPoints(cb.objects[i].object->top) + b.heights[i] + state[i].delta);
+            return u;
+        };
+        double from = 0;
+        bool first = true;
+        for (;;) {
+            const double room = m_footerTop - m_y;
+            const double u = used();
+            if (u - from <= room + fitTolerance) {
+                const double before = m_y;
+                placePart(cb, b, lines, state, from, from + room, first, true);
+                m_y += qMax(height, u) - from;
+                if (m_y > m_footerTop)
+                    m_y = qMax(m_footerTop, before + u - from);
+                return;
+            }
+            const double cut = from + qMax(room, 0.0);
+            for (int i = 0; i < n; ++i) {
+                const ReportObject& o = *cb.objects[i].object;
+                SplitState& st = state[i];
+                if (lines[i].split) {
+                    const TextLines& t = lines[i];
+                    for (int k = st.next; k < t.tops.size(); ++k) {
+                        const double lineTop = t.tops[k] + st.delta, lineBottom = t.bottoms[k] + st.delta;
+                        if (lineBottom <= cut + fitTolerance)
+                            continue;
+                        if (lineTop < cut - fitTolerance && lineTop > from + fitTolerance)
+                            st.delta += cut - lineTop; // this line and the rest start on the next page
+                        break; // (a line taller than a whole page stays here, cut by the page end)
+                    }
+                } else {
+                    const double top = toPoints(o.top) + st.delta, bottom = top + b.heights[i];
+                    if (top < cut - fitTolerance && bottom > cut + fitTolerance && top > from + fitTolerance)
+                        st.delta += cut - top;
+                }
+            }
+            placePart(cb, b, lines, state, from, cut, first, false);
+            from = cut;
+            first = false;
+            finishPage();
+            startPage();
+        }
     }
 
     void place(const CompiledBand& cb, const QVector<QStringList>& deferredParts, const QVector<QString>& texts,
@@ -614,51 +781,55 @@ private:
     {
         PreparedPage& page = m_out.pages.last();
         const int pageIndex = m_out.pages.size() - 1;
-        for (int i = 0; i < cb.objects.size(); ++i) {
-            const CompiledObject& c = cb.objects[i];
-            const ReportObject& o = *c.object;
-            const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), heights[i]);
-            switch (o.kind) {
-            case ObjectKind::Text:
-                placeFrame(page, r, o);
-                if (!texts[i].isEmpty() || c.deferred) {
-                    TextItem t;
-                    t.rect = r;
-                    t.text = texts[i];
-                    t.font = c.font;
-                    t.color = o.font.color;
-                    t.alignment = c.alignment;
-                    t.wordWrap = o.wordWrap;
-                    if (c.deferred)
-                        m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts.value(i), m_ctx.rows(),
-                                           m_ctx.line});
-                    page.texts.append(t);
-                }
-                break;
-            case ObjectKind::Rectangle: placeFrame(page, r, o); break;
-            case ObjectKind::Line: {
-                LineItem l;
-                l.from = QPointF(m_left + toPoints(o.left), m_y + toPoints(o.top));
-                l.to = QPointF(m_left + toPoints(o.left + o.width), m_y + toPoints(o.top + o.height));
-                l.width = toPoints(o.frame.width);
-                l.color = o.frame.color;
-                page.lines.append(l);
-                break;
+        for (int i = 0; i < cb.objects.size(); ++i)
+            placeOne(page, pageIndex, cb.objects[i], deferredParts.value(i), texts[i], heights[i]);
+    }
+
+    // One object of a band whose top is at m_y.
+    void placeOne(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,
+                  const QString& text, double height)
+    {
+        const ReportObject& o = *c.object;
+        const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), height);
+        switch (o.kind) {
+        case ObjectKind::Text:
+            placeFrame(page, r, o);
+            if (!text.isEmpty() || c.deferred) {
+                TextItem t;
+                t.rect = r;
+                t.text = text;
+                t.font = c.font;
+                t.color = o.font.color;
+                t.alignment = c.alignment;
+                t.wordWrap = o.wordWrap;
+                if (c.deferred)
+                    m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts, m_ctx.rows(), m_ctx.line});
+                page.texts.append(t);
             }
-            case ObjectKind::Picture:
-                if (c.image >= 0) {
-                    QRectF target = r;
-                    if (o.keepAspect) {
-                        QSizeF s = m_out.images[c.image].size();
-                        s.scale(r.size(), Qt::KeepAspectRatio);
-                        target = QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2,
-                                        s.width(), s.height());
-                    }
-                    page.images.append({target, c.image});
+            break;
+        case ObjectKind::Rectangle: placeFrame(page, r, o); break;
+        case ObjectKind::Line: {
+            LineItem l;
+            l.from = QPointF(m_left + toPoints(o.left), m_y + toPoints(o.top));
+            l.to = QPointF(m_left + toPoints(o.left + o.width), m_y + toPoints(o.top + o.height));
+            l.width = toPoints(o.frame.width);
+            l.color = o.frame.color;
+            page.lines.append(l);
+            break;
+        }
+        case ObjectKind::Picture:
+            if (c.image >= 0) {
+                QRectF target = r;
+                if (o.keepAspect) {
+                    QSizeF s = m_out.images[c.image].size();
+                    s.scale(r.size(), Qt::KeepAspectRatio);
+                    target = QRectF(r.left() + (r.width() - s.width()) / 2, r.top() + (r.height() - s.height()) / 2,
+                                    s.width(), s.height());
                 }
-                placeFrame(page, r, o);
-                break;
+                page.images.append({target, c.image});
             }
+            placeFrame(page, r, o);
+            break;
         }
     }
 

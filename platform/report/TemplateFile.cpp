@@ -131,15 +131,18 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
             w.writeEmptyElement(QStringLiteral("fill"));
             w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
         }
-        if (o.format.kind != DisplayFormat::None) {
+        // Everything the reader keeps is written, also what the kind does not use.
+        if (o.format != DisplayFormat()) {
+            const DisplayFormat plain;
             w.writeEmptyElement(QStringLiteral("format"));
             w.writeAttribute(QStringLiteral("kind"), formatKindText(o.format.kind));
-            if (o.format.kind == DisplayFormat::Number) {
+            if (o.format.kind == DisplayFormat::Number || o.format.decimals != plain.decimals ||
+                o.format.thousands != plain.thousands) {
                 w.writeAttribute(QStringLiteral("decimals"), QString::number(o.format.decimals));
                 w.writeAttribute(QStringLiteral("thousands"), boolText(o.format.thousands));
-            } else if (!o.format.pattern.isEmpty()) {
-                w.writeAttribute(QStringLiteral("pattern"), o.format.pattern);
             }
+            if (!o.format.pattern.isEmpty())
+                w.writeAttribute(QStringLiteral("pattern"), o.format.pattern);
         }
         writeTextElement(w, QStringLiteral("content"), o.text);
         break;
@@ -274,11 +277,17 @@ private:
         return v;
     }
 
+    // Lengths stay within 100 m either way, so that sums of them never overflow.
     Length lengthAttr(const QString& name, Length def, bool required = false)
     {
         if (required && !has(name))
             fail(QStringLiteral("falta o atributo %1 em <%2>").arg(name, xml.name().toString()));
-        return intAttr(name, def);
+        const int v = intAttr(name, def);
+        if (v < -maxTemplateLength || v > maxTemplateLength)
+            fail(QStringLiteral("o atributo %1=\"%2\" está fora da faixa de -%3 a %3")
+                     .arg(name, attr(name))
+                     .arg(maxTemplateLength));
+        return v;
     }
 
     double doubleAttr(const QString& name, double def)

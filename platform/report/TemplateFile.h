@@ -9,6 +9,8 @@
 namespace platform::report {
 
 constexpr int templateFormatVersion = 1;
+// Largest length (either sign) a template file may hold: 100 m in tenths of a millimetre.
+constexpr int maxTemplateLength = 1000000;
 
 Template loadTemplate(const QString& path);
 void saveTemplate(const Template& t, const QString& path); // written whole, then renamed over the old file

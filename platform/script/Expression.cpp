@@ -521,6 +521,8 @@ private:
                         code = code * 16 + QString(m_s.at(m_i)).toInt(nullptr, 16);
                         ++m_i;
                         ++digits;
+                        if (code > 0xFFFF)
+                            fail(QStringLiteral("Código de caractere inválido"), at);
                     }
                 } else {
                     while (m_i < m_s.size() && isDigit(m_s.at(m_i))) {

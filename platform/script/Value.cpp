@@ -362,7 +362,16 @@ struct Num {
     qint64 i = 0;
     double d = 0;
     double asReal() const { return rank == Curr ? double(i) / kCurrencyScale : rank == Real ? d : double(i); }
-    qint64 asScaled() const { return rank == Curr ? i : i * kCurrencyScale; }
+    // Scaled to currency; false when an integer is too large for the currency range.
+    bool scaled(qint64* out) const
+    {
+        if (rank == Curr) {
+            *out = i;
+            return true;
+        }
+        return !__builtin_mul_overflow(i, kCurrencyScale, out);
+    }
+    __int128 wideScaled() const { return rank == Curr ? __int128(i) : __int128(i) * kCurrencyScale; }
 };
 
 Num numOf(const Value& v)
@@ -451,10 +460,10 @@ Value arithmetic(Binary op, const Value& a, const Value& b)
         if (!ovf)
             return intResult(r, rank == Num::Int);
         // falls through to reals
-    } else if (rank == Num::Curr) {
+    } else if (qint64 xs = 0, ys = 0; rank == Num::Curr && x.scaled(&xs) && y.scaled(&ys)) {
+        // an integer beyond the currency range goes to reals, as an overflow does
         qint64 r = 0;
         bool ovf = false;
-        const qint64 xs = x.asScaled(), ys = y.asScaled();
         switch (op) {
         case Binary::Add: ovf = __builtin_add_overflow(xs, ys, &r); break;
         case Binary::Subtract: ovf = __builtin_sub_overflow(xs, ys, &r); break;
@@ -537,7 +546,7 @@ int compareValues(const Value& a, const Value& b)
     if (rank <= Num::Int64)
         return cmp(x.i, y.i);
     if (rank == Num::Curr)
-        return cmp(x.asScaled(), y.asScaled());
+        return cmp(x.wideScaled(), y.wideScaled());
     return cmp(x.asReal(), y.asReal());
 }
 
@@ -583,7 +592,10 @@ Value negate(const Value& a)
         if (a.rawInteger() == std::numeric_limits<qint64>::min())
             return Value(-double(a.rawInteger()));
         return Value(qint64(-a.rawInteger()));
-    case Value::Type::Currency: return Value::fromCurrencyScaled(-a.rawInteger());
+    case Value::Type::Currency:
+        if (a.rawInteger() == std::numeric_limits<qint64>::min())
+            return Value(-a.toReal());
+        return Value::fromCurrencyScaled(-a.rawInteger());
     case Value::Type::Real: return Value(-a.rawReal());
     case Value::Type::DateTime: return Value::fromDateTime(-a.rawReal());
     case Value::Type::Text: return Value(-a.toReal());

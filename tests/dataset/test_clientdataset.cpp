@@ -94,6 +94,52 @@ private slots:
         QCOMPARE(t.dbValue(QStringLiteral("SELECT COUNT(*) FROM ITENS")).toInt(), 3);
     }
 
+    // Numbers beyond the integer range and deeply nested texts: a right answer or a clear
+    // refusal, never a crash.
+    void filterOutOfRange()
+    {
+        fixture::Items t;
+        QVERIFY(t.setUp(QStringLiteral("sqlite")));
+        t.load();
+        const QString deepParens = QString(10000, QLatin1Char('(')) + QStringLiteral("NOME='a'") + QString(10000, QLatin1Char(')'));
+        QString deepNot;
+        for (int i = 0; i < 10000; ++i)
+            deepNot += QStringLiteral("NOT ");
+        deepNot += QStringLiteral("NOME='a'");
+        QStringList chain;
+        for (int i = 0; i < 5000; ++i)
+            chain << QStringLiteral("QTD > 0");
+        const QList<QPair<QString, int>> cases = { // text, rows shown (-1: refused)
+            {QStringLiteral("QTD = '1e300'"), 0},
+            {QStringLiteral("QTD < '1e300'"), 2},
+            {QStringLiteral("QTD > '-1e300'"), 2},
+            {QStringLiteral("QTD < 99999999999999999999"), 2},
+            {QStringLiteral("QTD > 99999999999999999999"), 0},
+            {QStringLiteral("QTD < '10.5'"), 1},
+            {QStringLiteral("QTD = '20'"), 1},
+            {QString(100, QLatin1Char('(')) + QStringLiteral("QTD = 20") + QString(100, QLatin1Char(')')), 1},
+            {QStringLiteral("NOT NOT NOT NOT QTD = 20"), 1},
+            {deepParens, -1},
+            {deepNot, -1},
+            {chain.join(QStringLiteral(" AND ")), -1},
+        };
+        t.cds.setFiltered(true);
+        for (const auto& [filter, rows] : cases) {
+            if (rows < 0) {
+                try {
+                    t.cds.setFilter(filter);
+                    QFAIL(qPrintable(QStringLiteral("accepted: ") + filter.left(40)));
+                } catch (const Exception& e) {
+                    QVERIFY2(e.message().startsWith(QStringLiteral("Filtro inválido")), qPrintable(e.message()));
+                    QVERIFY(e.message().size() < 400);
+                }
+                continue;
+            }
+            t.cds.setFilter(filter);
+            QVERIFY2(t.cds.recordCount() == rows, qPrintable(filter.left(60)));
+        }
+    }
+
     void filterAndLocate_data() { BACKENDS_DATA(); }
     void filterAndLocate()
     {

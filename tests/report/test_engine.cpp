@@ -263,6 +263,96 @@ private Q_SLOTS:
         QCOMPARE(prepare(t).pages.size(), 3);
     }
 
+    // A band taller than the room left continues on the next pages, split between text lines:
+    // every word is kept, in order, no piece crosses the page footer, and the bands below follow.
+    void tallBandContinuesOnNextPages_data()
+    {
+        QTest::addColumn<int>("words");
+        QTest::addColumn<double>("secondFont"); // 0: one text column
+        QTest::addColumn<bool>("shortFirst");   // a short row fills part of the first page
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("alone") << 2000 << 0.0 << false << false;
+        QTest::newRow("after a short band") << 2000 << 0.0 << true << false;
+        QTest::newRow("two columns, two line heights") << 1500 << 14.0 << false << false;
+        QTest::newRow("framed, after a short band") << 1500 << 0.0 << true << true;
+    }
+    void tallBandContinuesOnNextPages()
+    {
+        QFETCH(int, words);
+        QFETCH(double, secondFont);
+        QFETCH(bool, shortFirst);
+        QFETCH(bool, framed);
+        QStringList expected;
+        for (int i = 1; i <= words; ++i)
+            expected << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString longText = expected.join(QLatin1Char(' '));
+        QString sql = QStringLiteral("SELECT 2 AS N, '%1' AS T").arg(longText);
+        if (shortFirst)
+            sql = QStringLiteral("SELECT 1 AS N, 'curto' AS T UNION ALL ") + sql;
+        Template t = salesTemplate(sql);
+        ReportObject body = text(QStringLiteral("[<V.\"T\">]"), 0, 20, 800, 40);
+        body.wordWrap = true;
+        body.growToFit = true;
+        if (framed)
+            body.frame = Frame{true, true, true, true, 2, Qt::black};
+        QVector<ReportObject> objects{body};
+        if (secondFont > 0) {
+            ReportObject other = body;
+            other.name = QStringLiteral("Outro");
+            other.left = 1000;
+            other.font.size = secondFont;
+            objects << other;
+        }
+        t.bands << band(BandType::PageHeader, QStringLiteral("PH"), 100, {text(QStringLiteral("Cabeçalho"))});
+        t.bands << band(BandType::MasterData, QStringLiteral("D"), 80, objects, QStringLiteral("V"));
+        t.bands << band(BandType::ReportSummary, QStringLiteral("S"), 60, {text(QStringLiteral("Fim"))});
+        t.bands << band(BandType::PageFooter, QStringLiteral("PF"), 100, {text(QStringLiteral("Página [Page#]"))});
+        const PreparedReport r = prepare(t);
+        QVERIFY(r.pages.size() >= 3);
+
+        const double contentTop = toPoints(100 + 100), footerTop = toPoints(2970 - 100 - 100);
+        QMap<double, QStringList> columns; // by x: the words of the pieces in page order
+        double lastBodyBottom = 0, endTop = -1;
+        int lastBodyPage = -1, endPage = -1;
+        for (int p = 0; p < r.pages.size(); ++p) {
+            QVector<TextItem> items = r.pages[p].texts;
+            std::stable_sort(items.begin(), items.end(),
+                             [](const TextItem& a, const TextItem& b) { return a.rect.top() < b.rect.top(); });
+            for (const TextItem& item : items) {
+                if (item.text == QLatin1String("Fim")) {
+                    endPage = p;
+                    endTop = item.rect.top();
+                    continue;
+                }
+                if (item.text.startsWith(QStringLiteral("Cabe")) || item.text.startsWith(QStringLiteral("Página")))
+                    continue;
+                QVERIFY2(item.rect.top() >= contentTop - 0.01 && item.rect.bottom() <= footerTop + 0.01,
+                         qPrintable(QStringLiteral("page %1: %2..%3").arg(p + 1).arg(item.rect.top()).arg(item.rect.bottom())));
+                // The painter draws every line of a piece inside its rectangle.
+                const auto& layout = TextLayoutCache::shared().layout(item.text, r.fonts[item.font], item.rect.width());
+                QVERIFY(layout.height <= item.rect.height() + 0.5);
+                columns[item.rect.left()] << item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (p > lastBodyPage || item.rect.bottom() > lastBodyBottom) {
+                    lastBodyPage = p;
+                    lastBodyBottom = item.rect.bottom();
+                }
+            }
+            // Frames are cut with the text: none crosses the footer either.
+            for (const RectItem& rect : r.pages[p].rects)
+                QVERIFY(rect.rect.top() >= contentTop - 0.01 && rect.rect.bottom() <= footerTop + 0.01);
+        }
+        QCOMPARE(columns.size(), secondFont > 0 ? 2 : 1);
+        for (QStringList got : columns) {
+            if (shortFirst)
+                QCOMPARE(got.takeFirst(), QStringLiteral("curto"));
+            QCOMPARE(got, expected);
+        }
+        QCOMPARE(endPage, lastBodyPage);
+        QVERIFY(endTop >= lastBodyBottom - 0.01);
+        if (framed)
+            QVERIFY(r.pages[1].rects.size() == 1);
+    }
+
     void emptyData_data()
     {
         QTest::addColumn<bool>("printIfEmpty");

@@ -20,6 +20,9 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace platform;
 using namespace platform::report;
 
@@ -232,6 +235,105 @@ private Q_SLOTS:
         csv.showDialog = false;
         QVERIFY(!report.exportTo(csv));
         QVERIFY(!QFile::exists(csv.fileName));
+    }
+
+    // After a template that cannot be loaded nothing is prepared or output, not even a blank
+    // page, until a template is loaded again.
+    void failedLoadOutputsNothing()
+    {
+        ui::ScriptedInteraction seam;
+        const QString folder = testsupport::tempFolder();
+        MemoryData data = customers();
+        Report report;
+        addQuoting(report);
+        report.addDataSet(&data);
+        report.showProgress = false;
+        const QString good = writeTemplate(folder);
+        QFile bad(folder + QStringLiteral("RUIM.FR3"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        QFile source(good);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        bad.write(source.readAll().left(200)); // truncated
+        bad.close();
+        QVERIFY(report.loadFromFile(good));
+        QVERIFY(report.prepare());
+        QVERIFY(!report.loadFromFile(bad.fileName()));
+        const QString loadError = report.lastError();
+        QVERIFY(!loadError.isEmpty());
+        QCOMPARE(seam.messages().size(), 1);
+
+        PdfExport pdf;
+        pdf.fileName = folder + QStringLiteral("RUIM.PDF");
+        pdf.showDialog = false;
+        pdf.showProgress = false;
+        QVERIFY(!report.prepare());
+        QVERIFY(!report.exportTo(pdf));
+        report.showPreparedReport();
+        QVERIFY(!report.print());
+        QCOMPARE(report.lastError(), loadError);
+        QVERIFY(!QFile::exists(pdf.fileName));
+        QCOMPARE(seam.messages().size(), 1);
+        QVERIFY(seam.modalWindows().isEmpty());
+
+        // A good template again: output as usual.
+        QVERIFY(report.loadFromFile(good));
+        QVERIFY2(report.exportTo(pdf), qPrintable(report.lastError()));
+        QVERIFY(pdfText(pdf.fileName).contains(QStringLiteral("Relação de clientes")));
+    }
+
+    // No rows and printing of empty reports off: no file; a window tells the user, a silent
+    // run writes the notice to standard error.
+    void emptyReportWritesNoFile_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("window") << false;
+        QTest::newRow("silent") << true;
+    }
+    void emptyReportWritesNoFile()
+    {
+        QFETCH(bool, silent);
+        ui::ScriptedInteraction seam;
+        const QString folder = testsupport::tempFolder();
+        MemoryData data = customers(0);
+        Report report;
+        addQuoting(report);
+        report.addDataSet(&data);
+        report.showProgress = false;
+        report.silentMode = silent;
+        QVERIFY(report.loadFromFile(writeTemplate(folder)));
+        PdfExport pdf;
+        pdf.fileName = folder + QStringLiteral("VAZIO.PDF");
+        pdf.showDialog = false;
+        pdf.showProgress = false;
+
+        // Standard error of this process goes to a file while the export runs.
+        const QString errFile = folder + QStringLiteral("stderr.txt");
+        std::fflush(stderr);
+        const int saved = dup(2);
+        FILE* err = std::fopen(QFile::encodeName(errFile).constData(), "w");
+        QVERIFY(err);
+        dup2(fileno(err), 2);
+        const bool exported = report.exportTo(pdf);
+        std::fflush(stderr);
+        dup2(saved, 2);
+        ::close(saved);
+        std::fclose(err);
+
+        QVERIFY(!exported);
+        QVERIFY(!QFile::exists(pdf.fileName));
+        const QString empty = QString::fromUtf8("O relatório está vazio.");
+        QCOMPARE(report.lastError(), empty);
+        QFile errText(errFile);
+        QVERIFY(errText.open(QIODevice::ReadOnly));
+        const QString written = QString::fromLocal8Bit(errText.readAll());
+        if (silent) {
+            QVERIFY(seam.messages().isEmpty());
+            QVERIFY2(written.contains(empty), qPrintable(written));
+        } else {
+            QCOMPARE(seam.texts(), QStringList(empty));
+            QCOMPARE(seam.messages().at(0).title, QStringLiteral("Aviso"));
+            QVERIFY(!written.contains(empty));
+        }
     }
 
     // The preview: run modally through the seam, driven through its own actions;

@@ -18,6 +18,15 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <memory>
+
 using namespace platform;
 using namespace platform::report;
 
@@ -57,6 +66,25 @@ PreparedReport sampleReport()
         r.pages << page;
     }
     return r;
+}
+
+// Number of pages whose content starts by filling the whole sheet (the page background).
+int pageFills(const QString& file)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(file).constData());
+    int fills = 0;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        Pl_Buffer buffer("content");
+        page.pipeContents(&buffer);
+        std::unique_ptr<Buffer> data(buffer.getBuffer());
+        const QByteArray content(reinterpret_cast<const char*>(data->getBuffer()), int(data->getSize()));
+        // Before anything else is drawn: a rectangle of the sheet's size, filled.
+        static const QRegularExpression sheet(QStringLiteral("^(?:[^\\n]*\\n){0,12}?[^\\n]*\\b0 0 595\\.\\d+ 84[12](?:\\.\\d+)? re\\s*\\n?\\s*f\\b"));
+        if (sheet.match(QString::fromLatin1(content)).hasMatch())
+            ++fills;
+    }
+    return fills;
 }
 
 } // namespace
@@ -114,6 +142,126 @@ private Q_SLOTS:
         const QString info = run(QStringLiteral("pdfinfo"), {file});
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
         QVERIFY2(info.contains(QStringLiteral("595 x 842 pts")), qPrintable(info));
+    }
+
+    // The filter's settings reach the document: information texts, stream compression and the
+    // page background.
+    void documentSettings_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("creator");
+        QTest::newRow("filter defaults") << true << false << QString::fromUtf8("Gerador de Relatórios") << QString()
+                                         << QString::fromUtf8("Gerador de Relatórios");
+        QTest::newRow("plain streams, background, every text")
+            << false << true << QString::fromUtf8("Ana Lúcia") << QString::fromUtf8("Vendas de março")
+            << QString::fromUtf8("Sistema Ação");
+        QTest::newRow("compressed, background, no texts") << true << true << QString() << QString() << QString();
+        QTest::newRow("plain streams, no background") << false << false << QString() << QStringLiteral("Resumo")
+                                                      << QString();
+    }
+    void documentSettings()
+    {
+        QFETCH(bool, compressed);
+        QFETCH(bool, background);
+        QFETCH(QString, author);
+        QFETCH(QString, subject);
+        QFETCH(QString, creator);
+        PdfExport pdf;
+        pdf.showDialog = false;
+        pdf.showProgress = false;
+        pdf.compressed = compressed;
+        pdf.background = background;
+        pdf.author = author;
+        pdf.subject = subject;
+        pdf.creator = creator;
+        pdf.fileName = testsupport::tempFolder() + QStringLiteral("/settings.pdf");
+        pdf.run(sampleReport());
+
+        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf.fileName});
+        auto field = [&](const QString& name) {
+            const QRegularExpression re(QStringLiteral("^%1:[ \\t]*(.*)$").arg(name), QRegularExpression::MultilineOption);
+            const QRegularExpressionMatch m = re.match(info);
+            return m.hasMatch() ? m.captured(1).trimmed() : QString();
+        };
+        QCOMPARE(field(QStringLiteral("Title")), QStringLiteral("Teste"));
+        QCOMPARE(field(QStringLiteral("Author")), author);
+        QCOMPARE(field(QStringLiteral("Subject")), subject);
+        QCOMPARE(field(QStringLiteral("Creator")), creator);
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+
+        QFile file(pdf.fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.contains("/FlateDecode"), compressed);
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.fileName, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("Relatório de Vendas p2")), qPrintable(text));
+
+        // The page's own first operation fills the whole sheet when the background is on.
+        QCOMPARE(pageFills(pdf.fileName), background ? 2 : 0);
+    }
+
+    // A text taller than a page goes on over the next pages: pdftotext finds every word once,
+    // in order, then the band below it.
+    void tallTextKeepsEveryWord()
+    {
+        QStringList words;
+        for (int i = 1; i <= 2500; ++i)
+            words << QStringLiteral("palavra%1").arg(i);
+        Template t;
+        t.queries << QueryDef{QStringLiteral("Q"), QStringLiteral("SELECT '%1' AS T").arg(words.join(QLatin1Char(' ')))};
+        Band data;
+        data.type = BandType::MasterData;
+        data.dataSet = QStringLiteral("Q");
+        data.height = 100;
+        ReportObject o;
+        o.text = QStringLiteral("[<Q.\"T\">]");
+        o.width = 1900;
+        o.height = 50;
+        o.font.size = 9;
+        o.wordWrap = true;
+        o.growToFit = true;
+        data.objects << o;
+        Band summary;
+        summary.type = BandType::ReportSummary;
+        summary.height = 80;
+        ReportObject end = o;
+        end.text = QStringLiteral("Fim do relatório");
+        end.growToFit = false;
+        summary.objects << end;
+        Band footer;
+        footer.type = BandType::PageFooter;
+        footer.height = 80;
+        ReportObject page = end;
+        page.text = QStringLiteral("Rodapé [Page#]");
+        footer.objects << page;
+        t.bands << data << summary << footer;
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tall"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.setConnection(db);
+        const PreparedReport report = engine.prepare();
+        QVERIFY(report.pages.size() >= 3);
+        const QString file = testsupport::tempFolder() + QStringLiteral("/tall.pdf");
+        PdfExport::write(report, file);
+        const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        QStringList found;
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("palavra\\d+")).globalMatch(text);
+        while (it.hasNext())
+            found << it.next().captured(0);
+        QCOMPARE(found, words);
+        QVERIFY(text.indexOf(QStringLiteral("Fim do relatório")) > text.lastIndexOf(QStringLiteral("palavra2500")));
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        for (int p = 0; p < report.pages.size(); ++p) {
+            // Nothing is drawn over the page footer: it is the last text of its page.
+            const QString pageText = pages.value(p).trimmed();
+            QVERIFY2(pageText.endsWith(QStringLiteral("Rodapé %1").arg(p + 1)), qPrintable(pageText.right(80)));
+        }
     }
 
     // The sample templates prepared over a small VENDAS table and written as PDF.

@@ -133,6 +133,31 @@ private Q_SLOTS:
         QVERIFY(looksLikeTemplate(xml.left(200)));
     }
 
+    // What the reader keeps of a format, also what its kind does not use, is written back.
+    void formatRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("pattern without kind") << QByteArray("<format pattern=\"y\"/>");
+        QTest::newRow("none with decimals") << QByteArray("<format kind=\"none\" decimals=\"0\" thousands=\"false\"/>");
+        QTest::newRow("number with pattern") << QByteArray("<format kind=\"number\" decimals=\"3\" pattern=\"dd\"/>");
+        QTest::newRow("date with decimals") << QByteArray("<format kind=\"date\" decimals=\"4\" pattern=\"dd/MM\"/>");
+        QTest::newRow("time without thousands") << QByteArray("<format kind=\"time\" thousands=\"false\"/>");
+        QTest::newRow("defaults") << QByteArray("<format/>");
+    }
+    void formatRoundTrip()
+    {
+        QFETCH(QByteArray, format);
+        const QByteArray xml = "<report format=\"gerador-relatorios\" version=\"1\"><page width=\"2100\" height=\"2970\"/>"
+                               "<bands><masterData height=\"40\" dataSet=\"D\"><text left=\"0\" top=\"0\" width=\"10\" "
+                               "height=\"10\">" + format + "<content>[1]</content></text></masterData></bands></report>";
+        const Template t = parseTemplate(xml, QStringLiteral("f.fr3"));
+        const QByteArray saved = serializeTemplate(t);
+        const Template back = parseTemplate(saved, QStringLiteral("f.fr3"));
+        QVERIFY(back.bands[0].objects[0].format == t.bands[0].objects[0].format);
+        QVERIFY(back == t);
+        QCOMPARE(serializeTemplate(back), saved);
+    }
+
     void roundTripThroughFile()
     {
         const QString path = testsupport::tempFolder() + QStringLiteral("/REL_1.fr3");
@@ -223,6 +248,21 @@ private Q_SLOTS:
                                                       "</picture></pageHeader></bands></report>"
                                      << "não é PNG nem JPEG";
         QTest::newRow("junk after root") << head + page + "</report><report/>" << "Erro ao ler o relatório";
+        // lengths whose sums would overflow
+        QTest::newRow("huge margins")
+            << head + "<page width=\"2100\" height=\"2970\" marginLeft=\"2000000000\" marginRight=\"2000000000\"/></report>"
+            << "marginLeft=\"2000000000\" está fora da faixa";
+        QTest::newRow("huge page") << head + "<page width=\"2100\" height=\"1000001\"/></report>"
+                                   << "height=\"1000001\" está fora da faixa";
+        QTest::newRow("huge band") << head + page + "<bands><pageHeader height=\"2147483647\"/></bands></report>"
+                                   << "está fora da faixa";
+        QTest::newRow("huge object") << head + page + "<bands><pageHeader height=\"1\"><line left=\"0\" top=\"0\" "
+                                                      "width=\"-2000000000\" height=\"0\"/></pageHeader></bands></report>"
+                                     << "width=\"-2000000000\" está fora da faixa";
+        QTest::newRow("huge pen") << head + page + "<bands><pageHeader height=\"1\"><line left=\"0\" top=\"0\" "
+                                                   "width=\"1\" height=\"0\"><pen width=\"1000001\"/></line></pageHeader>"
+                                                   "</bands></report>"
+                                  << "está fora da faixa";
     }
     void badFilesNameTheFile()
     {

@@ -1,6 +1,7 @@
 #include "common/UFerramentas.h"
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Environment.h"
+#include "platform/report/Report.h"
 #include "platform/ui/ScriptedInteraction.h"
 #include "reports/UntRelatorios.h"
 #include "shell/UVariaveis.h"
@@ -731,6 +732,87 @@ private Q_SLOTS:
         texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(texto.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(texto.readAllStandardOutput()).contains(QStringLiteral("Cliente Teste Um")));
+    }
+
+    // A stored template that cannot be loaded: its error is the only thing the command shows;
+    // nothing is previewed, printed, written or designed after it.
+    void modeloIlegivel_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QByteArray>("conteudo");
+        QFile modelo(testsupport::sourcePath(QStringLiteral("demo/templates/LISTA_VENDAS.FR3")));
+        modelo.open(QIODevice::ReadOnly);
+        const QByteArray valido = modelo.readAll();
+        const QByteArray estranho = "<?xml version=\"1.0\"?><OutroProgramaRelatorio Versao=\"5\"/>";
+        const QByteArray truncado = valido.left(valido.size() / 2);
+        QByteArray novo = valido;
+        novo.replace("version=\"1\"", "version=\"99\"");
+        for (const char* comando : {"visualizar", "imprimir", "pdf", "editar"}) {
+            QTest::addRow("%s outro programa", comando) << comando << estranho;
+            QTest::addRow("%s truncado", comando) << comando << truncado;
+            QTest::addRow("%s versao nova", comando) << comando << novo;
+        }
+    }
+    void modeloIlegivel()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QByteArray, conteudo);
+        Inserir({QStringLiteral("01"), QStringLiteral("RUIM"), conteudo, QStringLiteral("ruim.fr3"),
+                 QStringLiteral("00001=AV")});
+        ScriptedInteraction seam;
+        seam.pickFile(m_pasta + QStringLiteral("RUIM.PDF"));
+        seam.onModal([](QDialog*) { return int(QDialog::Accepted); });
+        bool projetou = false;
+        platform::report::Report::setDesignerHook(
+            [&](platform::report::Report&, platform::report::DesignerSettings*) { projetou = true; });
+        TFormRelatorios* f = Abrir();
+        Selecionar(QStringLiteral("01 - RUIM"));
+        if (comando == "visualizar")
+            f->SubMenuVisualizarTelaClick();
+        else if (comando == "imprimir")
+            f->SubMenuImprimirRelatorioClick();
+        else if (comando == "pdf")
+            f->SubMenuGerarPDFClick();
+        else
+            f->BtnAlterarRelClick();
+        platform::report::Report::setDesignerHook({});
+        QCOMPARE(seam.messages().size(), 1);
+        QVERIFY2(seam.texts().at(0).contains(QStringLiteral("RUIM.FR3")), qPrintable(seam.texts().at(0)));
+        QVERIFY(seam.modalWindows().isEmpty());
+        QVERIFY(!projetou);
+        QVERIFY(!QFile::exists(m_pasta + QStringLiteral("RUIM.PDF")));
+    }
+
+    // A report without rows (printing of empty reports off): no file, the user is told.
+    void relatorioVazio_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::newRow("visualizar") << "visualizar";
+        QTest::newRow("imprimir") << "imprimir";
+        QTest::newRow("pdf") << "pdf";
+    }
+    void relatorioVazio()
+    {
+        QFETCH(QString, comando);
+        Executar(QStringLiteral("DELETE FROM VENDAS"));
+        QFile modelo(testsupport::sourcePath(QStringLiteral("demo/templates/LISTA_VENDAS.FR3")));
+        QVERIFY(modelo.open(QIODevice::ReadOnly));
+        Inserir({QStringLiteral("01"), QStringLiteral("LISTA"), modelo.readAll(), QStringLiteral("lista_vendas.fr3"),
+                 QStringLiteral("00001=V")});
+        ScriptedInteraction seam;
+        seam.pickFile(m_pasta + QStringLiteral("VAZIO.PDF"));
+        seam.onModal([](QDialog*) { return int(QDialog::Accepted); });
+        TFormRelatorios* f = Abrir();
+        Selecionar(QStringLiteral("01 - LISTA"));
+        if (comando == "visualizar")
+            f->SubMenuVisualizarTelaClick();
+        else if (comando == "imprimir")
+            f->SubMenuImprimirRelatorioClick();
+        else
+            f->SubMenuGerarPDFClick();
+        QCOMPARE(seam.texts(), QStringList(QString::fromUtf8("O relatório está vazio.")));
+        QVERIFY(seam.modalWindows().isEmpty());
+        QVERIFY(!QFile::exists(m_pasta + QStringLiteral("VAZIO.PDF")));
     }
 
     void limpar()

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace platform::script;
 
 namespace {
@@ -82,6 +84,7 @@ private Q_SLOTS:
         QTest::newRow("text concat") << "'a' + 'b'" << "ab";
         QTest::newRow("quote doubled") << "'it''s'" << "it's";
         QTest::newRow("char code") << "'a'#65'b'" << "aAb";
+        QTest::newRow("hex char code") << "#$41#$FFFF = 'A'#65535" << "True";
         QTest::newRow("comparison") << "1 + 1 = 2" << "True";
         QTest::newRow("not equal") << "'a' <> 'b'" << "True";
         QTest::newRow("and or") << "(1 < 2) and (3 > 4) or (2 >= 2)" << "True";
@@ -126,6 +129,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << "  " << 1 << "Expressão vazia";
         QTest::newRow("chained comparison") << "1 < 2 < 3" << 7 << "Comparações seguidas precisam de parênteses";
         QTest::newRow("pascal precedence") << "1 > 0 and 2 > 0" << 13 << "Comparações seguidas precisam de parênteses";
+        QTest::newRow("hex char code too long") << "#$DDDDDDDD" << 1 << "Código de caractere inválido";
+        QTest::newRow("hex char code past 16 bits") << "'a'#$10000" << 4 << "Código de caractere inválido";
+        QTest::newRow("char code past 16 bits") << "#65536" << 1 << "Código de caractere inválido";
     }
     void errorsNamePosition()
     {
@@ -337,6 +343,34 @@ private Q_SLOTS:
         QCOMPARE(ops::compare(Value::fromCurrency(0.3), Value(0.3)), 0);
         const Value big = ops::binary(Binary::Multiply, Value(qint64(1) << 62), Value(4));
         QVERIFY(big.type() == Value::Type::Real);
+    }
+
+    // A currency meets an integer too large to scale: the result is the real sum, and
+    // comparisons hold, instead of a wrapped value.
+    void currencyWithHugeIntegers_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sum") << "<DS.\"VALOR\"> + 1000000000000000 > 1000000000000002" << "True";
+        QTest::newRow("difference") << "<DS.\"VALOR\"> - 1000000000000000 < -999999999999990" << "True";
+        QTest::newRow("product") << "<DS.\"VALOR\"> * 1000000000000000 > 0" << "True";
+        QTest::newRow("less") << "<DS.\"VALOR\"> < 1000000000000000" << "True";
+        QTest::newRow("greater") << "1000000000000000 > <DS.\"VALOR\">" << "True";
+        QTest::newRow("negative") << "<DS.\"VALOR\"> > -1000000000000000" << "True";
+        QTest::newRow("equal") << "<DS.\"VALOR\"> = 1000000000000000" << "False";
+        QTest::newRow("int64 limit") << "<DS.\"VALOR\"> < 9223372036854775807" << "True";
+        QTest::newRow("fits") << "<DS.\"VALOR\"> + 1000" << "1002,5";
+    }
+    void currencyWithHugeIntegers()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QString, shown);
+        Scope scope(false);
+        RowContext ctx;
+        ctx.rows = {{Value::fromCurrency(2.5), Value("x"), Value()}};
+        QCOMPARE(eval(scope, expr, &ctx).toDisplayText(), shown);
+        QCOMPARE(ops::compare(Value::fromCurrency(2.5), Value(std::numeric_limits<qint64>::min())), 1);
+        QCOMPARE(ops::compare(Value(std::numeric_limits<qint64>::max()), Value::fromCurrency(-2.5)), 1);
     }
 
     void dateArithmetic()

@@ -235,6 +235,17 @@ private Q_SLOTS:
         QCOMPARE(avaliar(expr).toDisplayText(), esperado);
     }
 
+    // Counts up to the limit still work, and an empty text with a large count is quick.
+    void countsAtTheLimit()
+    {
+        QCOMPARE(avaliar(QStringLiteral("Replicate('ab', 500000)")).toText().size(), 1000000);
+        QCOMPARE(avaliar(QStringLiteral("PadL('a', 1000000)")).toText().size(), 1000000);
+        QCOMPARE(avaliar(QStringLiteral("Preenche('', 'xyz', 1000000, 0, 0)")).toText().size(), 1000000);
+        QCOMPARE(avaliar(QStringLiteral("Preenche('ab', '', 2000000000, 0, 0)")).toText(), QStringLiteral("ab"));
+        QCOMPARE(avaliar(QStringLiteral("LeftZero('', 65535, '-')")).toText(), QString(65535, QLatin1Char('-')));
+        QCOMPARE(avaliar(QStringLiteral("LeftZero('', 5, 'ab')")).toText(), QStringLiteral("ababa"));
+    }
+
     void resultKinds()
     {
         QVERIFY(avaliar(QStringLiteral("ProximoDiaUtil(46371)")).type() == Value::Type::DateTime);
@@ -292,6 +303,22 @@ private Q_SLOTS:
         QTest::newRow("roman text") << "RomanNum('abc')" << "'abc'";
         QTest::newRow("difhora not time") << "DifHora('xx', '10:00:00')" << "'xx'";
         QTest::newRow("idade not date") << "idade('31/02/2000', '15/12/2026')" << "'31/02/2000'";
+        // counts and day numbers far out of range
+        const QString grande = QStringLiteral("Texto pedido grande demais");
+        QTest::newRow("replicate huge") << "Replicate('ab', 2000000000)" << grande;
+        QTest::newRow("replicate past limit") << "Replicate('ab', 500001)" << grande;
+        QTest::newRow("padl huge") << "PadL('a', 2000000000)" << grande;
+        QTest::newRow("padr huge") << "PadR('a', 2000000000)" << grande;
+        QTest::newRow("leftcaracter huge") << "LeftCaracter('a', 'bc', 2000000000)" << grande;
+        QTest::newRow("preenche huge") << "Preenche('a', 'b', 2000000000, 0, 0)" << grande;
+        const QString data = QStringLiteral("Data inválida");
+        QTest::newRow("idadeatual far") << "IdadeAtual(1e30)" << data;
+        QTest::newRow("idadeatual far back") << "IdadeAtual(-1e30)" << data;
+        QTest::newRow("idaden far") << "IdadeN(1e30)" << data;
+        QTest::newRow("nomedomes far") << "NomedoMes(1e30)" << data;
+        QTest::newRow("dataextenso far") << "DataExtenso(-1e30)" << data;
+        QTest::newRow("proximodiautil far") << "ProximoDiaUtil(1e30)" << data;
+        QTest::newRow("salvardata far") << "SalvarData('S', 1e30, 0)" << data;
     }
     void refusals()
     {

@@ -19,9 +19,17 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#define POINTERHOLDER_TRANSITION 4 // qpdf: smart pointers are std::shared_ptr
+#include <qpdf/Pl_Function.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace platform::report {
 
@@ -32,44 +40,174 @@ QPageSize pageSizeOf(const PreparedPage& page)
     return QPageSize(page.size, QPageSize::Point, QString(), QPageSize::ExactMatch);
 }
 
+QString cannotWrite(const QString& fileName, const QString& reason = QString())
+{
+    if (reason.isEmpty())
+        return QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(fileName);
+    return QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, reason);
+}
+
 } // namespace
+
+struct PdfDocumentWriter::Impl {
+    QString fileName;
+    PdfSettings settings;
+    bool secondPass = false;
+    QSaveFile target;
+    QTemporaryFile first; // the writer's output when a second pass follows
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    PagePainter pages;
+    QSizeF size;
+    int count = 0;
+
+    QIODevice& output() { return secondPass ? static_cast<QIODevice&>(first) : static_cast<QIODevice&>(target); }
+
+    // Document information and stream compression rewritten by the PDF library.
+    void rewrite()
+    {
+        try {
+            QPDF pdf;
+            pdf.processFile(QFile::encodeName(first.fileName()).constData());
+            QPDFObjectHandle trailer = pdf.getTrailer();
+            QPDFObjectHandle info = trailer.getKey("/Info");
+            if (!info.isDictionary()) {
+                info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                trailer.replaceKey("/Info", info);
+            }
+            auto set = [&](const char* key, const QString& value) {
+                if (value.isEmpty())
+                    info.removeKey(key);
+                else
+                    info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+            };
+            set("/Title", settings.title);
+            set("/Author", settings.author);
+            set("/Subject", settings.subject);
+            set("/Creator", settings.creator);
+            Pl_Function sink("pdf output", nullptr, [this](const unsigned char* data, size_t len) {
+                if (target.write(reinterpret_cast<const char*>(data), qint64(len)) != qint64(len))
+                    throw std::runtime_error(target.errorString().toStdString());
+            });
+            QPDFWriter w(pdf);
+            w.setOutputPipeline(&sink);
+            if (settings.compressed) {
+                w.setCompressStreams(true);
+                w.setObjectStreamMode(qpdf_o_generate);
+            } else {
+                w.setCompressStreams(false);
+                w.setDecodeLevel(qpdf_dl_generalized);
+                w.setObjectStreamMode(qpdf_o_disable);
+            }
+            w.write();
+        } catch (const std::exception& e) {
+            throw Exception(cannotWrite(fileName, QString::fromLocal8Bit(e.what())));
+        }
+    }
+};
+
+PdfDocumentWriter::PdfDocumentWriter(const QString& fileName, const PdfSettings& settings) : d(std::make_unique<Impl>())
+{
+    registerReportFonts();
+    d->fileName = fileName;
+    d->settings = settings;
+    d->secondPass = !settings.compressed || !settings.author.isEmpty() || !settings.subject.isEmpty();
+    d->target.setFileName(fileName);
+    if (!d->target.open(QIODevice::WriteOnly))
+        throw Exception(cannotWrite(fileName, d->target.errorString()));
+    if (d->secondPass) {
+        d->first.setFileTemplate(QDir::tempPath() + QStringLiteral("/relatorio-XXXXXX.pdf"));
+        if (!d->first.open())
+            throw Exception(cannotWrite(fileName, d->first.errorString()));
+    }
+}
+
+PdfDocumentWriter::~PdfDocumentWriter()
+{
+    if (d->painter.isActive())
+        d->painter.end();
+    d->writer.reset();
+    // Unfinished: the file named is left as it was.
+    if (d->target.isOpen())
+        d->target.cancelWriting();
+}
+
+int PdfDocumentWriter::pageCount() const { return d->count; }
+
+void PdfDocumentWriter::addPage(const PreparedReport& report, int pageIndex)
+{
+    const PreparedPage& page = report.pages.at(pageIndex);
+    if (!d->writer) {
+        d->writer = std::make_unique<QPdfWriter>(&d->output());
+        QPdfWriter& w = *d->writer;
+        w.setResolution(72); // one device unit is one point
+        w.setTitle(d->settings.title);
+        w.setCreator(d->settings.creator);
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setPageSize(pageSizeOf(page));
+        if (!d->painter.begin(&w))
+            throw Exception(cannotWrite(d->fileName));
+    } else {
+        if (page.size != d->size)
+            d->writer->setPageSize(pageSizeOf(page));
+        d->writer->newPage();
+    }
+    d->size = page.size;
+    if (d->settings.background)
+        d->painter.fillRect(QRectF(QPointF(0, 0), page.size), Qt::white);
+    d->pages.drawPage(d->painter, report, pageIndex);
+    ++d->count;
+}
+
+void PdfDocumentWriter::finish()
+{
+    if (d->count == 0)
+        throw Exception(QStringLiteral("O relatório está vazio."));
+    d->painter.end();
+    d->writer.reset();
+    if (d->secondPass) {
+        d->first.flush();
+        d->rewrite();
+    }
+    if (!d->target.commit())
+        throw Exception(cannotWrite(d->fileName, d->target.errorString()));
+}
 
 void PdfExport::write(const PreparedReport& report, const QString& fileName, const QString& creator,
                       const QString& author, const QString& subject, const std::function<void(int)>& progress)
 {
-    registerReportFonts();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(72); // one device unit is one point
-        writer.setTitle(report.title);
-        writer.setCreator(creator);
-        Q_UNUSED(author);
-        Q_UNUSED(subject);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        if (!report.pages.isEmpty())
-            writer.setPageSize(pageSizeOf(report.pages.first()));
+    PdfSettings s;
+    s.title = report.title;
+    s.creator = creator;
+    s.author = author;
+    s.subject = subject;
+    write(report, fileName, s, progress);
+}
 
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(fileName));
-        PagePainter pages;
-        for (int i = 0; i < report.pages.size(); ++i) {
-            if (i > 0) {
-                if (report.pages[i].size != report.pages[i - 1].size)
-                    writer.setPageSize(pageSizeOf(report.pages[i]));
-                writer.newPage();
-            }
-            pages.drawPage(painter, report, i);
-            if (progress)
-                progress(i);
-        }
-        painter.end();
+void PdfExport::write(const PreparedReport& report, const QString& fileName, const PdfSettings& settings,
+                      const std::function<void(int)>& progress)
+{
+    if (report.pages.isEmpty())
+        throw Exception(QStringLiteral("O relatório está vazio."));
+    PdfDocumentWriter writer(fileName, settings);
+    for (int i = 0; i < report.pages.size(); ++i) {
+        writer.addPage(report, i);
+        if (progress)
+            progress(i);
     }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(fileName, file.errorString()));
+    writer.finish();
+}
+
+PdfSettings PdfExport::settings(const QString& title) const
+{
+    PdfSettings s;
+    s.compressed = compressed;
+    s.background = background;
+    s.title = title;
+    s.author = author;
+    s.subject = subject;
+    s.creator = creator;
+    return s;
 }
 
 bool PdfExport::execDialog()
@@ -133,7 +271,7 @@ void PdfExport::run(const PreparedReport& report)
         bar->setWindowModality(Qt::NonModal);
         bar->show();
     }
-    write(report, target, creator, author, subject, [&](int page) {
+    write(report, target, settings(report.title), [&](int page) {
         if (bar && page % 10 == 0) {
             bar->setValue(page);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

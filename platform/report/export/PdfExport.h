@@ -4,8 +4,38 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace platform::report {
+
+// How a PDF document is written.
+struct PdfSettings {
+    bool compressed = true;   // streams compressed (off: page content and fonts stored plain)
+    bool background = false;  // an opaque white page behind the content (off: transparent pages)
+    QString title;
+    QString author;
+    QString subject;
+    QString creator;
+};
+
+// Writes a PDF page by page: each page is drawn as soon as it is added. The document
+// information and plain streams are written by a second pass over the finished file
+// (only when they are asked for). Nothing exists at the file name before finish().
+class PdfDocumentWriter {
+public:
+    PdfDocumentWriter(const QString& fileName, const PdfSettings& settings);
+    ~PdfDocumentWriter();
+    PdfDocumentWriter(const PdfDocumentWriter&) = delete;
+    PdfDocumentWriter& operator=(const PdfDocumentWriter&) = delete;
+
+    void addPage(const PreparedReport& report, int pageIndex);
+    int pageCount() const;
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // The PDF filter: every page drawn by PagePainter into QPdfWriter, fonts embedded.
 // With showDialog set its options window (file name, compression) runs first through
@@ -17,9 +47,9 @@ public:
     void run(const PreparedReport& report) override;
 
     // Settings the callers set before each export.
-    bool compressed = true;   // accepted for the callers; the writer always compresses page content
+    bool compressed = true;   // streams compressed
     bool embedFonts = true;   // the writer embeds every font it uses
-    bool background = false;  // page fills are always drawn (reports have no separate background)
+    bool background = false;  // an opaque white page behind the content
     QString defaultFolder;    // folder proposed by the dialog for a bare file name
     // Document information.
     QString author = QStringLiteral("Gerador de Relatórios");
@@ -27,9 +57,14 @@ public:
     QString creator = QStringLiteral("Gerador de Relatórios");
 
     // Writes the report to a PDF file without any window (used by run() and the benchmark).
+    // An empty report (no pages) is refused: no file is written.
     static void write(const PreparedReport& report, const QString& fileName, const QString& creator = QString(),
                       const QString& author = QString(), const QString& subject = QString(),
                       const std::function<void(int)>& progress = {});
+    static void write(const PreparedReport& report, const QString& fileName, const PdfSettings& settings,
+                      const std::function<void(int)>& progress = {});
+    // The settings of this filter for a report of that title.
+    PdfSettings settings(const QString& title) const;
 
 private:
     bool execDialog();

@@ -1,0 +1,33 @@
+#include "platform/querybuilder/QueryBuilderDialog.h"
+
+#include "platform/querybuilder/QueryBuilderWindow.h"
+#include "platform/ui/UserInteraction.h"
+
+namespace platform::querybuilder {
+
+QueryBuilderDialog::QueryBuilderDialog(QueryBuilderEngine* engine, QObject* parent) : QObject(parent), m_engine(engine)
+{
+    setObjectName(QStringLiteral("QueryBuilderDialog"));
+}
+
+bool QueryBuilderDialog::execute(QWidget* parent)
+{
+    QueryBuilderWindow window(m_engine, m_sql, m_schema, parent);
+    if (!window.openingProblems().isEmpty()) {
+        ui::MessageRequest m;
+        m.title = QStringLiteral("Aviso");
+        m.kind = ui::DialogKind::Warning;
+        m.text = window.openingProblems().join(QLatin1Char('\n'));
+        m.buttons = {ui::ModalResult::Ok};
+        m.defaultButton = ui::ModalResult::Ok;
+        ui::current().message(m);
+    }
+    const bool ok = ui::current().execModal(&window) == QDialog::Accepted;
+    if (ok) {
+        m_sql = window.resultSqlText();
+        m_schema = window.resultSchema();
+    }
+    return ok;
+}
+
+} // namespace platform::querybuilder
