@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -643,6 +644,91 @@ private Q_SLOTS:
         // Back to the list closes the cube and hides its tabs.
         f->PCCubos->setCurrentWidget(f->tsListaCubos);
         QVERIFY(!f->MDCube->active());
+        QCOMPARE(abasVisiveis(), QStringList{QStringLiteral("Lista dos Cubos")});
+    }
+
+    // Alt+V or F3 on an open cube loads the layout again but keeps the rows; Executar fetches them again.
+    void cuboAberto_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("esperadas");
+        QTest::newRow("Alt+V") << int(Qt::Key_V) << 4;
+        QTest::newRow("F3") << int(Qt::Key_F3) << 4;
+    }
+    void cuboAberto()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, esperadas);
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("V.MDS"), kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnVisualizarClick();
+        QCOMPARE(f->MDCube->rowCount(), 4);
+        cadfixture::executar(m_banco, QStringLiteral("INSERT INTO VENDAS (REGIAO, PRODUTO, QTD, VALOR) VALUES ('Sul', 'P9', "
+                                                     "9, 9.5)"));
+        f->MDSlice->clear();
+        QTest::keyClick(f->MDGrid->view(), Qt::Key(tecla), tecla == Qt::Key_V ? Qt::AltModifier : Qt::NoModifier);
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        QCOMPARE(f->MDCube->rowCount(), esperadas);
+        QCOMPARE(linhas(f), QStringList{QStringLiteral("REGIAO")});
+        f->Button1Click();
+        QCOMPARE(f->MDCube->rowCount(), 5);
+    }
+
+    // Enter in the SQL text adds its line break and moves the focus on.
+    void enterNoSql()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, QByteArray(), QString(), kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnAlterarRelClick();
+        f->PCCubos->setCurrentWidget(f->tsConsultaSQL);
+        QVERIFY(cadfixture::mostrar(f));
+        f->DBXQueryMemo->setFocus();
+        f->DBXQueryMemo->moveCursor(QTextCursor::End);
+        QTest::keyClick(f->DBXQueryMemo, Qt::Key_Return);
+        QCOMPARE(f->DBXQueryMemo->toPlainText(), kSql + u'\n');
+        QVERIFY(!f->DBXQueryMemo->hasFocus());
+    }
+
+    // The save layout tests no letter: a user with V alone stores the layout it changed.
+    void salvarSoComV()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("V.MDS"),
+                 QStringLiteral("00002=V")});
+        TFormCuboDecisao* f = abrir(QStringLiteral("02"));
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnVisualizarClick();
+        f->MDSlice->moveField(QStringLiteral("PRODUTO"), platform::cube::Area::Columns);
+        f->MDGrid->requestSaveScheme();
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        QCOMPARE(blob(QStringLiteral("01")), lerArquivo(copiaTrabalho(QStringLiteral("V.MDS"))));
+        QVERIFY(blob(QStringLiteral("01")) != layoutRegiao());
+        QCOMPARE(coluna(QStringLiteral("CGC_USUARIO_ALTERACAO_ID"), QStringLiteral("01")).toString(), QStringLiteral("02"));
+    }
+
+    // A cube loaded from a cube file of another name: Yes stores the layout, No leaves the stored one.
+    void perguntaDoArquivoDeCubo_data()
+    {
+        QTest::addColumn<bool>("sim");
+        QTest::newRow("Sim") << true;
+        QTest::newRow("Não") << false;
+    }
+    void perguntaDoArquivoDeCubo()
+    {
+        QFETCH(bool, sim);
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("V.MDS"), kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnVisualizarClick();
+        f->MDCube->setFileName(pasta() + QStringLiteral("dados/vendas.cube"));
+        f->MDSlice->moveField(QStringLiteral("PRODUTO"), platform::cube::Area::Columns);
+        m_seam->answer(sim ? ModalResult::Yes : ModalResult::No);
+        f->MDGrid->requestSaveScheme();
+        QCOMPARE(m_seam->texts(),
+                 QStringList{QString::fromUtf8("Foi criado um novo cubo de decisão. Deseja substituir o cubo de decisão "
+                                               "existente [VENDAS.CUBE] por este [V.MDS] ?")});
+        QCOMPARE(blob(QStringLiteral("01")) == layoutRegiao(), !sim);
         QCOMPARE(abasVisiveis(), QStringList{QStringLiteral("Lista dos Cubos")});
     }
 
