@@ -127,6 +127,8 @@ public:
     void attach(DataSource* s);
     void detach(DataSource* s);
     std::size_t memoryUsed() const;
+    // The rows as read (every live row in its order); shared, so they outlive close().
+    std::shared_ptr<detail::RowStore> rowStore() const { return m_store; }
 
 private:
     struct Pending;

@@ -1,0 +1,338 @@
+#include "platform/cube/Cube.h"
+
+#include "platform/core/Exception.h"
+#include "platform/cube/CubeFile.h"
+#include "platform/cube/ValueFormat.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/RowStore.h"
+#include "platform/ui/UserInteraction.h"
+
+#include <QCollator>
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace platform::cube {
+
+QString aggregateName(Aggregate a)
+{
+    switch (a) {
+    case Aggregate::Sum: return QStringLiteral("sum");
+    case Aggregate::Count: return QStringLiteral("count");
+    case Aggregate::Average: return QStringLiteral("avg");
+    case Aggregate::Min: return QStringLiteral("min");
+    case Aggregate::Max: return QStringLiteral("max");
+    case Aggregate::DistinctCount: return QStringLiteral("distinct");
+    }
+    return QString();
+}
+
+bool aggregateFromName(const QString& name, Aggregate* out)
+{
+    static const Aggregate all[] = {Aggregate::Sum, Aggregate::Count, Aggregate::Average,
+                                    Aggregate::Min, Aggregate::Max, Aggregate::DistinctCount};
+    for (Aggregate a : all)
+        if (aggregateName(a).compare(name, Qt::CaseInsensitive) == 0) {
+            *out = a;
+            return true;
+        }
+    return false;
+}
+
+QString aggregateCaption(Aggregate a)
+{
+    switch (a) {
+    case Aggregate::Sum: return QStringLiteral("Soma");
+    case Aggregate::Count: return QStringLiteral("Contagem");
+    case Aggregate::Average: return QStringLiteral("Média");
+    case Aggregate::Min: return QStringLiteral("Mínimo");
+    case Aggregate::Max: return QStringLiteral("Máximo");
+    case Aggregate::DistinctCount: return QStringLiteral("Contagem distinta");
+    }
+    return QString();
+}
+
+Cube::Cube(QObject* parent) : QObject(parent) {}
+Cube::~Cube() = default;
+
+void Cube::setCaption(const QString& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    emit captionChanged();
+}
+
+bool Cube::open()
+{
+    if (m_active)
+        return true;
+    m_lastError.clear();
+    try {
+        if (!m_dataSet)
+            throw Exception(QStringLiteral("O cubo não tem um conjunto de dados."));
+        if (!m_dataSet->active())
+            m_dataSet->open();
+        m_dataSet->checkBrowseMode();
+        std::shared_ptr<detail::RowStore> store = m_dataSet->rowStore();
+        m_dataSet->close();
+        adopt(std::move(store));
+    } catch (const std::exception& e) {
+        m_lastError = errorText(e);
+        if (m_dataSet && m_dataSet->active())
+            m_dataSet->close();
+        ui::current().errorBox(m_lastError);
+        return false;
+    }
+    return true;
+}
+
+void Cube::adopt(std::shared_ptr<detail::RowStore> store)
+{
+    m_store = std::move(store);
+    m_dims.clear();
+    m_rows.clear();
+    if (m_store) {
+        m_rows.reserve(m_store->order.size());
+        for (int slot : m_store->order)
+            if (m_store->status[slot] != detail::RowStatus::Deleted &&
+                m_store->status[slot] != detail::RowStatus::Discarded)
+                m_rows.push_back(slot);
+        m_dims.resize(m_store->cols.size());
+    }
+    m_active = true;
+    emit opened();
+}
+
+void Cube::close()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_store.reset();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_dims.clear();
+    emit closed();
+}
+
+void Cube::setRows(const std::vector<ColumnData>& columns)
+{
+    auto store = std::make_shared<detail::RowStore>();
+    std::size_t n = 0;
+    for (const ColumnData& c : columns)
+        n = std::max(n, c.values.size());
+    for (const ColumnData& c : columns) {
+        detail::ColumnDef d;
+        d.name = c.name;
+        d.type = c.type;
+        store->defs.push_back(d);
+        store->cols.emplace_back(c.type, true);
+        detail::Column& col = store->cols.back();
+        col.reserve(static_cast<int>(n));
+        for (std::size_t r = 0; r < n; ++r)
+            col.append(r < c.values.size() ? detail::convertTo(c.type, c.values[r]) : detail::nullOf(c.type));
+    }
+    store->status.assign(n, detail::RowStatus::Unmodified);
+    store->order.resize(n);
+    std::iota(store->order.begin(), store->order.end(), 0);
+    const bool was = m_active;
+    if (was) {
+        m_active = false;
+        m_store.reset();
+        emit closed();
+    }
+    adopt(std::move(store));
+}
+
+int Cube::fieldCount() const { return m_store ? m_store->columnCount() : 0; }
+QString Cube::fieldName(int field) const { return m_store ? m_store->defs[field].name : QString(); }
+DataType Cube::fieldType(int field) const { return m_store ? m_store->defs[field].type : DataType::String; }
+int Cube::fieldIndex(const QString& name) const { return m_store ? m_store->findColumn(name) : -1; }
+
+QStringList Cube::fieldNames() const
+{
+    QStringList out;
+    for (int i = 0; i < fieldCount(); ++i)
+        out << fieldName(i);
+    return out;
+}
+
+int Cube::rowCount() const { return static_cast<int>(m_rows.size()); }
+
+QVariant Cube::value(int row, int field) const { return m_store->cols[field].get(m_rows[row]); }
+bool Cube::isNull(int row, int field) const { return m_store->cols[field].isNull(m_rows[row]); }
+
+bool Cube::isNumeric(int field) const
+{
+    switch (fieldType(field)) {
+    case DataType::Integer: case DataType::Float: case DataType::Boolean:
+    case DataType::Date: case DataType::Time: case DataType::DateTime: return true;
+    default: return false;
+    }
+}
+
+bool Cube::isIntegral(int field) const
+{
+    const DataType t = fieldType(field);
+    return t == DataType::Integer || t == DataType::Boolean;
+}
+
+double Cube::number(int row, int field) const
+{
+    const detail::Column& c = m_store->cols[field];
+    const int slot = m_rows[row];
+    if (c.isNull(slot))
+        return 0;
+    switch (c.type()) {
+    case DataType::Integer: case DataType::Boolean: return static_cast<double>(c.intAt(slot));
+    case DataType::Float: return c.floatAt(slot);
+    case DataType::Date: return static_cast<double>(c.intAt(slot) - QDate(1899, 12, 30).toJulianDay());
+    case DataType::Time: return c.intAt(slot) / 86400000.0;
+    case DataType::DateTime: return c.intAt(slot) / 86400000.0 - QDate(1899, 12, 30).toJulianDay();
+    case DataType::String: case DataType::Memo: {
+        bool ok = false;
+        const double d = c.stringAt(slot).toDouble(&ok);
+        return ok ? d : 0;
+    }
+    case DataType::Blob: return 0;
+    }
+    return 0;
+}
+
+namespace {
+
+template <typename Key, typename Less>
+void buildCodes(const std::vector<int>& rows, const detail::Column& col, Dimension& dim,
+                const std::function<Key(int)>& keyOf, const std::function<QVariant(int)>& valueOf, Less less)
+{
+    // Distinct keys in order of arrival, then sorted; codes remapped to sorted positions.
+    std::unordered_map<Key, std::uint32_t> index;
+    std::vector<int> firstSlot;
+    std::vector<Key> keys;
+    bool anyNull = false;
+    dim.codes.resize(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int slot = rows[r];
+        if (col.isNull(slot)) {
+            anyNull = true;
+            dim.codes[r] = UINT32_MAX;
+            continue;
+        }
+        const Key k = keyOf(slot);
+        auto it = index.find(k);
+        if (it == index.end()) {
+            it = index.emplace(k, static_cast<std::uint32_t>(keys.size())).first;
+            keys.push_back(k);
+            firstSlot.push_back(slot);
+        }
+        dim.codes[r] = it->second;
+    }
+    std::vector<std::uint32_t> perm(keys.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) { return less(keys[a], keys[b]); });
+    const std::uint32_t offset = anyNull ? 1 : 0;
+    std::vector<std::uint32_t> rank(keys.size());
+    dim.values.clear();
+    dim.values.reserve(keys.size() + offset);
+    if (anyNull) {
+        dim.values.push_back(detail::nullOf(col.type()));
+        dim.nullIndex = 0;
+    }
+    for (std::size_t i = 0; i < perm.size(); ++i) {
+        rank[perm[i]] = static_cast<std::uint32_t>(i + offset);
+        dim.values.push_back(valueOf(firstSlot[perm[i]]));
+    }
+    for (auto& c : dim.codes)
+        c = c == UINT32_MAX ? 0 : rank[c];
+}
+
+} // namespace
+
+const Dimension& Cube::dimension(int field) const
+{
+    if (!m_dims[field]) {
+        auto dim = std::make_unique<Dimension>();
+        const detail::Column& col = m_store->cols[field];
+        auto valueOf = [&](int slot) { return col.get(slot); };
+        switch (col.type()) {
+        case DataType::Float:
+            buildCodes<double>(m_rows, col, *dim, [&](int s) { return col.floatAt(s) == 0 ? 0.0 : col.floatAt(s); },
+                               valueOf, std::less<double>());
+            break;
+        case DataType::String: case DataType::Memo: {
+            QCollator coll(m_locale);
+            buildCodes<QString>(m_rows, col, *dim, [&](int s) { return col.stringAt(s); }, valueOf,
+                                [&](const QString& a, const QString& b) {
+                                    const int c = coll.compare(a, b);
+                                    return c != 0 ? c < 0 : a < b;
+                                });
+            break;
+        }
+        case DataType::Blob:
+            buildCodes<QByteArray>(m_rows, col, *dim, [&](int s) { return col.bytesAt(s); }, valueOf,
+                                   std::less<QByteArray>());
+            break;
+        default:
+            buildCodes<qint64>(m_rows, col, *dim, [&](int s) { return col.intAt(s); }, valueOf, std::less<qint64>());
+            break;
+        }
+        m_dims[field] = std::move(dim);
+    }
+    return *m_dims[field];
+}
+
+QString Cube::displayText(const QVariant& value, DataType type) const
+{
+    if (!value.isValid() || value.isNull())
+        return m_nullText;
+    switch (type) {
+    case DataType::Boolean: return formatBoolean(m_formats.booleans, value.toBool());
+    case DataType::Date: return value.toDate().toString(m_formats.date);
+    case DataType::Time: return value.toTime().toString(m_formats.time);
+    case DataType::DateTime: return value.toDateTime().toString(m_formats.dateTime);
+    case DataType::Integer: return formatNumber(m_formats.integers, value.toDouble(), m_locale);
+    case DataType::Float: return formatNumber(m_formats.floats, value.toDouble(), m_locale);
+    case DataType::Blob: return QStringLiteral("(Blob)");
+    default: return value.toString();
+    }
+}
+
+QString Cube::measureText(double value, bool integral) const
+{
+    return formatNumber(integral ? m_formats.integers : m_formats.floats, value, m_locale);
+}
+
+std::size_t Cube::memoryUsed() const
+{
+    std::size_t n = m_rows.capacity() * sizeof(int);
+    if (m_store)
+        n += m_store->memoryUsed();
+    for (const auto& d : m_dims)
+        if (d)
+            n += d->codes.capacity() * sizeof(std::uint32_t) + d->values.capacity() * sizeof(QVariant);
+    return n;
+}
+
+bool Cube::saveToFile(const QString& path, const QString& layoutText, QString* error) const
+{
+    return writeCubeFile(path, *this, layoutText, error);
+}
+
+bool Cube::loadFromFile(const QString& path, QString* layoutText, QString* error)
+{
+    std::vector<ColumnData> columns;
+    QString layout;
+    if (!readCubeFile(path, &columns, &layout, error))
+        return false;
+    setRows(columns);
+    m_fileName = path;
+    if (layoutText)
+        *layoutText = layout;
+    return true;
+}
+
+} // namespace platform::cube

@@ -1,0 +1,292 @@
+// The pivot grid, its tool bar, the chart and the grid report, offscreen, driven through their
+// handlers and actions with the scripted interaction seam.
+#include "CubeFixture.h"
+#include "platform/cube/Slice.h"
+#include "platform/cube/widgets/CubeChart.h"
+#include "platform/cube/widgets/FieldArea.h"
+#include "platform/cube/widgets/GridReport.h"
+#include "platform/cube/widgets/PivotGrid.h"
+#include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/report/export/PdfExport.h"
+#include "platform/ui/ScriptedInteraction.h"
+#include "support/TestSupport.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace platform;
+using namespace platform::cube;
+
+namespace {
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList row(const PivotModel& m, int r)
+{
+    QStringList out;
+    for (int c = 0; c < m.columnCount(); ++c)
+        out << m.index(r, c).data().toString();
+    return out;
+}
+} // namespace
+
+class TestCubeWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void gridShowsThePivotAndFollowsDrops();
+    void saveLayoutButtonRaisesTheEventOnly();
+    void toolBarLoadsAndClearsLayouts();
+    void toolBarSavesAndOpensCubeFiles();
+    void doubleClickListsSourceRows();
+    void valueFilterWindowAppliesTicks();
+    void chartBarsFollowTheSlice();
+    void gridReportPrintsTheGrid();
+};
+
+void TestCubeWidgets::gridShowsThePivotAndFollowsDrops()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    cube.setCaption("01.02 - Vendas");
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    grid.resize(900, 600);
+    grid.show();
+    QCOMPARE(grid.captionText(), QString("01.02 - Vendas"));
+    QCOMPARE(grid.view()->horizontalHeader()->defaultSectionSize(), 100);
+    QVERIFY(grid.view()->verticalHeader()->defaultSectionSize() >= 20);
+    grid.dropField("REGIAO", Area::Rows);
+    grid.dropField("CAT", Area::Columns);
+    grid.addMeasure("VALOR", Aggregate::Sum);
+    PivotModel& m = *grid.model();
+    QCOMPARE(row(m, 0), (QStringList{"REGIAO", "A", "B", "C", "Total Geral"}));
+    QCOMPARE(row(m, m.rowCount() - 1), (QStringList{"Total Geral", "147,25", "74,00", "8,00", "229,25"}));
+    // Drag CAT before REGIAO on the rows: two row levels, no column field.
+    grid.dropField("CAT", Area::Rows, 0);
+    QCOMPARE(slice.fields(Area::Rows), (QStringList{"CAT", "REGIAO"}));
+    QCOMPARE(m.columnCount(), 3);
+    QCOMPARE(row(m, 1).mid(0, 2), (QStringList{"A", "Norte"}));
+    auto* rowsArea = grid.findChild<FieldArea*>(QString("FieldArea%1").arg(int(FieldArea::RowArea)));
+    QVERIFY(rowsArea);
+    QCOMPARE(rowsArea->buttonTexts(), (QStringList{"CAT", "REGIAO"}));
+    // The grid's switches.
+    grid.toolBar()->findChild<QAction*>(); // built
+    grid.setServiceRegionsVisible(false);
+    QVERIFY(!grid.serviceRegionsVisible());
+    slice.setGrandTotal(Area::Rows, false);
+    QVERIFY(row(m, m.rowCount() - 1)[0] != "Total Geral");
+}
+
+void TestCubeWidgets::saveLayoutButtonRaisesTheEventOnly()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    QSignalSpy spy(&grid, &PivotGrid::saveSchemeRequested);
+    grid.toolBar()->saveLayoutAction()->trigger();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(scripted.fileRequests().isEmpty()); // no dialog of its own
+    QMenu* menu = grid.contextMenuFor(0, 0);
+    for (QAction* a : menu->actions())
+        if (a->text() == "Salvar layout")
+            a->trigger();
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestCubeWidgets::toolBarLoadsAndClearsLayouts()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("VENDEDOR", Area::Columns);
+    slice.addMeasure("QTD", Aggregate::Max);
+    const QString path = testsupport::tempFolder() + "LAYOUT.MDS";
+    QVERIFY(slice.saveLayout(path));
+    grid.toolBar()->clearLayoutAction()->trigger();
+    QVERIFY(slice.fields(Area::Columns).isEmpty());
+    QCOMPARE(slice.measureCount(), 0);
+    scripted.pickFile(path);
+    grid.toolBar()->loadLayoutAction()->trigger();
+    QCOMPARE(slice.fields(Area::Columns), QStringList{"VENDEDOR"});
+    QCOMPARE(slice.measureCount(), 1);
+    QCOMPARE(scripted.fileRequests().size(), 1);
+    QVERIFY(scripted.fileRequests()[0].filters.join(' ').contains("*.mds"));
+    // Cancelled dialog: nothing changes.
+    grid.toolBar()->loadLayoutAction()->trigger();
+    QCOMPARE(slice.measureCount(), 1);
+}
+
+void TestCubeWidgets::toolBarSavesAndOpensCubeFiles()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("REGIAO", Area::Rows);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    const QString path = testsupport::tempFolder() + "vendas.mdc";
+    scripted.pickFile(path);
+    grid.toolBar()->saveCubeAction()->trigger();
+    QVERIFY(QFile::exists(path));
+
+    Cube other;
+    Slice otherSlice(&other);
+    PivotGrid otherGrid(&otherSlice);
+    scripted.pickFile(path);
+    otherGrid.toolBar()->openCubeAction()->trigger();
+    QVERIFY(other.active());
+    QCOMPARE(other.fileName(), path);
+    QCOMPARE(otherSlice.fields(Area::Rows), QStringList{"REGIAO"});
+    QCOMPARE(row(*otherGrid.model(), otherGrid.model()->rowCount() - 1), row(*grid.model(), grid.model()->rowCount() - 1));
+    // A file of another kind: a message, the cube as it was.
+    const QString bad = testsupport::tempFolder() + "not.mdc";
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("cube-slice-layout 1\n");
+    f.close();
+    scripted.pickFile(bad);
+    otherGrid.toolBar()->openCubeAction()->trigger();
+    QCOMPARE(other.fileName(), path);
+    QVERIFY(scripted.texts().join('\n').contains("não é um arquivo de cubo"));
+}
+
+void TestCubeWidgets::doubleClickListsSourceRows()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("REGIAO", Area::Rows);
+    slice.moveField("CAT", Area::Columns);
+    slice.addMeasure("", Aggregate::Count);
+    int listed = -1;
+    QStringList firstRow;
+    scripted.onModalNamed("DrillThroughWindow", [&](QDialog* d) {
+        auto* t = d->findChild<QTableWidget*>("DrillThroughTable");
+        listed = t->rowCount();
+        for (int c = 0; c < t->columnCount(); ++c)
+            firstRow << t->item(0, c)->text();
+        return int(QDialog::Rejected);
+    });
+    // Norte's total (row 3, last column): five rows.
+    const PivotModel& m = *grid.model();
+    QCOMPARE(m.index(3, 0).data().toString(), QString("Norte"));
+    emit grid.view()->doubleClicked(m.index(3, m.columnCount() - 1));
+    QCOMPARE(listed, 5);
+    QCOMPARE(firstRow, (QStringList{"Norte", "Ana", "A", "True", "05/01/2024", "1", "10,00"}));
+    QCOMPARE(grid.drillThrough(0, 0), -1); // a header: nothing
+}
+
+void TestCubeWidgets::valueFilterWindowAppliesTicks()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("CAT", Area::Rows);
+    slice.addMeasure("", Aggregate::Count);
+    scripted.onModalNamed("ValueFilterWindow", [](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("ValueList");
+        list->item(0)->setCheckState(Qt::Unchecked); // "A"
+        return int(QDialog::Accepted);
+    });
+    grid.showValueFilter("CAT");
+    QCOMPARE(slice.settings().find("CAT")->hiddenValues, QStringList{"A"});
+    QCOMPARE(grid.model()->index(1, 0).data().toString(), QString("B"));
+    // Cancel keeps the ticks.
+    scripted.onModalNamed("ValueFilterWindow", [](QDialog*) { return int(QDialog::Rejected); });
+    grid.showValueFilter("CAT");
+    QCOMPARE(slice.settings().find("CAT")->hiddenValues, QStringList{"A"});
+}
+
+void TestCubeWidgets::chartBarsFollowTheSlice()
+{
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    CubeChart chart(&slice);
+    chart.resize(600, 400);
+    chart.show();
+    slice.moveField("REGIAO", Area::Rows);
+    slice.moveField("VENDEDOR", Area::Rows);
+    slice.moveField("CAT", Area::Columns);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    slice.addMeasure("QTD", Aggregate::Sum);
+    QCOMPARE(chart.categories(), (QStringList{"[Null]", "Leste", "Norte", "Sul"}));
+    QCOMPARE(chart.seriesNames(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(chart.value(0, 2), 140.0);  // Norte, A: the first measure
+    QCOMPARE(chart.value(1, 2), 70.0);
+    QVERIFY(std::isnan(chart.value(0, 0))); // [Null] has no A: the point is kept, empty
+    QVERIFY(!chart.marksVisible());
+    // No column field: one series, the measure.
+    slice.moveField("CAT", Area::Hidden);
+    QCOMPARE(chart.seriesNames(), QStringList{"Soma de VALOR"});
+    QCOMPARE(chart.value(0, 2), 210.0);
+    const QString png = testsupport::tempFolder() + "chart.png";
+    scripted.pickFile(png);
+    QVERIFY(chart.savePicture());
+    QVERIFY(QFile(png).size() > 0);
+}
+
+void TestCubeWidgets::gridReportPrintsTheGrid()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    cube.setCaption("01.02 - Vendas por região");
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("REGIAO", Area::Rows);
+    slice.moveField("CAT", Area::Columns);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    GridReport report(&grid);
+    QCOMPARE(report.rowHeight, 18);
+    QCOMPARE(report.defaultColumnWidth, 90);
+    QVERIFY(report.prepare());
+    for (int w : report.columnWidths())
+        QVERIFY(w <= 80);
+    const QString pdf = testsupport::tempFolder() + "grade.pdf";
+    report::PdfExport::write(report.report().preparedReport(), pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("01.02 - Vendas por região"), qPrintable(text));
+    QStringList lines;
+    for (const QString& l : text.split('\n'))
+        lines << l.simplified();
+    QVERIFY2(lines.contains("REGIAO A B C Total Geral"), qPrintable(text));
+    QVERIFY2(lines.contains("Norte 140,00 70,00 210,00"), qPrintable(text));
+    QVERIFY2(lines.contains("Total Geral 147,25 74,00 8,00 229,25"), qPrintable(text));
+    // The preview runs modally through the seam and the prepared report is cleared afterwards.
+    report.showReport();
+    QVERIFY(scripted.modalWindows().size() == 1);
+    QVERIFY(!report.report().isPrepared());
+}
+
+QTEST_MAIN(TestCubeWidgets)
+#include "test_cube_widgets.moc"
