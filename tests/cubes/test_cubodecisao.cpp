@@ -675,6 +675,21 @@ private Q_SLOTS:
         QCOMPARE(f->MDCube->rowCount(), 5);
     }
 
+    // A working copy that cannot be written is told with the fixed sentence and its path alone.
+    void copiaTrabalhoFalha()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("v.mds"), kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        gravarArquivo(pasta() + QStringLiteral("Usuarios"), "no way"); // a file where the folder goes
+        auto remover = qScopeGuard([this] { QFile::remove(pasta() + QStringLiteral("Usuarios")); });
+        f->BtnVisualizarClick();
+        QCOMPARE(m_seam->texts(), QStringList{QStringLiteral("Erro ao tentar salvar o arquivo no caminho: [") +
+                                              copiaTrabalho(QStringLiteral("V.MDS")) + u']'});
+        QVERIFY(!f->MDCube->active());
+        QCOMPARE(abasVisiveis(), QStringList{QStringLiteral("Lista dos Cubos")});
+    }
+
     // Enter in the SQL text adds its line break and moves the focus on.
     void enterNoSql()
     {
