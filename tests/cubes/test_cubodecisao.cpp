@@ -765,6 +765,12 @@ private Q_SLOTS:
         f->Button3Click();
         f->PrintPopupMenu->hide();
         QCOMPARE(f->PosicaoMenuRelatorio, f->Button3->mapToGlobal(QPoint(3, 3)));
+        // "Visualizar Grid" prepares the grid's report and opens its preview.
+        f->MDSlice->moveField(QStringLiteral("REGIAO"), platform::cube::Area::Rows);
+        f->MDSlice->addMeasure(QStringLiteral("VALOR"), platform::cube::Aggregate::Sum);
+        f->MenuItem1->trigger();
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        QCOMPARE(m_seam->modalWindows().size(), 1);
     }
 
     // ------------------------------------------------------------ record editor
