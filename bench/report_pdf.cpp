@@ -1,10 +1,17 @@
-// report_pdf DB OUT.pdf [--template FILE] [--create]
+// report_pdf DB OUT.pdf [--template FILE] [--create] [--rows N] [--engine-only | --floor-only | --rounds K]
 //
 // Prepares the benchmark report (bench/report_pdf.fr3) over the SQLite database DB and
 // writes OUT.pdf, printing one JSON line with the phase times. Then draws the same
 // layout with a hand-written QPdfWriter loop (the floor) into OUT.floor.pdf and prints
 // pages per second of both and their ratio. When DB does not exist (or with --create)
-// the 20,000-row reference database is created first.
+// the reference database is created first: 20,000 rows, or N rows (N / 40 customers).
+//
+// --engine-only: this process only loads the template, prepares and writes OUT.pdf the way
+//   the program does (pages drawn as soon as they are final), then prints one JSON line.
+// --floor-only: this process only draws the floor into OUT.floor.pdf and prints one JSON line.
+// --rounds K: runs K engine-only and K floor-only processes in turn and prints the best
+//   wall time and peak memory of each, with their ratios.
+#include "platform/core/Allocator.h"
 #include "platform/report/export/PdfExport.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFonts.h"
@@ -16,6 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -26,6 +36,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <ctime>
 #include <sys/resource.h>
@@ -282,6 +293,53 @@ double floorRun(QSqlDatabase& db, const QString& out, int* pagesOut, double* cpu
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Engine-only and floor-only processes in turn; the best of each, as whole processes.
+int runRounds(const QString& self, const QString& db, const QString& out, const QString& templateFile, int rounds)
+{
+    struct Best {
+        double wall = 1e30, cpu = 1e30, renderPerPage = 1e30;
+        long rss = 0;
+        int pages = 0;
+    } best[2];
+    const char* modes[2] = {"--engine-only", "--floor-only"};
+    for (int r = 0; r < rounds; ++r)
+        for (int m = 0; m < 2; ++m) {
+            QStringList args{db, out, QString::fromLatin1(modes[m])};
+            if (!templateFile.isEmpty())
+                args << QStringLiteral("--template") << templateFile;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QElapsedTimer t;
+            t.start();
+            child.start(self, args);
+            if (!child.waitForFinished(3600 * 1000) || child.exitCode() != 0) {
+                std::fprintf(stderr, "%s %s failed\n", qPrintable(self), modes[m]);
+                return 1;
+            }
+            const double wall = t.nsecsElapsed() / 1e9;
+            const QByteArray line = child.readAllStandardOutput().trimmed().split('\n').last();
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            Best& b = best[m];
+            b.wall = qMin(b.wall, wall);
+            b.cpu = qMin(b.cpu, o.value(QStringLiteral("cpu_s")).toDouble());
+            if (o.contains(QStringLiteral("render_ms_per_page")))
+                b.renderPerPage = qMin(b.renderPerPage, o.value(QStringLiteral("render_ms_per_page")).toDouble());
+            // Peak memory: the smallest peak of the runs (the same work each time).
+            const long rss = long(o.value(QStringLiteral("peak_rss_kb")).toDouble());
+            b.rss = b.rss == 0 ? rss : qMin(b.rss, rss);
+            b.pages = o.value(QStringLiteral("pages")).toInt();
+            std::printf("round %d %s: %.3f s wall, %s\n", r + 1, modes[m] + 2, wall, line.constData());
+            std::fflush(stdout);
+        }
+    std::printf("best of %d, whole processes: engine %.3f s wall (%.3f s CPU, %d pages, %.3f ms/page drawing, peak %ld KiB); "
+                "floor %.3f s wall (%.3f s CPU, %d pages, peak %ld KiB)\n",
+                rounds, best[0].wall, best[0].cpu, best[0].pages, best[0].renderPerPage, best[0].rss, best[1].wall,
+                best[1].cpu, best[1].pages, best[1].rss);
+    std::printf("ratio engine/floor: wall %.2f, CPU %.2f, peak memory %.2f\n", best[0].wall / best[1].wall,
+                best[0].cpu / best[1].cpu, double(best[0].rss) / double(best[1].rss));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,21 +348,39 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QStringList args = app.arguments().mid(1);
     QString templateFile;
-    bool create = false;
+    bool create = false, engineOnly = false, floorOnly = false;
+    int rows = 20000, rounds = 0;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--template") && i + 1 < args.size()) {
             templateFile = args[i + 1];
             args.remove(i, 2);
             --i;
+        } else if (args[i] == QLatin1String("--rows") && i + 1 < args.size()) {
+            rows = qMax(1, args[i + 1].toInt());
+            args.remove(i, 2);
+            --i;
+        } else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) {
+            rounds = qMax(1, args[i + 1].toInt());
+            args.remove(i, 2);
+            --i;
         } else if (args[i] == QLatin1String("--create")) {
             create = true;
+            args.remove(i--);
+        } else if (args[i] == QLatin1String("--engine-only")) {
+            engineOnly = true;
+            args.remove(i--);
+        } else if (args[i] == QLatin1String("--floor-only")) {
+            floorOnly = true;
             args.remove(i--);
         }
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: report_pdf DB OUT.pdf [--template FILE] [--create]\n");
+        std::fprintf(stderr, "usage: report_pdf DB OUT.pdf [--template FILE] [--create] [--rows N] "
+                             "[--engine-only | --floor-only | --rounds K]\n");
         return 2;
     }
+    if (!floorOnly)
+        platform::tuneAllocator(); // as the program does at start-up; the floor stays a plain program
     const QString dbPath = args[0], out = args[1];
     const bool exists = QFile::exists(dbPath);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
@@ -314,11 +390,62 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!exists || create) {
-        if (!createDatabase(db))
+        if (!createDatabase(db, rows, qMax(1, rows / 40)))
             return 1;
         std::fprintf(stderr, "created %s\n", qPrintable(dbPath));
     }
     registerReportFonts();
+    QString floorOut = out;
+    floorOut.replace(QRegularExpression(QStringLiteral("\\.pdf$"), QRegularExpression::CaseInsensitiveOption), QString());
+    floorOut += QStringLiteral(".floor.pdf");
+    if (rounds > 0)
+        return runRounds(app.applicationFilePath(), dbPath, out, templateFile, rounds);
+    if (floorOnly) {
+        QElapsedTimer t;
+        t.start();
+        int pages = 0;
+        double cpu = 0;
+        floorRun(db, floorOut, &pages, &cpu);
+        std::printf("{\"mode\":\"floor\", \"wall_s\":%.4f, \"cpu_s\":%.4f, \"pages\":%d, \"peak_rss_kb\":%ld}\n",
+                    t.nsecsElapsed() / 1e9, cpuSeconds(), pages, peakRssKb());
+        return 0;
+    }
+    if (engineOnly) {
+        try {
+            QElapsedTimer t;
+            t.start();
+            const QString path = templatePath(templateFile);
+            ReportEngine engine;
+            engine.setTemplate(loadTemplate(path), path);
+            engine.setConnection(db);
+            PdfSettings settings;
+            std::unique_ptr<PdfDocumentWriter> writer;
+            QElapsedTimer draw;
+            qint64 drawing = 0;
+            const PreparedReport report = engine.prepare([&](const PreparedReport& r, int page) {
+                draw.start();
+                if (!writer) {
+                    settings.title = r.title;
+                    writer = std::make_unique<PdfDocumentWriter>(out, settings);
+                }
+                writer->addPage(r, page);
+                drawing += draw.nsecsElapsed();
+            });
+            draw.start();
+            if (writer)
+                writer->finish();
+            drawing += draw.nsecsElapsed();
+            const double wall = t.nsecsElapsed() / 1e9, render = drawing / 1e9;
+            std::printf("{\"mode\":\"engine\", \"wall_s\":%.4f, \"cpu_s\":%.4f, \"prepare_s\":%.4f, \"render_s\":%.4f, "
+                        "\"render_ms_per_page\":%.3f, \"pages\":%d, \"peak_rss_kb\":%ld}\n",
+                        wall, cpuSeconds(), wall - render, render, 1000 * render / qMax(1, int(report.pages.size())),
+                        int(report.pages.size()), peakRssKb());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
 
     try {
         QElapsedTimer t;
@@ -345,10 +472,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
 
         int floorPages = 0;
-        QString floorOut = out;
-        floorOut.replace(QRegularExpression(QStringLiteral("\\.pdf$"), QRegularExpression::CaseInsensitiveOption),
-                         QString());
-        floorOut += QStringLiteral(".floor.pdf");
         // Twice, the best one counts (the first run also pays for warming up).
         double floorCpu = 0, floorCpu2 = 0;
         double floor = floorRun(db, floorOut, &floorPages, &floorCpu);

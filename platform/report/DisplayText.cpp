@@ -34,11 +34,13 @@ bool dateValue(const Value& v, double* days)
         return false;
     const QString t = v.rawText().trimmed();
     if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
-        QDateTime dt;
-        if (t.size() == 10)
-            dt = QDateTime(QDate::fromString(t, Qt::ISODate), QTime(0, 0));
-        else
-            dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
+        // The date (and time) as written: no time zone is involved.
+        const QDate date = QDate::fromString(QStringView(t).left(10), Qt::ISODate);
+        if (t.size() == 10 && date.isValid()) {
+            *days = Value::daysFromDate(date);
+            return true;
+        }
+        const QDateTime dt = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODate);
         if (dt.isValid()) {
             *days = Value::daysFromDateTime(dt);
             return true;
@@ -81,10 +83,14 @@ QString displayText(const Value& value, const DisplayFormat& format)
         double days = 0;
         if (!dateValue(value, &days))
             return plain(value);
-        const QDateTime dt = Value::dateTimeFromDays(days);
-        QLocale locale;
-        if (!format.pattern.isEmpty())
-            return locale.toString(dt, format.pattern);
+        if (!format.pattern.isEmpty()) {
+            QDate date;
+            QTime time;
+            Value::splitDays(days, &date, &time);
+            // Formatted in UTC so that no zone is looked up; only a zone name ("t") needs local time.
+            const bool zone = format.pattern.contains(QLatin1Char('t'));
+            return QLocale().toString(zone ? QDateTime(date, time) : QDateTime(date, time, Qt::UTC), format.pattern);
+        }
         if (format.kind == DisplayFormat::Date)
             return script::format::date(days);
         if (format.kind == DisplayFormat::Time)

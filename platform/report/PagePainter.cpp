@@ -24,7 +24,7 @@ QPaintDevice* pointDevice()
     return &device;
 }
 
-constexpr int maxCachedLayouts = 200000;
+constexpr int layoutsPerGeneration = 20000;
 
 // Texts are shaped at ten times their size: small pixel sizes give rounded advances,
 // large ones the font's design metrics. Glyph runs stay in these units.
@@ -41,6 +41,7 @@ TextLayoutCache& TextLayoutCache::shared()
 void TextLayoutCache::clear()
 {
     m_layouts.clear();
+    m_older.clear();
 }
 
 int TextLayoutCache::fontId(const FontSpec& fontSpec)
@@ -124,8 +125,16 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
     auto it = m_layouts.constFind(key);
     if (it != m_layouts.constEnd())
         return *it;
-    if (m_layouts.size() >= maxCachedLayouts)
-        m_layouts.clear();
+    if (m_layouts.size() >= layoutsPerGeneration) {
+        m_older = std::move(m_layouts);
+        m_layouts = QHash<Key, Layout>();
+    }
+    auto old = m_older.find(key);
+    if (old != m_older.end()) {
+        Layout moved = std::move(*old);
+        m_older.erase(old);
+        return *m_layouts.insert(key, std::move(moved));
+    }
 
     Layout simple;
     if (shapeSimple(text, id, wrap >= 0 ? wrap / 100.0 * shapeScale : -1.0, &simple))

@@ -35,7 +35,7 @@ public:
     const Layout& layout(const QString& text, const FontSpec& font, double wrapWidth, bool justify = false);
     QFont font(const FontSpec& fontSpec); // the font at its size (for measuring outside the cache)
     void clear();
-    int size() const { return m_layouts.size(); }
+    int size() const { return m_layouts.size() + m_older.size(); }
 
     static TextLayoutCache& shared();
 
@@ -57,7 +57,11 @@ private:
     QVector<FontSpec> m_specs;
     QVector<QFont> m_fonts;
     QVector<QRawFont> m_rawFonts; // the font each text of one line in Latin letters is shaped with
+    // Two generations: when the newer fills up it becomes the older one and the older one is
+    // dropped; a layout found in the older generation moves to the newer. What repeats stays,
+    // values that never repeat pass through. A layout returned stays valid until the next call.
     QHash<Key, Layout> m_layouts;
+    QHash<Key, Layout> m_older;
 };
 
 // Draws prepared pages on any QPainter: screen, printer, PDF, images.

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cstring>
+#include <utility>
+
 namespace platform::report {
 
 using script::Value;
@@ -152,9 +155,23 @@ public:
         if (m_summary)
             showBand(*m_summary);
         finishPage();
-        resolveDeferred();
+        m_ctx.totalPages = m_out.pages.size();
+        if (!m_handler) {
+            for (int p = 0; p < m_out.pages.size(); ++p)
+                resolveDeferred(p);
+            return std::move(m_out);
+        }
+        // The pages that waited for the page count, in order.
+        for (int p = m_emitted; p < m_out.pages.size(); ++p) {
+            unpack(p);
+            resolveDeferred(p);
+            handOver(p);
+        }
         return std::move(m_out);
     }
+
+    // Pages handed over as soon as they are final (then emptied); see ReportEngine::prepare.
+    ReportEngine::PageHandler m_handler;
 
 private:
     const Template& m_t;
@@ -183,6 +200,27 @@ private:
     double m_contentTop = 0; // below the page header
     bool m_pageOpen = false;
     QVector<Deferred> m_deferred;
+    int m_deferredNext = 0; // first entry not resolved yet (entries are in page order)
+    int m_emitted = 0;      // pages handed over so far
+
+    // Pages waiting for the page count keep their texts packed: the position, a style shared
+    // by every text of the same look, and the characters (one byte each when they fit).
+    struct TextStyle {
+        int font;
+        QRgb color;
+        int alignment;
+        bool wordWrap;
+        bool operator==(const TextStyle& o) const
+        {
+            return font == o.font && color == o.color && alignment == o.alignment && wordWrap == o.wordWrap;
+        }
+    };
+    friend size_t qHash(const TextStyle& k, size_t seed) { return qHashMulti(seed, k.font, k.color, k.alignment, k.wordWrap); }
+    QVector<TextStyle> m_styles;
+    QHash<TextStyle, int> m_styleIndex;
+    QVector<QByteArray> m_packed; // by page
+    QVector<TextItem> m_spareTexts; // buffer of the last page handed over or packed, reused
+    int m_textsPerPage = 0;
 
     // Evaluated texts and heights of a band being shown (one pair per nesting level:
     // a page break shows the page footer and header in between).
@@ -508,7 +546,10 @@ private:
     {
         PreparedPage page;
         page.size = m_pageSize;
-        m_out.pages.append(page);
+        page.texts = std::move(m_spareTexts);
+        page.texts.clear();
+        page.texts.reserve(m_textsPerPage);
+        m_out.pages.append(std::move(page));
         m_pageOpen = true;
         m_ctx.page = m_out.pages.size();
         m_ctx.resetAggregates(ReportContext::pageReset);
@@ -529,6 +570,94 @@ private:
             showBand(*m_pageFooter, false);
         }
         m_pageOpen = false;
+        const int p = m_out.pages.size() - 1;
+        m_textsPerPage = qMax(m_textsPerPage, int(m_out.pages[p].texts.size()));
+        if (!m_handler)
+            return;
+        const bool waits = m_deferredNext < m_deferred.size() && m_deferred.last().page == p;
+        if (!waits && m_emitted == p)
+            handOver(p);
+        else
+            pack(p);
+    }
+
+    void handOver(int p)
+    {
+        m_handler(m_out, p);
+        PreparedPage& page = m_out.pages[p];
+        m_spareTexts = std::move(page.texts);
+        page = PreparedPage{page.size, {}, {}, {}, {}};
+        m_emitted = p + 1;
+    }
+
+    void pack(int p)
+    {
+        PreparedPage& page = m_out.pages[p];
+        QByteArray& out = m_packed.size() > p ? m_packed[p] : (m_packed.resize(p + 1), m_packed[p]);
+        qsizetype bytes = 0;
+        for (const TextItem& t : page.texts)
+            bytes += 24 + 2 * t.text.size();
+        out.reserve(bytes);
+        for (const TextItem& t : page.texts) {
+            const TextStyle style{t.font, t.color.rgba(), t.alignment, t.wordWrap};
+            auto it = m_styleIndex.constFind(style);
+            if (it == m_styleIndex.constEnd()) {
+                it = m_styleIndex.insert(style, m_styles.size());
+                m_styles.append(style);
+            }
+            const float rect[4] = {float(t.rect.x()), float(t.rect.y()), float(t.rect.width()), float(t.rect.height())};
+            bool latin1 = true;
+            for (QChar ch : t.text)
+                latin1 = latin1 && ch.unicode() < 0x100;
+            const quint32 head[2] = {quint32(*it), quint32(t.text.size()) | (latin1 ? 0x80000000u : 0)};
+            out.append(reinterpret_cast<const char*>(rect), sizeof rect);
+            out.append(reinterpret_cast<const char*>(head), sizeof head);
+            if (latin1)
+                out.append(t.text.toLatin1());
+            else
+                out.append(reinterpret_cast<const char*>(t.text.utf16()), 2 * t.text.size());
+        }
+        out.squeeze();
+        m_spareTexts = std::move(page.texts);
+        page.texts = QVector<TextItem>();
+        page.rects.squeeze();
+        page.lines.squeeze();
+        page.images.squeeze();
+    }
+
+    void unpack(int p)
+    {
+        if (p >= m_packed.size() || m_packed[p].isEmpty())
+            return;
+        const QByteArray data = std::exchange(m_packed[p], QByteArray());
+        PreparedPage& page = m_out.pages[p];
+        page.texts = std::move(m_spareTexts);
+        page.texts.clear();
+        const char* at = data.constData();
+        const char* end = at + data.size();
+        while (at < end) {
+            float rect[4];
+            quint32 head[2];
+            std::memcpy(rect, at, sizeof rect);
+            std::memcpy(head, at + sizeof rect, sizeof head);
+            at += sizeof rect + sizeof head;
+            const int length = int(head[1] & 0x7fffffffu);
+            const TextStyle& style = m_styles[int(head[0])];
+            TextItem t;
+            t.rect = QRectF(rect[0], rect[1], rect[2], rect[3]);
+            if (head[1] & 0x80000000u) {
+                t.text = QString::fromLatin1(at, length);
+                at += length;
+            } else {
+                t.text = QString(reinterpret_cast<const QChar*>(at), length);
+                at += 2 * length;
+            }
+            t.font = style.font;
+            t.color = QColor::fromRgba(style.color);
+            t.alignment = style.alignment;
+            t.wordWrap = style.wordWrap;
+            page.texts.append(std::move(t));
+        }
     }
 
     QString objectText(const CompiledObject& c, const Band& band, QStringList* parts)
@@ -855,10 +984,11 @@ private:
         if (f.bottom) line(r.bottomLeft(), r.bottomRight());
     }
 
-    void resolveDeferred()
+    // The texts of a page that wait for the page count.
+    void resolveDeferred(int page)
     {
-        m_ctx.totalPages = m_out.pages.size();
-        for (const Deferred& d : m_deferred) {
+        for (; m_deferredNext < m_deferred.size() && m_deferred[m_deferredNext].page == page; ++m_deferredNext) {
+            const Deferred& d = m_deferred[m_deferredNext];
             m_ctx.page = d.page + 1;
             m_ctx.setRows(d.rows);
             m_ctx.line = d.line;
@@ -889,6 +1019,20 @@ PreparedReport ReportEngine::prepare()
     }
     TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
     Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
+    return p.run();
+}
+
+PreparedReport ReportEngine::prepare(const PageHandler& handler)
+{
+    const script::Scope* scope = m_scope;
+    if (!scope) {
+        if (!m_ownScope)
+            m_ownScope = std::make_unique<script::Scope>(true);
+        scope = m_ownScope.get();
+    }
+    TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
+    Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
+    p.m_handler = handler;
     return p.run();
 }
 

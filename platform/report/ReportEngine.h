@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -61,6 +62,13 @@ public:
 
     // Prepares the pages. With no data rows and printIfEmpty off the result has no pages.
     PreparedReport prepare();
+
+    // Prepares the pages and hands each one over, in order, as soon as it is final: at once
+    // when nothing on it waits for the page count, else at the end (kept packed until then).
+    // After the handler returns the page's items are dropped: the result holds the fonts,
+    // images and every page's size, with no items. Memory follows the pages, not the rows.
+    using PageHandler = std::function<void(const PreparedReport& report, int pageIndex)>;
+    PreparedReport prepare(const PageHandler& handler);
 
 private:
     Template m_template;

@@ -406,17 +406,20 @@ QString dateWith(double days, const QString& qtPattern)
 
 QString time(double days)
 {
-    const QDateTime dt = Value::dateTimeFromDays(days);
-    return formats().locale.toString(dt.time(), formats().longTime);
+    QTime t;
+    Value::splitDays(days, nullptr, &t);
+    return formats().locale.toString(t, formats().longTime);
 }
 
 QString dateTime(double days)
 {
-    const QDateTime dt = Value::dateTimeFromDays(days);
+    QDate d;
+    QTime t;
+    Value::splitDays(days, &d, &t);
     const LocaleFormats& f = formats();
-    QString s = f.locale.toString(dt.date(), f.shortDate);
-    if (dt.time() != QTime(0, 0))
-        s += QLatin1Char(' ') + f.locale.toString(dt.time(), f.longTime);
+    QString s = f.locale.toString(d, f.shortDate);
+    if (t != QTime(0, 0))
+        s += QLatin1Char(' ') + f.locale.toString(t, f.longTime);
     return s;
 }
 

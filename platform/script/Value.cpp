@@ -126,7 +126,7 @@ Value Value::fromVariant(const QVariant& v)
 // ---------------------------------------------------------------------------------------
 // Day numbers
 
-QDateTime Value::dateTimeFromDays(double days)
+void Value::splitDays(double days, QDate* date, QTime* time)
 {
     if (!std::isfinite(days) || std::fabs(days) > 2958466.0) // beyond 31/12/9999
         throw ConversionError(QStringLiteral("Data inválida: %1").arg(format::general(days)));
@@ -136,10 +136,26 @@ QDateTime Value::dateTimeFromDays(double days)
         ms -= qint64(kMsPerDay);
         whole += days < 0 ? -1 : 1;
     }
-    return QDateTime(kBaseDate.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    if (date)
+        *date = kBaseDate.addDays(qint64(whole));
+    if (time)
+        *time = QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-QDate Value::dateFromDays(double days) { return dateTimeFromDays(days).date(); }
+QDateTime Value::dateTimeFromDays(double days)
+{
+    QDate date;
+    QTime time;
+    splitDays(days, &date, &time);
+    return QDateTime(date, time);
+}
+
+QDate Value::dateFromDays(double days)
+{
+    QDate date;
+    splitDays(days, &date, nullptr);
+    return date;
+}
 
 double Value::daysFromDate(const QDate& d) { return double(kBaseDate.daysTo(d)); }
 

@@ -82,6 +82,8 @@ public:
     static double daysFromDateTime(const QDateTime& dt);
     static double daysFromDate(const QDate& d);
     static QDate dateFromDays(double days);
+    // The date and time of day of a day number, without any time-zone lookup.
+    static void splitDays(double days, QDate* date, QTime* time);
 
 private:
     Type m_type = Type::Null;

@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <numeric>
+
 using namespace platform;
 using namespace platform::report;
 
@@ -351,6 +353,67 @@ private Q_SLOTS:
         QVERIFY(endTop >= lastBodyBottom - 0.01);
         if (framed)
             QVERIFY(r.pages[1].rects.size() == 1);
+    }
+
+    // Pages handed over as soon as they are final carry exactly the items of the whole
+    // prepared report, in page order; those waiting for the page count come at the end.
+    void pagesHandedOverInOrder_data()
+    {
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("page count: every page waits") << QStringLiteral("Página [Page#] de [TotalPages#]") << true;
+        QTest::newRow("page number only: at once") << QStringLiteral("Página [Page#]") << false;
+    }
+    void pagesHandedOverInOrder()
+    {
+        QFETCH(QString, footer);
+        QFETCH(bool, waits);
+        Template t = salesTemplate(QStringLiteral("SELECT N, 'Ação ' || N AS T, 'x' || N AS U FROM MUITOS"));
+        ReportObject unicode = text(QStringLiteral("[<V.\"T\">] ✓"), 0, 0, 400);
+        ReportObject right = text(QStringLiteral("[<V.\"U\">]"), 500, 0, 300);
+        right.hAlign = HAlign::Right;
+        right.font.bold = true;
+        right.font.color = QColor(10, 20, 30);
+        t.bands << band(BandType::PageHeader, QStringLiteral("PH"), 60, {text(QStringLiteral("Cabeçalho"))});
+        t.bands << band(BandType::MasterData, QStringLiteral("D"), 120, {unicode, right}, QStringLiteral("V"));
+        t.bands << band(BandType::PageFooter, QStringLiteral("PF"), 60, {text(footer)});
+        const PreparedReport whole = prepare(t);
+        QVERIFY(whole.pages.size() > 3);
+
+        ReportEngine engine;
+        engine.setTemplate(t, QStringLiteral("TESTE.FR3"));
+        engine.setConnection(db);
+        QVector<int> order;
+        QVector<int> made; // pages made when each page was handed over
+        QVector<PreparedPage> got;
+        const PreparedReport streamed = engine.prepare([&](const PreparedReport& r, int page) {
+            order << page;
+            made << int(r.pages.size());
+            got << r.pages[page];
+        });
+        QCOMPARE(streamed.pages.size(), whole.pages.size());
+        QVector<int> expected(whole.pages.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(order, expected);
+        QCOMPARE(streamed.fonts.size(), whole.fonts.size());
+        for (int p = 0; p < whole.pages.size(); ++p) {
+            QVERIFY(streamed.pages[p].texts.isEmpty()); // dropped once handed over
+            QCOMPARE(got[p].texts.size(), whole.pages[p].texts.size());
+            for (int i = 0; i < got[p].texts.size(); ++i) {
+                const TextItem &a = got[p].texts[i], &b = whole.pages[p].texts[i];
+                QCOMPARE(a.text, b.text);
+                QCOMPARE(a.font, b.font);
+                QCOMPARE(a.color, b.color);
+                QCOMPARE(a.alignment, b.alignment);
+                QCOMPARE(a.wordWrap, b.wordWrap);
+                QVERIFY(qAbs(a.rect.left() - b.rect.left()) < 0.001 && qAbs(a.rect.top() - b.rect.top()) < 0.001);
+                QVERIFY(qAbs(a.rect.width() - b.rect.width()) < 0.001 && qAbs(a.rect.height() - b.rect.height()) < 0.001);
+            }
+            QCOMPARE(got[p].lines.size(), whole.pages[p].lines.size());
+        }
+        // A page that waits for nothing is handed over as soon as it is finished.
+        for (int p = 0; p < made.size(); ++p)
+            QCOMPARE(made[p], waits ? int(whole.pages.size()) : p + 1);
     }
 
     void emptyData_data()
