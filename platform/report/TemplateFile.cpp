@@ -318,8 +318,10 @@ private:
         if (!has(name))
             return def;
         const QString v = attr(name).trimmed();
+        // only the two forms the writer gives: other forms (#RGB, 12 bits a channel) would not
+        // be written back as they were read
         const QColor c = QColor::fromString(v);
-        if (!v.startsWith(QLatin1Char('#')) || !c.isValid())
+        if (!v.startsWith(QLatin1Char('#')) || (v.size() != 7 && v.size() != 9) || !c.isValid())
             fail(QStringLiteral("o atributo %1=\"%2\" não é uma cor #RRGGBB").arg(name, v));
         return c;
     }

@@ -210,7 +210,7 @@ private Q_SLOTS:
         const QByteArray head = "<report format=\"gerador-relatorios\" version=\"1\">";
         const QByteArray page = "<page width=\"2100\" height=\"2970\"/>";
         QTest::newRow("other engine's xml")
-            << QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"5.1\"><TfrxReportPage/></TfrxReport>")
+            << QByteArray("<?xml version=\"1.0\"?><layout version=\"5.1\"><sheet/></layout>")
             << "não é um relatório no formato deste programa";
         QTest::newRow("binary") << QByteArray("\x1f\x8b\x08\x00garbage", 12) << "Erro ao ler o relatório";
         QTest::newRow("empty") << QByteArray() << "vazio";
@@ -232,6 +232,14 @@ private Q_SLOTS:
                                                     "width=\"1\" height=\"1\"><fill color=\"azul\"/></rectangle>"
                                                     "</pageHeader></bands></report>"
                                    << "não é uma cor";
+        QTest::newRow("colour of 12 bits a channel")
+            << head + page + "<bands><pageHeader height=\"1\"><rectangle left=\"0\" top=\"0\" width=\"1\" height=\"1\">"
+                             "<fill color=\"#80FF00200\"/></rectangle></pageHeader></bands></report>"
+            << "color=\"#80FF00200\" não é uma cor";
+        QTest::newRow("short colour") << head + page + "<bands><pageHeader height=\"1\"><line left=\"0\" top=\"0\" "
+                                                       "width=\"1\" height=\"0\"><pen color=\"#F00\"/></line></pageHeader>"
+                                                       "</bands></report>"
+                                      << "color=\"#F00\" não é uma cor";
         QTest::newRow("master without dataset")
             << head + page + "<bands><masterData name=\"Dados\" height=\"1\"/></bands></report>"
             << "não indica o conjunto de dados";
