@@ -122,17 +122,27 @@ def build(dest, rows=30000):
                    "CONFR_USUARIO_CRIACAO_ID, CONFR_DT_CRIACAO) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '01', ?)",
                    [s + (screen_template, everyone, created) for s in screen])
+    # Cubes over the sales, two of them with a stored layout (demo/cubos), and one over the users
+    # without a layout (Editar opens it bare).
     cubes = [
-        ("01", 1, "Vendas", "Análises de vendas", None),
-        ("01.01", 2, "Vendas por Região e Vendedor", "Quantidade e valor por região, vendedor e mês",
-         "SELECT REGIAO, VENDEDOR, SUBSTR(DATA, 1, 7) AS MES, QTD, VALOR FROM VENDAS"),
-        ("01.02", 2, "Vendas por Produto", "Quantidade e valor por produto e cliente",
-         "SELECT PRODUTO, CLIENTE, REGIAO, QTD, VALOR FROM VENDAS"),
+        ("01", 1, "Vendas", "Análises de vendas", None, None),
+        ("01.01", 2, "Vendas por Região e Vendedor", "Valor por região, vendedor e mês",
+         "SELECT REGIAO, VENDEDOR, SUBSTR(DATA, 1, 7) AS MES, QTD, VALOR\nFROM VENDAS\n", "VENDAS_REGIAO.MDS"),
+        ("01.02", 2, "Vendas por Produto", "Quantidade e valor por produto e região, filtro por cliente",
+         "SELECT PRODUTO, CLIENTE, REGIAO, QTD, VALOR\nFROM VENDAS\n", "VENDAS_PRODUTO.MDS"),
+        ("02", 1, "Cadastros", "Análises de cadastros", None, None),
+        ("02.01", 2, "Usuários por Filial", "Usuários de cada filial",
+         "SELECT CODFILIAL, NOME FROM TBUSUARIOSSENHAS\n", None),
     ]
-    db.executemany("INSERT INTO CONFIG_GERADOR_CUBO (CGC_CODIGO_ESTRUTURADO, CGC_NIVEL, CGC_NOME_CUBO, CGC_DESCRICAO, "
-                   "CGC_SQL, CGC_ACESSOS_USUARIO, CGC_USUARIO_CRIACAO_ID, CGC_DT_CRIACAO) "
-                   "VALUES (?, ?, ?, ?, ?, ?, '01', ?)",
-                   [c + (everyone, created) for c in cubes])
+    for code, level, name, desc, sql, layout in cubes:
+        content = None
+        if layout:
+            with open(os.path.join(HERE, "cubos", layout), "rb") as f:
+                content = f.read()
+        db.execute("INSERT INTO CONFIG_GERADOR_CUBO (CGC_CODIGO_ESTRUTURADO, CGC_NIVEL, CGC_NOME_CUBO, CGC_DESCRICAO, "
+                   "CGC_SQL, CGC_NOME_ARQUIVO, CGC_ARQUIVO, CGC_ACESSOS_USUARIO, CGC_USUARIO_CRIACAO_ID, "
+                   "CGC_DT_CRIACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '01', ?)",
+                   (code, level, name, desc, sql, layout, content, everyone, created))
     db.commit()
     db.close()
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, makes the demo database and opens the report catalogue (mode G).
+# Sets up, builds, makes the demo database and opens the report catalogue (mode G), or the
+# decision cubes with `bash scripts/demo.sh C`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -7,4 +8,4 @@ bash scripts/build.sh
 BUILD=${GR_BUILD_DIR:-build}
 bash demo/install.sh "$BUILD/bin"
 cd "$BUILD/bin"
-exec ./gerador-relatorios G 01 01 DEMO.UDL
+exec ./gerador-relatorios "${1:-G}" 01 01 DEMO.UDL

@@ -3,6 +3,7 @@
 #include "common/UFerramentas.h"
 #include "reports/UntGerarPDF.h"
 #include "reports/UntMasterConfigRelatorios.h"
+#include "cubes/UntCuboDecisao.h"
 #include "reports/UntRelatorios.h"
 
 namespace {
@@ -21,7 +22,8 @@ void AbrirConfigRelatorios()
 
 void AbrirCuboDecisao()
 {
-    // Mode "C": the decision-cube window is not part of this build; no window opens.
+    // Mode "C": the decision-cube window, created, shown modally and released.
+    MostrarFormModal(FormCuboDecisao);
 }
 
 bool GerarRelatorioSemJanela(const QString& texto)

@@ -1,4 +1,6 @@
 // The demo builder makes a database that the program opens through its data-link file.
+#include "platform/cube/Cube.h"
+#include "platform/cube/Slice.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/Provider.h"
@@ -67,6 +69,51 @@ private slots:
         QCOMPARE(cds.fieldByName(QStringLiteral("CLIENTE"))->asString(), QStringLiteral("Padaria Dias Rezende 104"));
         QCOMPARE(cds.fieldByName(QStringLiteral("VALOR"))->asFloat(), 246.74);
         QVERIFY(QFile::exists(dest + QStringLiteral("/VENDAS.SQL")));
+    }
+
+    // Every stored cube layout of the demo applies whole to its cube's query.
+    void demoCubeLayoutsFitTheirQueries()
+    {
+        const QString dest = testsupport::tempFolder() + QStringLiteral("cubos");
+        QProcess p;
+        p.start(QStringLiteral("bash"), {testsupport::sourcePath(QStringLiteral("demo/build_demo.sh")), dest, QStringLiteral("500")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        Connection conn;
+        conn.setConnectionString(QStringLiteral("File Name=") + dest + QStringLiteral("/DEMO.UDL"));
+        conn.open();
+        Query q(&conn, QStringLiteral("Qry"));
+        Provider prov(&q, QStringLiteral("P"));
+        ClientDataSet cubos(QStringLiteral("CD"));
+        cubos.setProvider(&prov);
+        cubos.dataRequest(QStringLiteral("SELECT CGC_NOME_CUBO, CGC_SQL, CGC_NOME_ARQUIVO, CGC_ARQUIVO FROM CONFIG_GERADOR_CUBO "
+                                         "WHERE CGC_ARQUIVO IS NOT NULL"));
+        cubos.open();
+        Query qsql(&conn, QStringLiteral("QrySQL"));
+        Provider psql(&qsql, QStringLiteral("PSQL"));
+        ClientDataSet cdsql(QStringLiteral("CDSQL"));
+        cdsql.setProvider(&psql);
+        int layouts = 0;
+        for (cubos.first(); !cubos.eof(); cubos.next()) {
+            const QString nome = cubos.fieldByName(QStringLiteral("CGC_NOME_CUBO"))->asString();
+            QVERIFY2(cubos.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString().endsWith(QLatin1String(".MDS")),
+                     qPrintable(nome));
+            cdsql.dataRequest(cubos.fieldByName(QStringLiteral("CGC_SQL"))->asString());
+            cube::Cube cubo;
+            cubo.setDataSet(&cdsql);
+            QVERIFY2(cubo.open(), qPrintable(nome));
+            QCOMPARE(cubo.rowCount(), 500);
+            cube::Slice fatia(&cubo);
+            QString erro;
+            QStringList perdidos;
+            QVERIFY2(fatia.applyLayoutText(cubos.fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), &erro, &perdidos),
+                     qPrintable(nome + QStringLiteral(": ") + erro));
+            QVERIFY2(perdidos.isEmpty(), qPrintable(nome + QStringLiteral(": ") + perdidos.join(QLatin1Char(','))));
+            QVERIFY(!fatia.fields(cube::Area::Rows).isEmpty());
+            QVERIFY(fatia.measureCount() > 0);
+            ++layouts;
+        }
+        QCOMPARE(layouts, 2);
     }
 };
 

@@ -1,0 +1,963 @@
+#include "cubes/UntCuboDecisao.h"
+
+#include "common/UCodigoEstruturado.h"
+#include "common/UFerramentas.h"
+#include "cubes/UntCadGeradorCubo.h"
+#include "cubes/UntCadNivelAcessoGeradorCubo.h"
+#include "data/UntClienteDMGeradorRelatorios.h"
+#include "platform/core/Environment.h"
+#include "platform/core/Exception.h"
+#include "platform/cube/Cube.h"
+#include "platform/cube/Geometry.h"
+#include "platform/cube/Slice.h"
+#include "platform/cube/widgets/CubeChart.h"
+#include "platform/cube/widgets/GridReport.h"
+#include "platform/cube/widgets/PivotGrid.h"
+#include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Provider.h"
+#include "platform/dataset/Query.h"
+#include "platform/querybuilder/QueryBuilderDialog.h"
+#include "platform/querybuilder/SqlTextEditor.h"
+#include "platform/ui/Command.h"
+#include "reports/UPermissoes.h"
+#include "reports/URelatorioLayout.h"
+#include "shell/UVariaveis.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFormCuboDecisao* FormCuboDecisao = nullptr;
+
+static void IniciarRecursosArvore()
+{
+    Q_INIT_RESOURCE(UntRelatorios);
+}
+
+namespace {
+
+using platform::ClientDataSet;
+
+TClienteDMGeradorRelatorios& DM()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
+ClientDataSet& CDGeradorCubo() { return *DM().CDGeradorCubo; }
+ClientDataSet& CDGeral() { return *DM().CDGeral; }
+
+void Comando(const std::function<void()>& acao)
+{
+    platform::ui::runCommand(acao);
+}
+
+// Writing a file reports the fixed sentence with the path alone.
+QString MensagemGravacao(const QString& caminho)
+{
+    return QStringLiteral("Erro ao tentar salvar o arquivo no caminho: [") + caminho + QStringLiteral("]");
+}
+
+const QString SqlCubo = QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID = ");
+
+} // namespace
+
+TFormCuboDecisao::TFormCuboDecisao(QWidget* parent) : TFormMaster(parent)
+{
+    IniciarRecursosArvore();
+    FormCuboDecisao = this;
+    setObjectName(QStringLiteral("FormCuboDecisao"));
+    setWindowTitle(QStringLiteral("Norvix BI (Business Intelligence)"));
+    CriarControles();
+    Comando([this] { FormCreate(); });
+}
+
+TFormCuboDecisao::~TFormCuboDecisao()
+{
+    if (FormCuboDecisao == this)
+        FormCuboDecisao = nullptr;
+    // The cube's pieces go before the dataset they read.
+    delete fcGridReport1;
+    fcGridReport1 = nullptr;
+    delete CDSQL;
+    delete PSQL;
+    delete QrySQL;
+}
+
+// ---------------------------------------------------------------- layout
+
+void TFormCuboDecisao::CriarControles()
+{
+    ImageList1 = {QIcon(QStringLiteral(":/relatorios/imagens/pasta_aberta.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/pasta.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/documento.xpm")),
+                  QIcon(QStringLiteral(":/relatorios/imagens/impressora.xpm"))};
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(2, 2, 2, 2);
+    PCCubos = new QTabWidget(this);
+    PCCubos->setObjectName(QStringLiteral("PCCubos"));
+    raiz->addWidget(PCCubos);
+    tsListaCubos = CriarPaginaLista();
+    PCCubos->addTab(tsListaCubos, QStringLiteral("Lista dos Cubos"));
+    CriarPaginasCubo();
+    PCCubos->tabBar()->setFocusPolicy(Qt::NoFocus);
+    connect(PCCubos, &QTabWidget::currentChanged, this, [this](int indice) {
+        if (m_trocandoPagina)
+            return;
+        if (!PCCubos->isTabVisible(indice)) {
+            // A hidden page is never shown: back to the list.
+            PCCubos->setCurrentWidget(tsListaCubos);
+            return;
+        }
+        Comando([this] { PCCubosChange(); });
+    });
+}
+
+QWidget* TFormCuboDecisao::CriarPaginaLista()
+{
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("tsListaCubos"));
+    auto* principal = new QHBoxLayout(pagina);
+    principal->setContentsMargins(4, 4, 4, 4);
+    cxSplitter1 = new QSplitter(Qt::Horizontal, pagina);
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    principal->addWidget(cxSplitter1);
+
+    GroupBoxCubos = new QGroupBox(QStringLiteral("Lista..."), cxSplitter1);
+    GroupBoxCubos->setObjectName(QStringLiteral("GroupBoxCubos"));
+    auto* esquerda = new QVBoxLayout(GroupBoxCubos);
+    View_Menus = new QTreeWidget(GroupBoxCubos);
+    View_Menus->setObjectName(QStringLiteral("View_Menus"));
+    View_Menus->setHeaderHidden(true);
+    View_Menus->setColumnCount(1);
+    View_Menus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    View_Menus->setSelectionMode(QAbstractItemView::SingleSelection);
+    View_Menus->setSelectionBehavior(QAbstractItemView::SelectRows);
+    View_Menus->setAllColumnsShowFocus(true);
+    View_Menus->setContextMenuPolicy(Qt::CustomContextMenu);
+    View_Menus->setIconSize(QSize(16, 16));
+    esquerda->addWidget(View_Menus);
+    m_arvore.arvore = View_Menus;
+    m_arvore.imagens = ImageList1;
+    auto* faixa = new QHBoxLayout();
+    BtnExpandirArvore = new QToolButton(GroupBoxCubos);
+    BtnExpandirArvore->setObjectName(QStringLiteral("BtnExpandirArvore"));
+    BtnExpandirArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/expandir.xpm")));
+    BtnExpandirArvore->setToolTip(QString::fromUtf8("Expandir Árvore"));
+    BtnExpandirArvore->setFocusPolicy(Qt::NoFocus);
+    BtnFecharArvore = new QToolButton(GroupBoxCubos);
+    BtnFecharArvore->setObjectName(QStringLiteral("BtnFecharArvore"));
+    BtnFecharArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/recolher.xpm")));
+    BtnFecharArvore->setToolTip(QString::fromUtf8("Fechar Árvore"));
+    BtnFecharArvore->setFocusPolicy(Qt::NoFocus);
+    faixa->addWidget(BtnExpandirArvore);
+    faixa->addWidget(BtnFecharArvore);
+    faixa->addStretch();
+    esquerda->addLayout(faixa);
+
+    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
+    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
+    auto* direita = new QVBoxLayout(GroupBoxBotoes);
+    auto painel = [&](const QString& nome, QWidget* botao) {
+        auto* p = new QWidget(GroupBoxBotoes);
+        p->setObjectName(nome);
+        auto* l = new QVBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        botao->setParent(p);
+        botao->setMinimumSize(150, 34);
+        l->addWidget(botao);
+        return p;
+    };
+    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
+        auto* b = new QPushButton(legenda);
+        b->setObjectName(nome);
+        b->setToolTip(dica);
+        b->setIcon(style()->standardIcon(icone));
+        b->setAutoDefault(false);
+        return b;
+    };
+    BtnVisualizar = botao(QStringLiteral("BtnVisualizar"), QStringLiteral("Visualizar - F2"), QString(),
+                          QStyle::SP_FileDialogContentsView);
+    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnVisualizar);
+    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
+                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogDetailedView);
+    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
+    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
+                    QStyle::SP_FileIcon);
+    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
+    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
+                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogInfoView);
+    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
+    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
+                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
+    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
+    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
+                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
+    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
+    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
+                      QStyle::SP_DialogCloseButton);
+    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
+    direita->addWidget(PnImprimir);
+    direita->addWidget(PnAlterarRel);
+    direita->addStretch();
+    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
+        direita->addWidget(p);
+    cxSplitter1->setStretchFactor(0, 1);
+
+    RxPopupMenu1 = new QMenu(this);
+    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
+    auto item = [&](const QString& nome, const QString& texto, bool separador) {
+        if (separador)
+            RxPopupMenu1->addSeparator();
+        QAction* a = RxPopupMenu1->addAction(texto);
+        a->setObjectName(nome);
+        return a;
+    };
+    SubMenuImprimir = item(QStringLiteral("SubMenuImprimir"), QStringLiteral("Visualizar"), false);
+    SubMenuEditar = item(QStringLiteral("SubMenuEditar"), QStringLiteral("Editar"), true);
+    SubMenuCaminhoRelatrio = item(QStringLiteral("SubMenuCaminhoRelatrio"), QStringLiteral("Caminho Arquivo"), true);
+    SubMenuDuplicar = item(QStringLiteral("SubMenuDuplicar"), QStringLiteral("Duplicar Cubo"), true);
+    SubMenuLimparRelatorio = item(QStringLiteral("SubMenuLimparRelatorio"), QStringLiteral("Limpar Cubo"), true);
+    SubMenuExtrairRelatorio = item(QStringLiteral("SubMenuExtrairRelatorio"), QStringLiteral("Extrair Cubo"), true);
+
+    connect(View_Menus, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (QTreeWidgetItem* no = View_Menus->itemAt(p))
+            View_Menus->setCurrentItem(no); // a right click selects the node under the mouse
+        RxPopupMenu1->popup(View_Menus->viewport()->mapToGlobal(p));
+    });
+    connect(View_Menus, &QTreeWidget::itemClicked, this, [this] { View_MenusClick(); });
+    connect(View_Menus, &QTreeWidget::itemDoubleClicked, this, [this] { BtnVisualizarClick(); });
+    connect(View_Menus, &QTreeWidget::itemExpanded, this, [this] { View_MenusExpanded(); });
+    connect(BtnExpandirArvore, &QToolButton::clicked, this, [this] { BtnExpandirArvoreClick(); });
+    connect(BtnFecharArvore, &QToolButton::clicked, this, [this] { BtnFecharArvoreClick(); });
+    connect(BtnVisualizar, &QPushButton::clicked, this, [this] { BtnVisualizarClick(); });
+    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
+    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
+    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
+    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
+    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
+    connect(SubMenuImprimir, &QAction::triggered, this, [this] { BtnVisualizarClick(); });
+    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
+    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
+    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
+    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
+    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
+    return pagina;
+}
+
+void TFormCuboDecisao::CriarPaginasCubo()
+{
+    // The window's own query triplet on the data module's connection.
+    QrySQL = new platform::Query(DM().Conexao, QStringLiteral("QrySQL"));
+    QrySQL->setCommandTimeout(100);
+    PSQL = new platform::Provider(QrySQL, QStringLiteral("PSQL"));
+    CDSQL = new platform::ClientDataSet(QStringLiteral("CDSQL"));
+    CDSQL->setProvider(PSQL);
+
+    MDCube = new platform::cube::Cube(this);
+    MDCube->setObjectName(QStringLiteral("MDCube"));
+    MDCube->setDataSet(CDSQL);
+    MDCube->setNullText(QStringLiteral("[Null]"));
+    MDSlice = new platform::cube::Slice(MDCube, this);
+    MDSlice->setObjectName(QStringLiteral("MDSlice"));
+    MDSlice->setDefaultColumnWidth(100);
+    MDSlice->setDefaultRowHeight(20);
+    MDSlice->setAutoFilter(true);
+
+    tsGrid = new QWidget;
+    tsGrid->setObjectName(QStringLiteral("tsGrid"));
+    auto* grade = new QVBoxLayout(tsGrid);
+    grade->setContentsMargins(2, 2, 2, 2);
+    MDGrid = new platform::cube::PivotGrid(MDSlice, tsGrid);
+    MDGrid->setObjectName(QStringLiteral("MDGrid"));
+    MDGrid->setCaptionVisible(true);
+    MDGrid->setServiceRegionsVisible(true);
+    MDGrid->setAutoRowHeight(true);
+    MDToolBar1 = MDGrid->toolBar();
+    Button3 = new QToolButton;
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setText(QString::fromUtf8("Visualizar Relatório"));
+    Button3->setAutoRaise(true);
+    PrintPopupMenu = new QMenu(this);
+    PrintPopupMenu->setObjectName(QStringLiteral("PrintPopupMenu"));
+    MenuItem1 = PrintPopupMenu->addAction(QStringLiteral("Visualizar Grid"));
+    MenuItem1->setObjectName(QStringLiteral("MenuItem1"));
+    auto* faixa = new QHBoxLayout;
+    faixa->addWidget(Button3);
+    faixa->addStretch();
+    grade->addLayout(faixa);
+    grade->addWidget(MDGrid, 1);
+    fcGridReport1 = new platform::cube::GridReport(MDGrid);
+    fcGridReport1->marginLeft = fcGridReport1->marginTop = fcGridReport1->marginRight = fcGridReport1->marginBottom = 10;
+    fcGridReport1->autoColumnWidth = true;
+    fcGridReport1->maxColumnWidth = 80;
+    fcGridReport1->rowHeight = 18;
+    fcGridReport1->defaultColumnWidth = 90;
+
+    tsChart = new QWidget;
+    tsChart->setObjectName(QStringLiteral("tsChart"));
+    auto* grafico = new QVBoxLayout(tsChart);
+    fcChart1 = new platform::cube::CubeChart(MDSlice, tsChart);
+    fcChart1->setObjectName(QStringLiteral("fcChart1"));
+    grafico->addWidget(fcChart1);
+
+    tsConsultaSQL = new QWidget;
+    tsConsultaSQL->setObjectName(QStringLiteral("tsConsultaSQL"));
+    auto* consulta = new QVBoxLayout(tsConsultaSQL);
+    DBXQueryMemo = new platform::querybuilder::SqlTextEditor(tsConsultaSQL);
+    DBXQueryMemo->setObjectName(QStringLiteral("DBXQueryMemo"));
+    consulta->addWidget(DBXQueryMemo, 1);
+    auto* botoes = new QHBoxLayout;
+    Button1 = new QPushButton(QStringLiteral("Executar"), tsConsultaSQL);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("Editar SQL"), tsConsultaSQL);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    botoes->addWidget(Button1);
+    botoes->addWidget(Button2);
+    botoes->addStretch();
+    consulta->addLayout(botoes);
+
+    PCCubos->addTab(tsGrid, QString::fromUtf8("Cubo de Decisão"));
+    PCCubos->addTab(tsChart, QString::fromUtf8("Gráfico"));
+    PCCubos->addTab(tsConsultaSQL, QStringLiteral("Consulta SQL"));
+
+    OpenDialog1.filters = {QString::fromUtf8("Cubo Decisão (*.mds)")};
+    SaveDialog1.filters = {QString::fromUtf8("Cubo de Decisão (*.mds)")};
+
+    connect(MDGrid, &platform::cube::PivotGrid::saveSchemeRequested, this, [this] { MDGridSaveScheme(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QToolButton::clicked, this, [this] { Button3Click(); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+}
+
+// ---------------------------------------------------------------- creation and close
+
+void TFormCuboDecisao::FormCreate()
+{
+    TFormMaster::FormCreate();
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + VersaoSistema);
+    CaminhoSistema = platform::programFolder();
+    CaminhoRelatorios = MontarCaminhoRelatorios();
+    MostrarAbasCubo(false);
+    m_trocandoPagina = true;
+    PCCubos->setCurrentWidget(tsListaCubos);
+    m_trocandoPagina = false;
+
+    const bool administrador = UsuarioAdministrador();
+    BtnNovo->setEnabled(administrador);
+    SubMenuDuplicar->setEnabled(administrador);
+    BtnExcluir->setEnabled(administrador);
+    BtnAlterar->setEnabled(administrador);
+    BtnPermissoes->setEnabled(administrador);
+    PnNovo->setVisible(BtnNovo->isEnabled());
+    PnExcluir->setVisible(BtnExcluir->isEnabled());
+    PnAlterar->setVisible(BtnAlterar->isEnabled());
+    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+
+    // The window fills the work area of the desktop.
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        setGeometry(tela->availableGeometry());
+    cxSplitter1->setSizes({width() - 220, 200});
+
+    MontarMenus();
+    View_Menus->setFocus();
+}
+
+void TFormCuboDecisao::FormClose()
+{
+    if (ClienteDMGeradorRelatorios) {
+        ClienteDMGeradorRelatorios->Conexao->setConnected(false);
+        FecharConsultas(ClienteDMGeradorRelatorios);
+    }
+    TFormMaster::FormClose();
+}
+
+void TFormCuboDecisao::BtnFecharClick()
+{
+    Comando([this] { FecharTela(); });
+}
+
+void TFormCuboDecisao::FecharTela()
+{
+    if (!BtnFechar->isEnabled())
+        return;
+    if (Confirmacao(QStringLiteral("Deseja fechar a tela?")))
+        Fechar();
+}
+
+bool TFormCuboDecisao::FormKeyDown(QKeyEvent* tecla)
+{
+    auto cmd = [this](void (TFormCuboDecisao::*comando)()) { return [this, comando] { (this->*comando)(); }; };
+    return TeclaJanelaCatalogo(tecla, {
+                                          {Qt::Key_N, true, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
+                                          {Qt::Key_E, true, BtnExcluir, cmd(&TFormCuboDecisao::BtnExcluirClick)},
+                                          {Qt::Key_A, true, BtnAlterar, cmd(&TFormCuboDecisao::BtnAlterarClick)},
+                                          {Qt::Key_P, true, BtnPermissoes, cmd(&TFormCuboDecisao::BtnPermissoesClick)},
+                                          {Qt::Key_V, true, BtnVisualizar, cmd(&TFormCuboDecisao::BtnVisualizarClick)},
+                                          {Qt::Key_F2, false, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
+                                          {Qt::Key_F3, false, BtnAlterarRel, cmd(&TFormCuboDecisao::BtnAlterarRelClick)},
+                                          {Qt::Key_F5, false, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
+                                          {Qt::Key_F6, false, BtnAlterar, cmd(&TFormCuboDecisao::BtnAlterarClick)},
+                                          {Qt::Key_F7, false, BtnExcluir, cmd(&TFormCuboDecisao::BtnExcluirClick)},
+                                          {Qt::Key_F8, false, BtnPermissoes, cmd(&TFormCuboDecisao::BtnPermissoesClick)},
+                                          {Qt::Key_Escape, false, BtnFechar, cmd(&TFormCuboDecisao::BtnFecharClick)},
+                                      });
+}
+
+bool TFormCuboDecisao::FormKeyPress(QKeyEvent* tecla)
+{
+    // Enter in the SQL text adds its line break before the focus moves on.
+    if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) && DBXQueryMemo->hasFocus())
+        DBXQueryMemo->textCursor().insertText(QStringLiteral("\n"));
+    return TFormMaster::FormKeyPress(tecla);
+}
+
+// ---------------------------------------------------------------- tree
+
+void TFormCuboDecisao::MontarMenus()
+{
+    ClientDataSet& cd = CDGeral();
+    try {
+        AbrirConsulta(cd, QStringLiteral("SELECT CGC_CODIGO_ID, CGC_CODIGO_ESTRUTURADO, CGC_NOME_CUBO, CGC_DESCRICAO   "
+                                         "FROM CONFIG_GERADOR_CUBO  ORDER BY CGC_CODIGO_ESTRUTURADO"));
+        m_arvore.Montar(cd, QStringLiteral("CGC_CODIGO_ID"), QStringLiteral("CGC_CODIGO_ESTRUTURADO"),
+                        QStringLiteral("CGC_NOME_CUBO"), [](const QString& id) { return CodigoValido(id); });
+        cd.close();
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        cd.close();
+        MsgAviso(QString::fromUtf8("Atenção ocorreu um erro na montagem dos menus"), true);
+    }
+}
+
+void TFormCuboDecisao::SelecionarMenu(const QString& texto)
+{
+    m_arvore.Selecionar(texto);
+}
+
+void TFormCuboDecisao::View_MenusClick()
+{
+    Comando([this] {
+        QTreeWidgetItem* no = m_arvore.Selecionado();
+        if (!m_arvore.TemNos() || !no)
+            return;
+        FecharCubo();
+        View_Menus->setCurrentItem(no);
+    });
+}
+
+void TFormCuboDecisao::View_MenusExpanded()
+{
+    View_Menus->viewport()->update();
+}
+
+void TFormCuboDecisao::BtnExpandirArvoreClick()
+{
+    Comando([this] { ExpandirArvore(View_Menus); });
+}
+
+void TFormCuboDecisao::BtnFecharArvoreClick()
+{
+    Comando([this] { RecolherArvore(View_Menus); });
+}
+
+// ---------------------------------------------------------------- data of the entry
+
+void TFormCuboDecisao::ConfigurarCampos()
+{
+    ConfigurarCamposCatalogo(
+        CDGeradorCubo(), QStringLiteral("CGC_CODIGO_ID"),
+        {QStringLiteral("CGC_CODIGO_ESTRUTURADO"), QStringLiteral("CGC_NIVEL"), QStringLiteral("CGC_NOME_CUBO"),
+         QStringLiteral("CGC_DESCRICAO"), QStringLiteral("CGC_NOME_ARQUIVO"), QStringLiteral("CGC_ARQUIVO"),
+         QStringLiteral("CGC_ACESSOS_USUARIO"), QStringLiteral("CGC_SQL"), QStringLiteral("CGC_SQL_SCHEMA"),
+         QStringLiteral("CGC_FILTROS_SQL"), QStringLiteral("CGC_USUARIO_CRIACAO_ID"), QStringLiteral("CGC_DT_CRIACAO"),
+         QStringLiteral("CGC_USUARIO_ALTERACAO_ID")});
+}
+
+bool TFormCuboDecisao::RecarregarPorId()
+{
+    // The id is always quoted, inner quotes doubled.
+    AbrirConsulta(CDGeradorCubo(), SqlCubo + TextoSQL(m_arvore.IdSelecionado()));
+    return !CDGeradorCubo().isEmpty();
+}
+
+bool TFormCuboDecisao::EntradaRecarregada(const QWidget* botao, const QString& aviso)
+{
+    if (!m_arvore.Guarda(botao))
+        return false;
+    if (!aviso.isEmpty())
+        Aguarde(aviso, true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return false;
+    }
+    return true;
+}
+
+QString TFormCuboDecisao::ChavePermissao() const
+{
+    return ChaveUsuario(CodigoUsuario, QString());
+}
+
+bool TFormCuboDecisao::TemPermissao(const QString& chaveUsuario, QChar letra)
+{
+    return PermissaoConcedida(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ACESSOS_USUARIO"))->asString(),
+                              chaveUsuario, letra);
+}
+
+void TFormCuboDecisao::ExigirLetra(QChar letra, const QString& mensagem)
+{
+    if (!TemPermissao(ChavePermissao(), letra))
+        MsgAviso(mensagem, true);
+}
+
+bool TFormCuboDecisao::LayoutArmazenado()
+{
+    return !CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->isNull();
+}
+
+QString TFormCuboDecisao::SqlArmazenado()
+{
+    return CDGeradorCubo().fieldByName(QStringLiteral("CGC_SQL"))->asString();
+}
+
+// ---------------------------------------------------------------- maintenance commands
+
+void TFormCuboDecisao::BtnNovoClick() { Comando([this] { Novo(); }); }
+void TFormCuboDecisao::BtnAlterarClick() { Comando([this] { Alterar(); }); }
+void TFormCuboDecisao::BtnExcluirClick() { Comando([this] { Excluir(); }); }
+void TFormCuboDecisao::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
+void TFormCuboDecisao::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
+
+void TFormCuboDecisao::Novo()
+{
+    if (!BotaoDisponivel(BtnNovo))
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    TextoSelecao.clear();
+    ClientDataSet& cd = CDGeradorCubo();
+    if (!cd.active())
+        AbrirConsulta(cd, QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID IS NULL"));
+    ConfigurarCampos();
+    cd.insert();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadGeradorCubo);
+    SelecionarMenu(TextoSelecao);
+}
+
+void TFormCuboDecisao::Alterar()
+{
+    if (!m_arvore.TemNos() || !BtnAlterar->isEnabled() || !m_arvore.Selecionado())
+        return;
+    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    // A cube deleted since the tree was built ends the command (no new row is begun).
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorCubo();
+    cd.edit();
+    TextoSelecao = cd.fieldByName(QStringLiteral("CGC_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
+                   cd.fieldByName(QStringLiteral("CGC_NOME_CUBO"))->asString();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadGeradorCubo);
+    SelecionarMenu(TextoSelecao);
+}
+
+void TFormCuboDecisao::Excluir()
+{
+    if (!BtnExcluir->isEnabled() || !m_arvore.TemNos() || !m_arvore.Selecionado())
+        return;
+    Aguarde(QString::fromUtf8("Verificando cubo!"), true);
+    const QString texto = m_arvore.Selecionado()->text(0);
+    const QString codigo = CodigoDoNo(texto);
+    const QString id = m_arvore.IdSelecionado();
+    ClientDataSet& geral = CDGeral();
+    AbrirConsulta(geral, QStringLiteral("SELECT COUNT(CGC_CODIGO_ID) AS TOTAL   FROM CONFIG_GERADOR_CUBO  WHERE "
+                                        "CGC_CODIGO_ESTRUTURADO LIKE ") +
+                             TextoSQL(codigo + QStringLiteral(".%")));
+    if (geral.fieldByName(QStringLiteral("TOTAL"))->asInteger() > 0) {
+        geral.close();
+        MsgAviso(QString::fromUtf8("Cubo não pode ser excluido!\nExistem itens relacionados!"), true);
+    }
+    geral.close();
+    if (!Confirmacao(QStringLiteral("Deseja excluir o cubo ") + texto + QStringLiteral("?"))) {
+        Aguarde(QString(), false);
+        return;
+    }
+    Aguarde(QString(), false);
+    InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID = ") + TextoSQL(id);
+    platform::Query& executar = *DM().QryExecutar;
+    executar.close();
+    executar.setSql(InstrucaoSQL);
+    executar.execSQL();
+    MontarMenus();
+}
+
+void TFormCuboDecisao::Permissoes()
+{
+    if (!m_arvore.TemNos() || !BtnPermissoes->isEnabled() || !m_arvore.Selecionado())
+        return;
+    Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
+    if (!RecarregarPorId()) {
+        Aguarde(QString(), false);
+        return;
+    }
+    ConfigurarCampos();
+    ClientDataSet& usuarios = *DM().CDUsuarios;
+    AbrirConsulta(usuarios, QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") +
+                                TextoSQL(CodigoFilial) + QStringLiteral(" ORDER BY NOME"));
+    usuarios.first();
+    Aguarde(QString(), false);
+    MostrarFormModal(FormCadNivelAcessoGeradorCubo);
+}
+
+void TFormCuboDecisao::Duplicar()
+{
+    if (!m_arvore.Guarda(BtnNovo) || !SubMenuDuplicar->isEnabled())
+        return;
+    TextoSelecao.clear();
+    if (!RecarregarPorId())
+        return;
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorCubo();
+    std::unique_ptr<ClientDataSet> origem = cd.cloneCursor();
+    origem->first();
+    auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
+    cd.insert();
+    cd.fieldByName(QStringLiteral("CGC_NOME_CUBO"))
+        ->setAsString(QString::fromUtf8("Cópia de ") + valor("CGC_NOME_CUBO")->asString());
+    if (!valor("CGC_NOME_ARQUIVO")->isNull())
+        cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))
+            ->setAsString(MaiusculasAscii(valor("CGC_NOME_ARQUIVO")->asString()));
+    for (const char* nome :
+         {"CGC_DESCRICAO", "CGC_ACESSOS_USUARIO", "CGC_SQL", "CGC_FILTROS_SQL", "CGC_SQL_SCHEMA", "CGC_ARQUIVO"})
+        if (!valor(nome)->isNull())
+            cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
+    MostrarFormModal(FormCadGeradorCubo);
+    SelecionarMenu(TextoSelecao);
+}
+
+// ---------------------------------------------------------------- the cube
+
+void TFormCuboDecisao::MostrarAbasCubo(bool mostrar)
+{
+    for (QWidget* pagina : {tsGrid, tsChart, tsConsultaSQL})
+        PCCubos->setTabVisible(PCCubos->indexOf(pagina), mostrar);
+}
+
+void TFormCuboDecisao::FecharCubo()
+{
+    MDSlice->clear();
+    CDSQL->close();
+    MDCube->close();
+    MDCube->setFileName(QString());
+}
+
+void TFormCuboDecisao::AbrirCubo(const QString& sql, bool fecharAntes)
+{
+    MDSlice->clear();
+    CDSQL->close();
+    CDSQL->dataRequest(sql);
+    if (fecharAntes) {
+        MDCube->close();
+        MDCube->setFileName(QString());
+    }
+    // A query that fails is told by the cube in its own error box; the command goes on.
+    MDCube->open();
+}
+
+void TFormCuboDecisao::MostrarCubo()
+{
+    MostrarAbasCubo(true);
+    m_trocandoPagina = true;
+    PCCubos->setCurrentWidget(tsGrid);
+    m_trocandoPagina = false;
+}
+
+void TFormCuboDecisao::GravarCopiaTrabalho(const QString& caminho)
+{
+    try {
+        GravarConteudoArquivo(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), caminho);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        MsgAviso(MensagemGravacao(caminho), true);
+    }
+}
+
+void TFormCuboDecisao::BtnVisualizarClick() { Comando([this] { Visualizar(); }); }
+void TFormCuboDecisao::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
+void TFormCuboDecisao::SubMenuCaminhoRelatrioClick() { Comando([this] { CaminhoArquivo(); }); }
+void TFormCuboDecisao::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
+void TFormCuboDecisao::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
+void TFormCuboDecisao::Button1Click() { Comando([this] { Executar(); }); }
+void TFormCuboDecisao::Button2Click() { Comando([this] { EditarSQL(); }); }
+void TFormCuboDecisao::MDGridSaveScheme() { Comando([this] { SalvarLayout(); }); }
+
+void TFormCuboDecisao::Visualizar()
+{
+    if (!EntradaRecarregada(BtnVisualizar, QStringLiteral("Localizando arquivo no banco!")))
+        return;
+    // The stored layout and the query are tested before the letter.
+    if (!LayoutArmazenado())
+        MsgAviso(QString::fromUtf8("Não existem cubos gerados!"), true);
+    if (SqlArmazenado().isEmpty())
+        MsgAviso(QString::fromUtf8("Não existe o comando sql!"), true);
+    ExigirLetra(u'V', QString::fromUtf8("Usuário sem permissão para visualizar o cubo de decisão!"));
+
+    Aguarde(QStringLiteral("Extraindo arquivo do banco!"), true);
+    ClientDataSet& cd = CDGeradorCubo();
+    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString());
+    try {
+        CriarPastas(CaminhoRelatorios);
+    } catch (const std::exception&) {
+        MsgAviso(MensagemGravacao(caminho), true);
+    }
+    GravarCopiaTrabalho(caminho);
+    if (!QFileInfo(caminho).isFile())
+        MsgAviso(QString::fromUtf8("Arquivo do cubo de decisão não existe!"), true);
+
+    Aguarde(QString::fromUtf8("Carregando cubo de decisão!"), true);
+    DBXQueryMemo->setPlainText(TextoEditor(SqlArmazenado()));
+    SchemaSQL = cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->asString();
+    AbrirCubo(SqlArmazenado(), false);
+    PastaLayout = PartePasta(caminho);
+    ArquivoLayout = ParteNomeArquivo(caminho);
+    MDSlice->loadLayout(caminho);
+    if (QTreeWidgetItem* no = m_arvore.Selecionado())
+        MDCube->setCaption(no->text(0));
+    MostrarCubo();
+    Aguarde(QString(), false);
+}
+
+void TFormCuboDecisao::Editar()
+{
+    if (!EntradaRecarregada(BtnVisualizar, QString()))
+        return;
+    ExigirLetra(u'A', QString::fromUtf8("Usuário sem permissão para editar o cubo de decisão!"));
+    if (SqlArmazenado().isEmpty())
+        MsgAviso(QString::fromUtf8("Não existe o comando sql!"), true);
+    ClientDataSet& cd = CDGeradorCubo();
+    CriarPastas(CaminhoRelatorios);
+    const QString textoNo = m_arvore.Selecionado() ? m_arvore.Selecionado()->text(0) : QString();
+    if (!LayoutArmazenado()) {
+        DBXQueryMemo->setPlainText(TextoEditor(SqlArmazenado()));
+        SchemaSQL = cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->asString();
+        ArquivoLayout.clear();
+        PastaLayout.clear();
+        AbrirCubo(SqlArmazenado(), true);
+        MDCube->setCaption(textoNo);
+    } else {
+        // The working copy under the stored name's own case.
+        const QString nome = ParteNomeArquivo(cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString());
+        const QString caminho = CaminhoRelatorios + nome;
+        ArquivoLayout = nome;
+        PastaLayout = PartePasta(caminho);
+        GravarCopiaTrabalho(caminho);
+        if (!QFileInfo(caminho).isFile())
+            MsgAviso(QString::fromUtf8("Arquivo do cubo de decisão não existe!"), true);
+        DBXQueryMemo->setPlainText(TextoEditor(SqlArmazenado()));
+        SchemaSQL = cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->asString();
+        AbrirCubo(SqlArmazenado(), false);
+        MDSlice->loadLayout(caminho);
+        MDCube->setCaption(textoNo);
+    }
+    MostrarCubo();
+}
+
+void TFormCuboDecisao::Executar()
+{
+    if (AparaTexto(DBXQueryMemo->toPlainText()).isEmpty()) {
+        DBXQueryMemo->setFocus();
+        MsgAviso(QStringLiteral("Informe a consulta do cubo!"), true);
+    }
+    AbrirCubo(DBXQueryMemo->toPlainText(), true);
+    if (!PastaLayout.isEmpty())
+        MDSlice->loadLayout(PastaLayout + ArquivoLayout);
+    MostrarCubo();
+}
+
+void TFormCuboDecisao::EditarSQL()
+{
+    platform::querybuilder::QueryBuilderDialog fqbDialog(DM().fqbADOEngine1);
+    fqbDialog.setSqlText(DBXQueryMemo->toPlainText());
+    fqbDialog.setSchema(SchemaSQL);
+    fqbDialog.execute(this);
+    // Whatever closed the builder, the page takes what it gives back.
+    DBXQueryMemo->setPlainText(TextoEditor(fqbDialog.sqlText()));
+    SchemaSQL = fqbDialog.schema();
+}
+
+void TFormCuboDecisao::Button3Click()
+{
+    // The menu opens at the pointer when the pointer is over the button, else at its corner.
+    const QRect r = Button3->rect();
+    const QPolygonF cantos({QPointF(Button3->mapToGlobal(r.topLeft())), QPointF(Button3->mapToGlobal(r.topRight())),
+                            QPointF(Button3->mapToGlobal(r.bottomRight())),
+                            QPointF(Button3->mapToGlobal(r.bottomLeft()))});
+    const QPoint ponteiro = QCursor::pos();
+    PosicaoMenuRelatorio = platform::cube::pointInPolygon(QPointF(ponteiro), cantos) ? ponteiro
+                                                                                      : Button3->mapToGlobal(QPoint(3, 3));
+    PrintPopupMenu->popup(PosicaoMenuRelatorio);
+}
+
+void TFormCuboDecisao::MenuItem1Click()
+{
+    Comando([this] { fcGridReport1->showReport(this); });
+}
+
+void TFormCuboDecisao::PCCubosChange()
+{
+    if (PCCubos->currentWidget() != tsListaCubos)
+        return;
+    FecharCubo();
+    MostrarAbasCubo(false);
+}
+
+void TFormCuboDecisao::SalvarLayout()
+{
+    if (!ArquivoLayout.isEmpty()) {
+        MDSlice->saveLayout(PastaLayout + ArquivoLayout);
+        MDCube->close();
+        GravarArquivoCubo(MaiusculasAscii(MDCube->fileName()), MaiusculasAscii(ArquivoLayout), PastaLayout);
+    } else {
+        SaveDialog1.confirmOverwrite = true;
+        SaveDialog1.defaultSuffix = QStringLiteral("MDS");
+        SaveDialog1.fileName =
+            MDCube->caption().isEmpty() ? QStringLiteral("Schema") : MDCube->caption() + QStringLiteral(".MDS");
+        SaveDialog1.filters = {QStringLiteral("*.MDS")};
+        QString pasta = CaminhoSistema;
+        if (pasta.endsWith(QLatin1Char('/')) && pasta.size() > 1)
+            pasta.chop(1);
+        SaveDialog1.folder = pasta;
+        const QString escolhido = platform::ui::current().saveFileName(SaveDialog1);
+        if (escolhido.isEmpty())
+            return;
+        MDSlice->saveLayout(escolhido);
+        MDCube->close();
+        ArquivoLayout = ParteNomeArquivo(escolhido);
+        PastaLayout = PartePasta(escolhido);
+        GravarArquivoCubo(MaiusculasAscii(MDCube->fileName()), MaiusculasAscii(ArquivoLayout), PastaLayout);
+    }
+    MostrarAbasCubo(false);
+    m_trocandoPagina = true;
+    PCCubos->setCurrentWidget(tsListaCubos);
+    m_trocandoPagina = false;
+}
+
+void TFormCuboDecisao::GravarArquivoCubo(const QString& nomeExistente, const QString& nomeNovo, const QString& pasta)
+{
+    if (AparaTexto(DBXQueryMemo->toPlainText()).isEmpty())
+        MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), true);
+    const QString existente = ParteNomeArquivo(nomeExistente);
+    const QString novo = MaiusculasAscii(nomeNovo);
+    if (!existente.isEmpty() && MaiusculasAscii(existente) != novo) {
+        // The cube came from a cube file of another name: replace the stored layout only on Yes;
+        // No leaves the stored cube as it is.
+        if (!Confirmacao(QString::fromUtf8("Foi criado um novo cubo de decisão. Deseja substituir o cubo de decisão "
+                                           "existente [") +
+                         existente + QStringLiteral("] por este [") + ParteNomeArquivo(novo) + QStringLiteral("] ?")))
+            return;
+    }
+    ClientDataSet& cd = CDGeradorCubo();
+    ConfigurarCampos();
+    try {
+        if (!EmEdicao(&cd))
+            cd.edit();
+        cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->setAsBytes(LerConteudoArquivo(pasta + novo));
+        cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->setAsString(SchemaSQL);
+        cd.fieldByName(QStringLiteral("CGC_SQL"))->setAsString(TextoLinhas(DBXQueryMemo->toPlainText()));
+        cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->setAsString(ParteNomeArquivo(novo));
+        SalvarAlteracoes(cd);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // Nothing half-set is kept for a later save to send.
+        if (EmEdicao(&cd))
+            cd.cancel();
+        cd.cancelUpdates();
+        MsgAviso(QString::fromUtf8("Impossível ler o arquivo do cubo de decisão!"), false);
+    }
+}
+
+void TFormCuboDecisao::CaminhoArquivo()
+{
+    if (!EntradaRecarregada(BtnVisualizar, QString()))
+        return;
+    ExigirLetra(u'C', QString::fromUtf8("Usuário sem permissão para alterar o caminho do cubo de decisão!"));
+    if (LayoutArmazenado() && !Confirmacao(QString::fromUtf8("Já existe um cubo de decisão gerado. Deseja alterar?")))
+        return;
+    const QString escolhido = platform::ui::current().openFileName(OpenDialog1);
+    if (escolhido.isEmpty())
+        return;
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do cubo de decisão!"), true);
+    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS"));
+    if (!ArquivoExiste(arquivo))
+        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    ClientDataSet& cd = CDGeradorCubo();
+    DBXQueryMemo->setPlainText(TextoEditor(SqlArmazenado()));
+    SchemaSQL = cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->asString();
+    const QString nome = ParteNomeArquivo(arquivo);
+    GravarArquivoCubo(nome, nome, PartePasta(escolhido));
+}
+
+void TFormCuboDecisao::Limpar()
+{
+    if (!EntradaRecarregada(BtnVisualizar, QString()))
+        return;
+    ExigirLetra(u'L', QString::fromUtf8("Usuário sem permissão para limpar o cubo de decisão!"));
+    ConfigurarCampos();
+    ClientDataSet& cd = CDGeradorCubo();
+    cd.edit();
+    for (const char* nome : {"CGC_ARQUIVO", "CGC_NOME_ARQUIVO", "CGC_SQL", "CGC_SQL_SCHEMA", "CGC_FILTROS_SQL"})
+        cd.fieldByName(QLatin1String(nome))->clear();
+    SalvarAlteracoes(cd);
+}
+
+void TFormCuboDecisao::Extrair()
+{
+    if (!EntradaRecarregada(BtnVisualizar, QString()))
+        return;
+    ExigirLetra(u'E', QString::fromUtf8("Usuário sem permissão para extrair o cubo de decisão!"));
+    if (!LayoutArmazenado())
+        MsgAviso(QString::fromUtf8("Não existem cubos de decisão cadastrados!"), true);
+    ClientDataSet& cd = CDGeradorCubo();
+    SaveDialog1.fileName = MaiusculasAscii(cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString());
+    const QString escolhido = platform::ui::current().saveFileName(SaveDialog1);
+    if (escolhido.isEmpty())
+        return;
+    if (AparaTexto(escolhido).isEmpty())
+        MsgAviso(QString::fromUtf8("Informe o nome do cubo de decisão!"), true);
+    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS"));
+    try {
+        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), arquivo);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        MsgAviso(MensagemGravacao(arquivo), true);
+    }
+}
