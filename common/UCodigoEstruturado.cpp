@@ -1,5 +1,6 @@
 #include "common/UCodigoEstruturado.h"
 
+#include "platform/core/Paths.h"
 #include "shell/UVariaveis.h"
 
 #include <QCoreApplication>
@@ -238,8 +239,10 @@ QString ChaveUsuario(const QString& codigoUsuario, const QString& preenchimento)
 
 QString MontarCaminhoRelatorios()
 {
-    return CaminhoSistema + QStringLiteral("Usuarios/") + ChaveUsuario(CodigoUsuario, QStringLiteral("0"))
-        + QStringLiteral("/Relatorios e Consultas/");
+    // The user code comes from the command line: its key names one folder and nothing more.
+    return CaminhoSistema + QStringLiteral("Usuarios/") +
+           platform::safeFileName(ChaveUsuario(CodigoUsuario, QStringLiteral("0"))) +
+           QStringLiteral("/Relatorios e Consultas/");
 }
 
 namespace {

@@ -62,7 +62,7 @@ QString RemoverNaoImprimiveis(const QString& texto);
 QString ChaveUsuario(const QString& codigoUsuario, const QString& preenchimento);
 
 // The user's working folder: CaminhoSistema, "Usuarios/", the user key of CodigoUsuario (fill "0")
-// and "/Relatorios e Consultas/" (ends with '/').
+// and "/Relatorios e Consultas/" (ends with '/'). Separators and a ".." in the key become '_'.
 QString MontarCaminhoRelatorios();
 
 // First node, in tree order (collapsed branches included), whose text equals the given text with

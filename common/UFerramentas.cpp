@@ -1,9 +1,11 @@
 #include "common/UFerramentas.h"
 
 #include "common/UntAvisoMsg.h"
+#include "common/UntMaster.h"
 #include "platform/core/Environment.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
 #include "shell/UVariaveis.h"
 
 #include <QDir>
@@ -85,6 +87,12 @@ void MostrarAviso(const QString& texto)
     AvisoF->repaint();
 }
 
+void DescartarNaoGravado(QWidget* janela)
+{
+    if (auto* formulario = qobject_cast<TFormMaster*>(janela))
+        formulario->DescartarNaoGravado();
+}
+
 bool BotaoDisponivel(const QWidget* botao)
 {
     return botao && !botao->testAttribute(Qt::WA_ForceDisabled) && !botao->isHidden();
@@ -155,8 +163,9 @@ void SalvarImagemTela()
     QWidget* janela = QApplication::activeWindow();
     if (!janela)
         throw platform::Exception(QStringLiteral("Nenhuma janela ativa para salvar a imagem."));
-    const QString nomeArquivo = janela->objectName() + QStringLiteral(" - ") + janela->windowTitle() +
-                                QStringLiteral(".jpeg");
+    // The caption may carry outside text: it names a file in the folder, never another folder.
+    const QString nomeArquivo = platform::safeFileName(janela->objectName() + QStringLiteral(" - ") +
+                                                       janela->windowTitle() + QStringLiteral(".jpeg"));
     // The whole window at its outer size; what the frame adds around the client area stays blank.
     const QRect externo = janela->frameGeometry();
     QImage imagem(externo.size(), QImage::Format_RGB32);

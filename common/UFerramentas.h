@@ -47,7 +47,8 @@ bool EmAlteracao(const platform::ClientDataSet* dataSet);
 void GuardarPosicao(platform::ClientDataSet* dataSet);
 void RestaurarPosicao(platform::ClientDataSet* dataSet);
 
-// Saves an image of the active window as "<name> - <caption>.jpeg" in the program's "Imagens" folder.
+// Saves an image of the active window as "<name> - <caption>.jpeg" in the program's "Imagens" folder
+// (a separator or ".." in the name becomes '_').
 void SalvarImagemTela();
 
 // Form helpers. CriarForm creates into an empty variable (a QObject that is not a widget is
@@ -77,14 +78,20 @@ void LiberarForm(T*& variavel)
     delete instancia;
 }
 
+// Drops what a work window (TFormMaster) left unsaved in the datasets it edits; other windows: nothing.
+void DescartarNaoGravado(QWidget* janela);
+
 template <class T>
 void MostrarFormModal(T*& variavel)
 {
     variavel = new T();
     QPointer<T> guarda(variavel);
     auto liberar = [&] {
-        if (guarda)
+        if (guarda) {
+            if constexpr (std::is_base_of_v<QWidget, T>)
+                DescartarNaoGravado(guarda.data());
             delete guarda.data();
+        }
         variavel = nullptr;
     };
     try {

@@ -1,5 +1,9 @@
 #include "common/UntMaster.h"
 
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/widgets/FieldLink.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -52,6 +56,31 @@ void TFormMaster::Fechar()
     m_fechando = false;
 }
 
+void TFormMaster::DescartarAoFechar(platform::DataSource* fonte)
+{
+    if (fonte && !m_fontesExtras.contains(fonte))
+        m_fontesExtras.append(fonte);
+}
+
+void TFormMaster::DescartarNaoGravado()
+{
+    QList<platform::DataSource*> fontes;
+    for (platform::widgets::FieldLink* link : findChildren<platform::widgets::FieldLink*>())
+        if (link->dataSource() && !fontes.contains(link->dataSource()))
+            fontes.append(link->dataSource());
+    for (const QPointer<platform::DataSource>& fonte : m_fontesExtras)
+        if (fonte && !fontes.contains(fonte.data()))
+            fontes.append(fonte.data());
+    QList<platform::ClientDataSet*> feitos;
+    for (platform::DataSource* fonte : fontes) {
+        platform::ClientDataSet* dados = fonte->dataSet();
+        if (!dados || feitos.contains(dados) || !dados->active())
+            continue;
+        feitos.append(dados);
+        dados->cancelUpdates(); // cancels the insert or edit too
+    }
+}
+
 bool TFormMaster::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the window's handlers see the keys of its own controls first,
@@ -77,6 +106,8 @@ void TFormMaster::closeEvent(QCloseEvent* event)
     }
     FormClose();
     QDialog::closeEvent(event);
+    if (event->isAccepted())
+        DescartarNaoGravado();
 }
 
 void TFormMaster::showEvent(QShowEvent* event)
@@ -85,6 +116,9 @@ void TFormMaster::showEvent(QShowEvent* event)
     if (!m_mostrada) {
         m_mostrada = true;
         FormShow();
+        // Single fixed border: the size the window opens with is kept (window managers honour
+        // equal minimum and maximum sizes).
+        setFixedSize(size());
     }
 }
 

@@ -57,10 +57,30 @@ QString TReconcileErrorForm::TextoValor(const TCampoConflito& campo, const std::
     const QVariant& v = *valor;
     if (v.isNull())
         return QString();
+    // The plain conversion of a value to text: the locale's short date with a four-digit year, the
+    // time with seconds (none at midnight), decimals without grouping, True/False.
+    const QLocale local;
+    auto data = [&](const QDate& d) {
+        QString formato = local.dateFormat(QLocale::ShortFormat);
+        if (!formato.contains(QLatin1String("yyyy")))
+            formato.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        return local.toString(d, formato);
+    };
+    const QString hora = QStringLiteral("hh:mm:ss");
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return QLocale().toString(v.toDateTime(), QLocale::ShortFormat);
-    case QMetaType::QDate: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case QMetaType::Double: return QLocale().toString(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? data(dt.date()) : data(dt.date()) + u' ' + dt.time().toString(hora);
+    }
+    case QMetaType::QDate: return data(v.toDate());
+    case QMetaType::QTime: return v.toTime().toString(hora);
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale semGrupos = local;
+        semGrupos.setNumberOptions(QLocale::OmitGroupSeparator);
+        return semGrupos.toString(v.toDouble(), 'g', 15);
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray: return QStringLiteral("(Binary)");
     default: break;
     }

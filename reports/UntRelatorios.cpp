@@ -838,6 +838,7 @@ void TFormRelatorios::Caminho()
     platform::ui::FileRequest pedido;
     pedido.title = QString::fromUtf8("Caminho Relatório");
     pedido.filters = {QStringLiteral("Fr3 (*.fr3)")};
+    pedido.mustExist = false; // a name without ".FR3" is completed and looked up below
     const QString escolhido = platform::ui::current().openFileName(pedido);
     if (escolhido.isEmpty())
         return;

@@ -12,7 +12,7 @@ PKGS=(
   poppler-utils
   libcurl4-openssl-dev python3-aiosmtpd
   libqpdf-dev
-  unixodbc tdsodbc
+  unixodbc unixodbc-dev tdsodbc odbc-postgresql
   postgresql
   cups printer-driver-cups-pdf
   xvfb xauth xdotool imagemagick

@@ -42,4 +42,19 @@ bool fileExistsCaseInsensitive(const QString& path)
     return QFileInfo(resolveCaseInsensitive(path)).isFile();
 }
 
+QString safeFileName(const QString& name)
+{
+    QString out = name;
+    bool onlyDots = !out.isEmpty();
+    for (QChar& c : out) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+        if (c != u'.')
+            onlyDots = false;
+    }
+    if (onlyDots)
+        out.fill(u'_');
+    return out;
+}
+
 } // namespace platform

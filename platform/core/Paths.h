@@ -9,6 +9,11 @@ namespace platform {
 // or `path` itself when nothing matches.
 QString resolveCaseInsensitive(const QString& path);
 
+// One component of a path made from outside input: path separators ('/' and '\\') and control
+// characters become '_', and a name made only of dots ("." or "..") has its dots replaced too, so
+// the name can never leave or name another folder. Every other character is kept.
+QString safeFileName(const QString& name);
+
 // True when resolveCaseInsensitive finds an existing regular file.
 bool fileExistsCaseInsensitive(const QString& path);
 

@@ -74,7 +74,7 @@ public:
     void append(); // a new row at the end
     void post();
     void cancel();
-    void remove(); // deletes the current row (Delphi's Delete)
+    void remove(); // deletes the current row
     void deleteRecord() { remove(); }
     void checkBrowseMode(); // posts a pending edit (cancels an unmodified one)
     bool modified() const { return m_modified; }

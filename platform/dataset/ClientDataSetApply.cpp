@@ -2,6 +2,7 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include "platform/core/Exception.h"
+#include "platform/dataset/CommandTimeout.h"
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Query.h"
@@ -60,8 +61,8 @@ bool comparable(DataType t)
 // Writes one change as SQL on the update table.
 class SqlWriter {
 public:
-    SqlWriter(Connection& c, const QString& table, const RowStore& st, UpdateMode mode)
-        : m_conn(c), m_table(table), m_st(st), m_mode(mode), m_kind(c.kind())
+    SqlWriter(Connection& c, const QString& table, const RowStore& st, UpdateMode mode, int timeout)
+        : m_conn(c), m_table(table), m_st(st), m_mode(mode), m_kind(c.kind()), m_timeout(timeout)
     {
         const QStringList pk = c.primaryKey(table);
         for (const QString& k : pk) {
@@ -174,6 +175,8 @@ private:
             auto q = std::make_unique<QSqlQuery>(m_conn.database());
             q->setForwardOnly(true);
             const bool ok = q->prepare(sql);
+            if (ok && m_kind == DatabaseKind::SqlServer)
+                setOdbcCommandTimeout(*q, m_timeout);
             it = m_statements.emplace(sql, std::move(q)).first;
             if (!ok)
                 throw ApplyFailure{errorOf(it->second->lastError(), m_conn)};
@@ -274,6 +277,7 @@ private:
     const RowStore& m_st;
     UpdateMode m_mode;
     DatabaseKind m_kind;
+    int m_timeout; // command time-out of each statement, seconds
     std::vector<int> m_pk;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
 };
@@ -383,7 +387,7 @@ int ClientDataSet::applyUpdates(int maxErrors)
     };
     std::vector<Done> done;
     std::vector<Failure> failures;
-    SqlWriter writer(conn, table, st, m_provider->updateMode());
+    SqlWriter writer(conn, table, st, m_provider->updateMode(), m_provider->dataSet()->commandTimeout());
     const bool own = !conn.inTransaction();
     const bool savepoints = maxErrors != 0 && conn.kind() == DatabaseKind::PostgreSQL;
     m_inApply = true;

@@ -5,6 +5,7 @@
 #include "platform/dataset/Query.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -248,8 +249,13 @@ void Connection::useStatementTimeout(int seconds)
 
 QString Connection::scrub(const QString& text) const
 {
+    // Whatever its length: a password of one character masks every occurrence of that character.
     QString out = text;
-    if (m_target.password.size() >= 4)
+    // A connection text echoed by a driver: the value after PWD= or Password= goes whole.
+    static const QRegularExpression pair(QStringLiteral("\\b(PWD|PASSWORD)(\\s*=\\s*)(\\{[^}]*\\}|\"[^\"]*\"|'[^']*'|[^;\\s]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    out.replace(pair, QStringLiteral("\\1\\2****"));
+    if (!m_target.password.isEmpty())
         out.replace(m_target.password, QStringLiteral("****"));
     return out;
 }

@@ -14,8 +14,8 @@ enum class IsolationLevel { Unspecified, ReadCommitted };
 // or the initstring of a data-link file written inline ("Provider=...;Data Source=...").
 //
 // Time-outs and isolation, as far as each driver lets them be set:
-// - SQL Server (ODBC/FreeTDS): login and connection time-outs; read committed after connecting.
-//   The command time-out cannot be set through Qt's ODBC driver.
+// - SQL Server (ODBC/FreeTDS): login and connection time-outs; read committed after connecting;
+//   the command time-out on each statement (ODBC statement attribute, see CommandTimeout.h).
 // - PostgreSQL: connect_timeout and statement_timeout (per query too); read committed.
 // - SQLite: the connection time-out is the lock wait (busy time-out); no command time-out;
 //   SQLite transactions are always serializable.

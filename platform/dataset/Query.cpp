@@ -1,6 +1,7 @@
 #include "platform/dataset/Query.h"
 
 #include "platform/core/Exception.h"
+#include "platform/dataset/CommandTimeout.h"
 #include "platform/dataset/Connection.h"
 
 #include <QSqlError>
@@ -65,6 +66,20 @@ void Query::ensure()
         m_query = std::make_unique<QSqlQuery>(m_connection->database());
 }
 
+bool Query::usesOdbc() const
+{
+    return m_connection && m_connection->database().driverName() == QLatin1String("QODBC");
+}
+
+void Query::prepareWithTimeout(const QString& text)
+{
+    if (!m_query->prepare(text))
+        fail(*m_query);
+    // Qt's ODBC driver sets no command time-out: the statement gets it before it runs.
+    if (usesOdbc())
+        setOdbcCommandTimeout(*m_query, m_commandTimeout);
+}
+
 void Query::fail(const QSqlQuery& q) const
 {
     throw Exception(m_connection->scrub(sqlErrorText(q.lastError())));
@@ -75,8 +90,7 @@ void Query::prepare()
     close();
     ensure();
     const QString text = sql();
-    if (!m_query->prepare(text))
-        fail(*m_query);
+    prepareWithTimeout(text);
     m_prepared = true;
     m_preparedText = text;
 }
@@ -88,6 +102,11 @@ int Query::execSQL()
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
     ensure();
     if (m_prepared && m_preparedText == text) {
+        if (!m_query->exec())
+            fail(*m_query);
+    } else if (usesOdbc()) {
+        m_query->setForwardOnly(true);
+        prepareWithTimeout(text);
         if (!m_query->exec())
             fail(*m_query);
     } else {
@@ -108,8 +127,13 @@ void Query::open()
     close();
     ensure();
     m_query->setForwardOnly(true);
-    if (!m_query->exec(text))
+    if (usesOdbc()) {
+        prepareWithTimeout(text);
+        if (!m_query->exec())
+            fail(*m_query);
+    } else if (!m_query->exec(text)) {
         fail(*m_query);
+    }
     m_active = true;
 }
 

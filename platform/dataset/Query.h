@@ -46,6 +46,8 @@ public:
 
 private:
     void ensure();
+    bool usesOdbc() const;
+    void prepareWithTimeout(const QString& text);
     void fail(const QSqlQuery& q) const;
     QString m_name;
     Connection* m_connection;

@@ -2,11 +2,18 @@
 
 #include "platform/ui/QtInteraction.h"
 
+#include <QCoreApplication>
+
 namespace platform::ui {
 
 namespace {
 UserInteraction* g_installed = nullptr;
-}
+QString g_title;
+} // namespace
+
+void setApplicationTitle(const QString& title) { g_title = title; }
+
+QString applicationTitle() { return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title; }
 
 UserInteraction& current()
 {

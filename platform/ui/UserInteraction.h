@@ -33,6 +33,9 @@ struct FileRequest {
     QStringList filters;   // e.g. "Relatórios (*.fr3)"
     QString defaultSuffix; // appended by the dialog when the user types none
     bool confirmOverwrite = false;
+    // Open dialogs: false lets a name that does not exist through (the program completes the name,
+    // for example with an extension, and looks the file up itself).
+    bool mustExist = true;
 };
 
 class UserInteraction {
@@ -60,6 +63,11 @@ public:
 UserInteraction& current();
 // Installs an implementation; the caller keeps ownership. nullptr restores the default.
 void install(UserInteraction* interaction);
+
+// The application's title: the caption of the plain message and error boxes. Window titles are
+// shown exactly as each window sets them (nothing is appended to them).
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
 
 // Standard caption of a button.
 QString standardCaption(ModalResult result);

@@ -171,7 +171,9 @@ int ExecutarAplicacao(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gerador-relatorios"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8("Gerador Relatórios"));
+    // The title of the plain message boxes. Not the display name: the window system would append
+    // that to every window's title.
+    platform::ui::setApplicationTitle(QString::fromUtf8("Gerador Relatórios"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList parametros = QCoreApplication::arguments();

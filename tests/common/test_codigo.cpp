@@ -1,6 +1,7 @@
 #include "common/UCodigoEstruturado.h"
 #include "shell/UVariaveis.h"
 
+#include <QDir>
 #include <QtTest>
 
 // Fixtures write a blank as '␣' so that it shows.
@@ -235,6 +236,35 @@ private Q_SLOTS:
         QCOMPARE(MontarCaminhoRelatorios(), QStringLiteral("/opt/gerador/Usuarios/00007/Relatorios e Consultas/"));
         CodigoUsuario = QStringLiteral("  ");
         QCOMPARE(MontarCaminhoRelatorios(), QStringLiteral("/opt/gerador/Usuarios/00000/Relatorios e Consultas/"));
+    }
+
+    // A user code from the command line names one folder under "Usuarios": no separator or ".."
+    // in it reaches another folder.
+    void caminhoRelatoriosForaDaPasta_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("pasta");
+        QTest::newRow("parent twice") << "../.." << ".._..";
+        QTest::newRow("parent, padded") << ".." << "000..";
+        QTest::newRow("dots only") << "....." << "_____";
+        QTest::newRow("absolute") << "/etc" << "0_etc";
+        QTest::newRow("backslash") << "..\\x" << "0.._x";
+        QTest::newRow("nested") << "a/b" << "00a_b";
+        QTest::newRow("dots inside kept") << "1.2" << "001.2";
+        QTest::newRow("control character") << QStringLiteral("1\n2") << "001_2";
+    }
+    void caminhoRelatoriosForaDaPasta()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QString, pasta);
+        CaminhoSistema = QStringLiteral("/opt/gerador/");
+        CodigoUsuario = usuario;
+        const QString caminho = MontarCaminhoRelatorios();
+        QCOMPARE(caminho, QStringLiteral("/opt/gerador/Usuarios/") + pasta + QStringLiteral("/Relatorios e Consultas/"));
+        QCOMPARE(QDir::cleanPath(caminho),
+                 QStringLiteral("/opt/gerador/Usuarios/") + pasta + QStringLiteral("/Relatorios e Consultas"));
+        CaminhoSistema.clear();
+        CodigoUsuario.clear();
     }
 
     void cortarCodigo_data()

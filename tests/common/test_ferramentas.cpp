@@ -8,6 +8,7 @@
 #include "shell/UVariaveis.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,7 +191,31 @@ private Q_SLOTS:
         QFile::resize(arquivo, 10);
         SalvarImagemTela(); // replaces the file
         QVERIFY(QFileInfo(arquivo).size() > 10);
+
+        // A caption with separators and ".." names a file inside "Imagens", nothing elsewhere.
+        janela.setWindowTitle(QStringLiteral("Update Error - ../../../x/y\\z"));
+        SalvarImagemTela();
+        QVERIFY(QFile::exists(pasta + "Imagens/ReconcileErrorForm - Update Error - .._.._.._x_y_z.jpeg"));
+        QCOMPARE(QDir(pasta + "Imagens").entryList(QDir::Files).size(), 2);
         CaminhoSistema.clear();
+    }
+
+    // The base window has a single fixed border: its size cannot change once it is shown.
+    void janelaBaseTamanhoFixo()
+    {
+        JanelaTeste janela;
+        auto* layout = new QVBoxLayout(&janela);
+        layout->addWidget(new QLineEdit(&janela));
+        janela.resize(320, 180);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        const QSize aberta = janela.size();
+        QCOMPARE(aberta, QSize(320, 180));
+        janela.resize(640, 480);
+        QCOMPARE(janela.size(), aberta);
+        janela.resize(100, 60);
+        QCOMPARE(janela.size(), aberta);
+        QCOMPARE(janela.windowHandle()->minimumSize(), janela.windowHandle()->maximumSize());
     }
 
     void mostrarFormModal()

@@ -138,6 +138,38 @@ private Q_SLOTS:
         QCOMPARE(coluna(f.UpdateData, 3), (QStringList{"7", "Outro", "memo", "(Binary)"}));
     }
 
+    // Values as text: the plain conversion of the value, in the locale's date and decimal formats.
+    void valoresComoTexto_data()
+    {
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("date") << QVariant(QDate(2025, 3, 4)) << "04/03/2025";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7))) << "04/03/2025 05:06:07";
+        QTest::newRow("date and time at midnight") << QVariant(QDateTime(QDate(2025, 3, 4), QTime(0, 0))) << "04/03/2025";
+        QTest::newRow("time") << QVariant(QTime(17, 6, 7)) << "17:06:07";
+        QTest::newRow("decimal") << QVariant(1234.5) << "1234,5";
+        QTest::newRow("large decimal") << QVariant(1234567.25) << "1234567,25";
+        QTest::newRow("whole decimal") << QVariant(3.0) << "3";
+        QTest::newRow("integer") << QVariant(1234567) << "1234567";
+        QTest::newRow("big integer") << QVariant(qlonglong(12345678901LL)) << "12345678901";
+        QTest::newRow("true") << QVariant(true) << "True";
+        QTest::newRow("false") << QVariant(false) << "False";
+        QTest::newRow("text") << QVariant(QStringLiteral("Açúcar 1.234,5")) << QString::fromUtf8("Açúcar 1.234,5");
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::QDate)) << "";
+    }
+    void valoresComoTexto()
+    {
+        QFETCH(QVariant, valor);
+        QFETCH(QString, texto);
+        const QLocale anterior;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        TCampoConflito c{"V", "V", false, true, valor, std::nullopt, std::nullopt};
+        TReconcileErrorForm f("CD", Tipo::Inserido, "erro", "", {c});
+        f.show();
+        QLocale::setDefault(anterior);
+        QCOMPARE(coluna(f.UpdateData, 1), QStringList{texto});
+    }
+
     void semRegistros()
     {
         QVector<TCampoConflito> c{{"A", "A", false, true, std::nullopt, QVariant(1), QVariant(2)}};

@@ -216,20 +216,26 @@ private slots:
         QTest::addColumn<QString>("init");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("needs");
+        QTest::addColumn<QString>("password");
         QTest::newRow("missing sqlite file") << "Provider=SQLite;Data Source=/nao/existe/x.db;Password=Segredo123"
-                                             << "não existe" << "";
+                                             << "não existe" << "" << "Segredo123";
         QTest::newRow("pg unreachable") << "Provider=PostgreSQL;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=u;Password=Segredo123"
-                                        << "127.0.0.1" << "";
+                                        << "127.0.0.1" << "" << "Segredo123";
         QTest::newRow("pg unknown login") << "Provider=PostgreSQL;Data Source=%HOST%;Initial Catalog=postgres;User ID=naoexiste;Password=Segredo123"
-                                          << "naoexiste" << "pg";
+                                          << "naoexiste" << "pg" << "Segredo123";
+        // A short password is masked too, here where the server names the login that equals it.
+        QTest::newRow("pg short password in the text")
+            << "Provider=PostgreSQL;Data Source=%HOST%;Initial Catalog=postgres;User ID=xq7;Password=xq7"
+            << "\"****\"" << "pg" << "xq7";
         QTest::newRow("sql server refused") << "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=ERP;User ID=sa;Password=Segredo123"
-                                            << "SQL Server 127.0.0.1:1" << "odbc";
+                                            << "SQL Server 127.0.0.1:1" << "odbc" << "Segredo123";
     }
     void failedConnectionsGiveTheCauseWithoutThePassword()
     {
         QFETCH(QString, init);
         QFETCH(QString, expected);
         QFETCH(QString, needs);
+        QFETCH(QString, password);
         if (needs == QLatin1String("pg")) {
             testsupport::PgServer pg;
             if (!testsupport::pgServer(&pg))
@@ -246,7 +252,7 @@ private slots:
         } catch (const Exception& e) {
             qInfo("%s", qPrintable(e.message()));
             QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
-            QVERIFY2(!e.message().contains(QStringLiteral("Segredo123")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(password), qPrintable(e.message()));
             if (needs == QLatin1String("odbc"))
                 QVERIFY2(e.message().contains(QStringLiteral("FreeTDS")) || e.message().contains(QStringLiteral("connect")),
                          qPrintable(e.message()));

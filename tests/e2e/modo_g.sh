@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Mode "G" on the demo catalogue: the window opens with its caption, the first report of the
+# Mode "G" on the demo catalogue: the window opens with its exact caption, the first report of the
 # tree is written as a PDF through the "Imprimir" menu, and Esc with "Sim" ends the process
 # with exit code 0.
 set -uo pipefail
@@ -55,8 +55,11 @@ cd "$BIN"
 APP_PID=$!
 
 win=$(wait_window "Gerador de Relatórios - 01.01.006" 30) || fail "the catalogue window did not open"
+# The title exactly as the window sets it: nothing appended (WM_NAME and _NET_WM_NAME alike).
 title=$(xdotool getwindowname "$win")
-case "$title" in "Gerador de Relatórios - 01.01.006"*) ;; *) fail "caption: $title" ;; esac
+[ "$title" = "Gerador de Relatórios - 01.01.006" ] || fail "caption: $title"
+net=$(xprop -id "$win" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME([^)]*) = "\(.*\)"$/\1/p')
+[ "$net" = "Gerador de Relatórios - 01.01.006" ] || fail "_NET_WM_NAME: $net"
 
 # The first node of the tree, then the "Imprimir" button's menu: "Gerar PDF".
 keys "$win" Home Right Down
@@ -86,6 +89,8 @@ pdftotext "$WORK/saida/RELATORIO_DEMO.PDF" "$WORK/pdf.txt" || fail "pdftotext fa
 win=$(wait_window "Gerador de Relatórios - 01.01.006" 10) || fail "the catalogue window is gone"
 keys "$win" Escape
 q=$(wait_window "Confirmação" 30) || fail "the close question did not appear"
+qtitle=$(xdotool getwindowname "$q")
+[ "$qtitle" = "Confirmação" ] || fail "question caption: $qtitle"
 keys "$q" Return
 for _ in $(seq 1 150); do
   kill -0 "$APP_PID" 2>/dev/null || break

@@ -51,6 +51,8 @@ public:
         m_listen = -1;
     }
     quint16 port() const { return m_port; }
+    // The commands received (first word, upper-case), in order; read after finish().
+    QByteArrayList commands() const { return m_commands; }
 
 private:
     // Waits up to 100 ms for input on fd.
@@ -97,6 +99,7 @@ private:
                 if (!m_greet)
                     continue;
                 const QByteArray cmd = line.split(' ').value(0).toUpper();
+                m_commands << cmd;
                 QByteArray reply = cmd == "DATA" ? QByteArray("354 go on") : QByteArray("250 OK");
                 for (const auto& r : m_replies)
                     if (r.first == cmd)
@@ -117,6 +120,7 @@ private:
     quint16 m_port = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    QByteArrayList m_commands;
 };
 
 // A TCP port nobody listens on (bound, then released).

@@ -197,8 +197,6 @@ private Q_SLOTS:
                                    << QString() << "550 Mailbox unavailable: no such user";
         QTest::newRow("sender") << QByteArray("MAIL") << QByteArray("553 5.7.1 Sender address rejected")
                                 << QString() << "553 5.7.1 Sender address rejected";
-        QTest::newRow("authentication") << QByteArray("AUTH") << QByteArray("535 5.7.8 Authentication credentials invalid")
-                                        << QStringLiteral("usuario") << "recusou o usuário ou a senha";
     }
     void serverRefuses()
     {
@@ -218,8 +216,45 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(QStringLiteral("Não foi possível enviar o e-mail: ")), qPrintable(error));
         QVERIFY2(error.contains(expected) || error.contains(QString::fromLatin1(reply.mid(4))), qPrintable(error));
         QVERIFY(!error.contains(s.password));
-        if (command == "AUTH")
-            QVERIFY(error.contains(QStringLiteral("535")));
+    }
+
+    // With a login, the password goes only over TLS: a server without STARTTLS is refused before
+    // anything is authenticated; without a login a plain server still gets the message.
+    void passwordNeverInClear_data()
+    {
+        QTest::addColumn<QByteArray>("ehlo");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("login, no STARTTLS") << QByteArray("250-fake\r\n250 AUTH PLAIN LOGIN") << "usuario" << false;
+        QTest::newRow("login, no extensions") << QByteArray("250 fake") << "usuario" << false;
+        QTest::newRow("login, STARTTLS refused")
+            << QByteArray("250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN") << "usuario" << false;
+        QTest::newRow("no login, plain server") << QByteArray("250-fake\r\n250 AUTH PLAIN LOGIN") << "" << true;
+    }
+    void passwordNeverInClear()
+    {
+        QFETCH(QByteArray, ehlo);
+        QFETCH(QString, login);
+        QFETCH(bool, sent);
+        mailtest::ScriptedSmtpServer server({{"EHLO", ehlo}, {"STARTTLS", "454 4.7.0 TLS not available"}});
+        SmtpServer s;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = server.port();
+        s.login = login;
+        s.password = QStringLiteral("Pw-Muito-Secreta!");
+        s.timeoutSeconds = 15;
+        const QString error = sendError(s, minimalMessage());
+        server.finish();
+        QVERIFY(!server.commands().contains("AUTH"));
+        if (sent) {
+            QCOMPARE(error, QString());
+            QVERIFY(server.commands().contains("DATA"));
+            return;
+        }
+        QVERIFY2(error.contains(QStringLiteral("não oferece conexão segura (STARTTLS)")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("127.0.0.1, porta %1").arg(s.port)));
+        QVERIFY(!error.contains(s.password));
+        QVERIFY(!server.commands().contains("MAIL"));
     }
 
     // A server that never answers: the time-out of the settings ends the wait.

@@ -210,7 +210,7 @@ private Q_SLOTS:
         const QByteArray head = "<report format=\"gerador-relatorios\" version=\"1\">";
         const QByteArray page = "<page width=\"2100\" height=\"2970\"/>";
         QTest::newRow("other engine's xml")
-            << QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"5.1\"><TfrxReportPage/></TfrxReport>")
+            << QByteArray("<?xml version=\"1.0\"?><layout version=\"5.1\"><sheet/></layout>")
             << "não é um relatório no formato deste programa";
         QTest::newRow("binary") << QByteArray("\x1f\x8b\x08\x00garbage", 12) << "Erro ao ler o relatório";
         QTest::newRow("empty") << QByteArray() << "vazio";

@@ -327,7 +327,100 @@ private Q_SLOTS:
             QVERIFY(!e->isVisible());
         });
         QCOMPARE(quantos(), 2);
-        QCOMPARE(ClienteDMGeradorRelatorios->CDGeradorRelatorios->state(), DataSetState::Insert);
+        // Nothing of the abandoned row is left pending for a later save.
+        QCOMPARE(ClienteDMGeradorRelatorios->CDGeradorRelatorios->state(), DataSetState::Browse);
+        QCOMPARE(ClienteDMGeradorRelatorios->CDGeradorRelatorios->changeCount(), 0);
+    }
+
+    // An editor left with Esc (after typing, or after a refused save) leaves nothing behind: the next
+    // New that saves writes its own row alone, and the tree keeps its shape.
+    void abandonadoNaoGrava_data()
+    {
+        QTest::addColumn<QString>("comando"); // the command whose editor is abandoned
+        QTest::addColumn<QString>("no");      // the entry it runs on
+        QTest::addColumn<QString>("codigo");  // typed into the code edit ("" types nothing)
+        QTest::addColumn<QString>("nome");    // typed into the name edit ("" types nothing)
+        QTest::addColumn<bool>("salvarAntes"); // Salvar first, refused, then Esc
+        QTest::newRow("novo") << "novo" << "" << "04" << "ABANDONADO" << false;
+        QTest::newRow("novo recusado") << "novo" << "" << "0201" << "SEM PAI" << true;
+        QTest::newRow("alterar") << "alterar" << "01 - VENDAS" << "" << "ALTERADO" << false;
+        QTest::newRow("alterar o codigo") << "alterar" << "03.01 - FORNECEDORES" << "0302" << "" << false;
+        QTest::newRow("duplicar") << "duplicar" << "01 - VENDAS" << "" << "" << false;
+        QTest::newRow("duplicar com codigo") << "duplicar" << "03 - COMPRAS" << "06" << "" << false;
+    }
+    void abandonadoNaoGrava()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, no);
+        QFETCH(QString, codigo);
+        QFETCH(QString, nome);
+        QFETCH(bool, salvarAntes);
+        QSettings ini(platform::programFolder() + ArquivoConfiguracao, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Geral/Administrador"), QStringLiteral("07"));
+        ini.sync();
+        criar(QStringLiteral("01"), QStringLiteral("VENDAS"));
+        criar(QStringLiteral("03"), QStringLiteral("COMPRAS"));
+        criar(QStringLiteral("03.01"), QStringLiteral("FORNECEDORES"));
+        FormRelatorios = new TFormRelatorios();
+        bool abandonado = false;
+        bool recusado = false;
+        m_seam->onModal([&](QDialog* d) {
+            auto* e = qobject_cast<Editor*>(d);
+            if (!e || !cadfixture::mostrar(e))
+                return 0;
+            if (!codigo.isEmpty())
+                digitarCodigo(e, codigo);
+            if (!nome.isEmpty())
+                digitarNome(e, nome);
+            if (salvarAntes) {
+                QTest::mouseClick(e->BtnSalvar, Qt::LeftButton);
+                recusado = e->isVisible() && !m_seam->messages().isEmpty();
+            }
+            QTest::keyClick(e->focusWidget() ? e->focusWidget() : e, Qt::Key_Escape);
+            abandonado = !e->isVisible();
+            return 0;
+        });
+        if (!no.isEmpty()) {
+            FormRelatorios->SelecionarMenu(no);
+            QVERIFY(FormRelatorios->View_Menus->currentItem());
+            FormRelatorios->View_Menus->currentItem()->setSelected(true);
+        }
+        if (comando == QLatin1String("novo"))
+            FormRelatorios->BtnNovoClick();
+        else if (comando == QLatin1String("alterar"))
+            FormRelatorios->BtnAlterarClick();
+        else
+            FormRelatorios->SubMenuDuplicarClick();
+        QVERIFY(abandonado);
+        QCOMPARE(recusado, salvarAntes);
+
+        m_seam->onModal([&](QDialog* d) {
+            auto* e = qobject_cast<Editor*>(d);
+            if (!e || !cadfixture::mostrar(e))
+                return 0;
+            digitarCodigo(e, QStringLiteral("05"));
+            digitarNome(e, QStringLiteral("NOVO"));
+            QTest::mouseClick(e->BtnSalvar, Qt::LeftButton);
+            return 0;
+        });
+        FormRelatorios->BtnNovoClick();
+
+        QStringList linhas;
+        QSqlQuery q(QSqlDatabase::database(m_banco->lateral));
+        QVERIFY(q.exec(QStringLiteral("SELECT COALESCE(CGR_CODIGO_ESTRUTURADO, '<null>'), CGR_NOME_RELATORIO "
+                                      "FROM CONFIG_GERADOR_RELATORIO ORDER BY 1")));
+        while (q.next())
+            linhas << q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
+        QCOMPARE(linhas, (QStringList{"01 - VENDAS", "03 - COMPRAS", "03.01 - FORNECEDORES", "05 - NOVO"}));
+        QStringList arvore;
+        for (int i = 0; i < FormRelatorios->View_Menus->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = FormRelatorios->View_Menus->topLevelItem(i);
+            arvore << item->text(0);
+            for (int j = 0; j < item->childCount(); ++j)
+                arvore << QStringLiteral(" ") + item->child(j)->text(0);
+        }
+        QCOMPARE(arvore, (QStringList{"01 - VENDAS", "03 - COMPRAS", " 03.01 - FORNECEDORES", "05 - NOVO"}));
+        ::remove(qPrintable(platform::programFolder() + ArquivoConfiguracao));
     }
 
     void novoPelaJanelaDoCatalogo()

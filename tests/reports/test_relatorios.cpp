@@ -554,22 +554,34 @@ private Q_SLOTS:
         platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
         Selecionar(QStringLiteral("02 - R02"));
         // Alter: the row in edit state with the altering user; closed without saving, the entry is re-selected.
+        // What the editor finds, read while it runs: the closed editor leaves nothing pending.
+        QStringList visto;
+        auto ler = [&](const QStringList& campos) {
+            seam.onModal([&visto, campos, cd](QDialog*) {
+                visto = QStringList{QString::number(int(cd->state()))};
+                for (const QString& campo : campos)
+                    visto << (campo.contains(QLatin1String("_DT_"))
+                                  ? cd->fieldByName(campo)->asDateTime().toString(Qt::ISODate)
+                                  : cd->fieldByName(campo)->asString());
+                return int(QDialog::Rejected);
+            });
+        };
         f->View_Menus->setCurrentItem(f->View_Menus->topLevelItem(1));
+        ler({QStringLiteral("CGR_NOME_RELATORIO"), QStringLiteral("CGR_USUARIO_ALTERACAO_ID")});
         f->BtnAlterarClick();
-        QVERIFY(cd->state() == platform::DataSetState::Edit);
-        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString(), QStringLiteral("R02"));
-        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_USUARIO_ALTERACAO_ID"))->asString(), QStringLiteral("01"));
+        QCOMPARE(visto, (QStringList{QString::number(int(platform::DataSetState::Edit)), "R02", "01"}));
         QCOMPARE(f->TextoSelecao, QStringLiteral("02 - R02"));
         QCOMPARE(f->View_Menus->currentItem()->text(0), QStringLiteral("02 - R02"));
-        cd->cancel();
+        QVERIFY(cd->state() == platform::DataSetState::Browse);
+        QCOMPARE(cd->changeCount(), 0);
         // New: a new row with the creating user and date; closed without saving, nothing is selected anew.
+        ler({QStringLiteral("CGR_USUARIO_CRIACAO_ID"), QStringLiteral("CGR_DT_CRIACAO")});
         f->BtnNovoClick();
-        QVERIFY(cd->state() == platform::DataSetState::Insert);
-        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_USUARIO_CRIACAO_ID"))->asString(), QStringLiteral("01"));
-        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_DT_CRIACAO"))->asDateTime(),
-                 QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        QCOMPARE(visto, (QStringList{QString::number(int(platform::DataSetState::Insert)), "01",
+                                     "2024-05-06T07:08:09"}));
         QCOMPARE(f->TextoSelecao, QString());
-        cd->cancel();
+        QVERIFY(cd->state() == platform::DataSetState::Browse);
+        QCOMPARE(cd->changeCount(), 0);
         // The editor saves: it sets the re-selection text and rebuilds the tree; the window selects the entry.
         seam.onModal([](QDialog*) {
             platform::ClientDataSet* d = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
@@ -921,6 +933,8 @@ private Q_SLOTS:
             QCOMPARE(textos.takeFirst(), QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?"));
         QCOMPARE(textos, mensagem.isEmpty() ? QStringList() : QStringList(mensagem));
         QCOMPARE(seam.fileRequests().size(), resposta == int(ModalResult::No) ? 0 : 1);
+        if (!seam.fileRequests().isEmpty()) // the program completes the name: the dialog lets any name through
+            QVERIFY(!seam.fileRequests().first().mustExist);
         if (!nomeGuardado.isEmpty()) {
             QCOMPARE(Valor(QStringLiteral("CGR_NOME_ARQUIVO"), QStringLiteral("01")).toString(), nomeGuardado);
             QCOMPARE(Valor(QStringLiteral("CGR_ARQUIVO"), QStringLiteral("01")).toByteArray(), QByteArray("<novo/>"));
@@ -939,25 +953,40 @@ private Q_SLOTS:
             ScriptedInteraction seam;
             TFormRelatorios* f = Abrir();
             Selecionar(no);
+            platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
+            const bool comModelo = no.startsWith(QLatin1String("01"));
+            bool visto = false;
+            // The copy the editor receives, in insert state.
+            seam.onModal([&](QDialog*) {
+                [&] {
+                    QVERIFY(cd->state() == platform::DataSetState::Insert);
+                    QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString(),
+                             QString::fromUtf8("Cópia de ") + (comModelo ? "R01" : "PASTA"));
+                    QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->isNull(), !comModelo);
+                    QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull(), !comModelo);
+                    QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"))->isNull(), !comModelo);
+                    if (comModelo) {
+                        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString(),
+                                 QStringLiteral("R01.FR3"));
+                        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), QByteArray("<m/>"));
+                        QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"))->asString(),
+                                 QStringLiteral("00001=V"));
+                    }
+                    QVERIFY(cd->fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->isNull());
+                    visto = true;
+                }();
+                return int(QDialog::Rejected);
+            });
             f->SubMenuDuplicarClick();
+            QVERIFY(visto);
             QVERIFY(seam.messages().isEmpty());
             QCOMPARE(seam.modalWindows(), QStringList(QStringLiteral("FormCadGeradorRelatorios")));
-            platform::ClientDataSet* cd = ClienteDMGeradorRelatorios->CDGeradorRelatorios;
-            QVERIFY(cd->state() == platform::DataSetState::Insert); // the editor closed without saving
-            const bool comModelo = no.startsWith(QLatin1String("01"));
-            QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString(),
-                     QString::fromUtf8("Cópia de ") + (comModelo ? "R01" : "PASTA"));
-            QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->isNull(), !comModelo);
-            QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull(), !comModelo);
-            QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"))->isNull(), !comModelo);
-            if (comModelo) {
-                QCOMPARE(cd->fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString(), QStringLiteral("R01.FR3"));
-                QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), QByteArray("<m/>"));
-                QCOMPARE(cd->fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"))->asString(), QStringLiteral("00001=V"));
-            }
-            QVERIFY(cd->fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->isNull());
-            QCOMPARE(Contar(), 2); // nothing reaches the database until the editor saves
-            cd->cancel();
+            // The editor closed without saving: the copy is dropped and reaches the database neither now
+            // nor with a later save.
+            QVERIFY(cd->state() == platform::DataSetState::Browse);
+            QCOMPARE(cd->changeCount(), 0);
+            cd->applyUpdates(0);
+            QCOMPARE(Contar(), 2);
             delete m_janela.data();
         }
         // Only the administrator can start it.

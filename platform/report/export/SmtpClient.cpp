@@ -188,7 +188,11 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(port == 465 ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // A login and password travel only over TLS: without STARTTLS from the server the send stops
+    // before anything is authenticated.
+    const bool credentials = !server.login.isEmpty();
+    curl_easy_setopt(c, CURLOPT_USE_SSL,
+                     static_cast<long>(port == 465 || credentials ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -284,6 +288,14 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
             reason += QStringLiteral(" Resposta do servidor: ") + reply;
         break;
     case CURLE_USE_SSL_FAILED:
+        if (port != 465) {
+            reason = QStringLiteral("o servidor SMTP %1 não oferece conexão segura (STARTTLS), e a senha não é "
+                                    "enviada por uma conexão sem criptografia. Use um servidor com STARTTLS ou "
+                                    "a porta 465 (SSL).")
+                         .arg(where);
+            break;
+        }
+        [[fallthrough]];
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:

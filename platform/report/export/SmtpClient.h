@@ -8,7 +8,8 @@ namespace platform::report {
 
 struct SmtpServer {
     QString host;
-    int port = 25;           // 465 uses implicit TLS; other ports STARTTLS when the server offers it
+    int port = 25;           // 465 uses implicit TLS; other ports STARTTLS when the server offers it,
+                             // and with a login the server must offer it (no password in clear)
     QString login;           // empty: no authentication
     QString password;        // never logged, never part of a message
     int timeoutSeconds = 60; // connection, each server reply, and a stalled transfer
