@@ -17,7 +17,7 @@ PKGS=(
   cups printer-driver-cups-pdf
   xvfb xauth xdotool imagemagick
   libgtest-dev libbenchmark-dev
-  sqlite3
+  sqlite3 libsqlite3-dev
 )
 
 missing=()

@@ -166,6 +166,8 @@ int Cube::rowCount() const { return static_cast<int>(m_rows.size()); }
 QVariant Cube::value(int row, int field) const { return m_store->cols[field].get(m_rows[row]); }
 bool Cube::isNull(int row, int field) const { return m_store->cols[field].isNull(m_rows[row]); }
 
+const detail::Column& Cube::column(int field) const { return m_store->cols[field]; }
+
 bool Cube::isNumeric(int field) const
 {
     switch (fieldType(field)) {
@@ -250,6 +252,45 @@ void buildCodes(const std::vector<int>& rows, const detail::Column& col, Dimensi
         c = c == UINT32_MAX ? 0 : rank[c];
 }
 
+// Texts whose equal values share one dictionary code: only the dictionary is sorted.
+void buildTextCodes(const std::vector<int>& rows, const detail::Column& col, Dimension& dim, const QCollator& coll)
+{
+    const std::vector<QString>& dict = col.dictionary();
+    std::vector<char> used(dict.size(), 0);
+    bool anyNull = false;
+    for (int slot : rows) {
+        if (col.isNull(slot))
+            anyNull = true;
+        else
+            used[col.codeAt(slot)] = 1;
+    }
+    std::vector<std::uint32_t> present;
+    for (std::uint32_t c = 0; c < dict.size(); ++c)
+        if (used[c])
+            present.push_back(c);
+    std::sort(present.begin(), present.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int r = coll.compare(dict[a], dict[b]);
+        return r != 0 ? r < 0 : dict[a] < dict[b];
+    });
+    const std::uint32_t offset = anyNull ? 1 : 0;
+    std::vector<std::uint32_t> rank(dict.size(), 0);
+    dim.values.clear();
+    dim.values.reserve(present.size() + offset);
+    if (anyNull) {
+        dim.values.push_back(detail::nullOf(col.type()));
+        dim.nullIndex = 0;
+    }
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        rank[present[i]] = static_cast<std::uint32_t>(i + offset);
+        dim.values.push_back(QVariant(dict[present[i]]));
+    }
+    dim.codes.resize(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int slot = rows[r];
+        dim.codes[r] = col.isNull(slot) ? 0 : rank[col.codeAt(slot)];
+    }
+}
+
 } // namespace
 
 const Dimension& Cube::dimension(int field) const
@@ -265,6 +306,10 @@ const Dimension& Cube::dimension(int field) const
             break;
         case DataType::String: case DataType::Memo: {
             QCollator coll(m_locale);
+            if (col.codesUnique()) {
+                buildTextCodes(m_rows, col, *dim, coll);
+                break;
+            }
             buildCodes<QString>(m_rows, col, *dim, [&](int s) { return col.stringAt(s); }, valueOf,
                                 [&](const QString& a, const QString& b) {
                                     const int c = coll.compare(a, b);

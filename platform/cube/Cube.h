@@ -39,7 +39,10 @@
 
 namespace platform {
 class ClientDataSet;
-namespace detail { struct RowStore; }
+namespace detail {
+struct RowStore;
+class Column;
+}
 }
 
 namespace platform::cube {
@@ -116,6 +119,9 @@ public:
     double number(int row, int field) const;
     bool isNumeric(int field) const; // integer, float, boolean, date/time types
     bool isIntegral(int field) const;
+    // The storage of a field and the slot of each cube row in it, for tight loops.
+    const detail::Column& column(int field) const;
+    const std::vector<int>& rowSlots() const { return m_rows; }
     // The field's distinct values and row codes, built on first use and kept while open.
     const Dimension& dimension(int field) const;
 

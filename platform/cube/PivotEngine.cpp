@@ -305,22 +305,46 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         return v.data();
     };
 
-    // Pass 2: the leaf cells.
+    // Pass 2: the leaf cells. Integer and fraction fields are read straight from their storage.
     {
         PivotResult::Block& leaf = res.block(lr, lc);
         const auto& rp = res.m_rowLeafPrefix[lr];
         const auto& cp = res.m_colLeafPrefix[lc];
+        const std::vector<int>& rowSlot = cube.rowSlots();
+        struct Source {
+            int kind = 0; // 0: rows only, 1: fractions, 2: whole numbers, 3: any other type
+            int field = -1;
+            const double* dbl = nullptr;
+            const qint64* ints = nullptr;
+            const std::uint8_t* nulls = nullptr;
+        };
+        std::vector<Source> src(nMeasures);
+        for (int m = 0; m < nMeasures; ++m) {
+            const int f = res.measureField[m];
+            if (f < 0 || res.measures[m].aggregate == Aggregate::DistinctCount)
+                continue;
+            const detail::Column& col = cube.column(f);
+            src[m].field = f;
+            src[m].nulls = col.nullData();
+            if (col.type() == DataType::Float)
+                src[m].kind = 1, src[m].dbl = col.floatData();
+            else if (col.type() == DataType::Integer)
+                src[m].kind = 2, src[m].ints = col.intData();
+            else
+                src[m].kind = 3;
+        }
         for (int r = 0; r < nRows; ++r) {
             const int rl = res.m_rowLeaf[r];
             if (rl < 0)
                 continue;
             Accumulator* a = cellOf(leaf, rp[rl], cp[res.m_colLeaf[r]]);
+            const int slot = rowSlot[r];
             for (int m = 0; m < nMeasures; ++m) {
                 ++a[m].rows;
-                const int f = res.measureField[m];
-                if (f < 0 || res.measures[m].aggregate == Aggregate::DistinctCount || cube.isNull(r, f))
+                const Source& s = src[m];
+                if (s.kind == 0 || s.nulls[slot])
                     continue;
-                a[m].add(cube.number(r, f));
+                a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>(s.ints[slot]) : cube.number(r, s.field));
             }
             if (nMeasures == 0)
                 ++a[0].rows;

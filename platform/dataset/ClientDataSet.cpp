@@ -1,4 +1,5 @@
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/SqliteReader.h"
 
 #include "platform/core/Exception.h"
 #include "platform/dataset/Connection.h"
@@ -53,6 +54,10 @@ void ClientDataSet::loadFromProvider(RowStore& store)
     if (!m_provider || !m_provider->dataSet())
         throw Exception(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
     Query& query = *m_provider->dataSet();
+    if (sqlite3* db = query.sqliteHandle()) {
+        detail::readSqliteRows(query, db, store);
+        return;
+    }
     query.open();
     QSqlQuery& q = query.result();
     const QSqlRecord rec = q.record();
@@ -92,6 +97,7 @@ void ClientDataSet::loadFromProvider(RowStore& store)
     store.status.assign(rows, RowStatus::Unmodified);
     for (int c = 0; c < n; ++c) {
         store.cols[c].settleType();
+        store.cols[c].finishLoad();
         store.defs[c].type = store.cols[c].type();
         store.defs[c].typeKnown = true;
     }

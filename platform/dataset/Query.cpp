@@ -4,6 +4,7 @@
 #include "platform/dataset/CommandTimeout.h"
 #include "platform/dataset/Connection.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace platform {
@@ -135,6 +136,27 @@ void Query::open()
         fail(*m_query);
     }
     m_active = true;
+}
+
+sqlite3* Query::sqliteHandle()
+{
+    if (sql().trimmed().isEmpty())
+        throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
+    close();
+    ensure();
+    const QSqlDatabase db = m_connection->database();
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+void Query::raise(const QString& databaseText) const
+{
+    const QString t = databaseText.trimmed();
+    throw Exception(m_connection->scrub(t.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : t));
 }
 
 void Query::close()

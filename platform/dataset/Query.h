@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 namespace platform {
 
 class Connection;
@@ -42,6 +44,13 @@ public:
     void open();
     void close();
     bool isActive() const { return m_active; }
+    // For reading rows straight from SQLite: opens the connection like open() and answers its
+    // native handle, or nullptr when the connection is not SQLite (nothing is run).
+    sqlite3* sqliteHandle();
+    // Raises the error of a statement run on the native handle, as open() would.
+    [[noreturn]] void raise(const QString& databaseText) const;
+    // The rows were read through the native handle: the query counts as open until close().
+    void markActive() { m_active = true; }
     QSqlQuery& result() { return *m_query; }
 
 private:

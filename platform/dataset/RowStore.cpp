@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -231,14 +234,86 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 // ---------------------------------------------------------------- Column
 
+namespace {
+// Equal texts share a code up to this many distinct texts; then the index is given up.
+constexpr std::size_t kMaxIndexedTexts = 1 << 16;
+} // namespace
+
+struct Column::TextIndex {
+    std::deque<std::string> utf8; // by code; a deque never moves what it holds
+    std::unordered_map<std::string_view, std::uint32_t> codes;
+};
+
 Column::Column(DataType type, bool typeKnown) : m_type(type), m_known(typeKnown) {}
+Column::Column(Column&&) noexcept = default;
+Column& Column::operator=(Column&&) noexcept = default;
+Column::~Column() = default;
+
+std::uint32_t Column::addText(QString text, const char* utf8, int size)
+{
+    const auto code = static_cast<std::uint32_t>(m_dict.size());
+    m_dict.push_back(std::move(text));
+    if (m_index) {
+        if (m_dict.size() > kMaxIndexedTexts) {
+            m_index.reset();
+            m_unique = false;
+        } else {
+            m_index->utf8.emplace_back(utf8, static_cast<std::size_t>(size));
+            m_index->codes.emplace(std::string_view(m_index->utf8.back()), code);
+        }
+    }
+    return code;
+}
+
+std::uint32_t Column::internUtf8(const char* data, int size)
+{
+    if (size <= 0)
+        return 0;
+    if (m_unique && !m_index && !m_sealed)
+        m_index = std::make_unique<TextIndex>();
+    if (m_index) {
+        auto it = m_index->codes.find(std::string_view(data, static_cast<std::size_t>(size)));
+        if (it != m_index->codes.end())
+            return it->second;
+    }
+    if (m_sealed)
+        m_unique = false;
+    return addText(QString::fromUtf8(data, size), data, size);
+}
+
+std::uint32_t Column::intern(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (!m_unique || m_sealed) {
+        m_unique = false; // the index is gone: equal texts may now get codes of their own
+        return addText(text, nullptr, 0);
+    }
+    const QByteArray u = text.toUtf8();
+    if (!m_index)
+        m_index = std::make_unique<TextIndex>();
+    auto it = m_index->codes.find(std::string_view(u.constData(), static_cast<std::size_t>(u.size())));
+    if (it != m_index->codes.end())
+        return it->second;
+    return addText(text, u.constData(), static_cast<int>(u.size()));
+}
+
+void Column::finishLoad()
+{
+    if (m_index && m_index->codes.size() > 4096) {
+        // Small dictionaries keep their index (cheap); a large one goes, and a later edit
+        // gives its text a code of its own.
+        m_index.reset();
+        m_sealed = true;
+    }
+}
 
 void Column::reserve(int n)
 {
     m_nulls.reserve(n);
     switch (m_type) {
     case DataType::Float: m_dbls.reserve(n); break;
-    case DataType::String: case DataType::Memo: m_strs.reserve(n); break;
+    case DataType::String: case DataType::Memo: m_codes.reserve(n); break;
     case DataType::Blob: m_blobs.reserve(n); break;
     default: m_ints.reserve(n); break;
     }
@@ -249,7 +324,7 @@ void Column::appendNull()
     m_nulls.push_back(1);
     switch (m_type) {
     case DataType::Float: m_dbls.push_back(0.0); break;
-    case DataType::String: case DataType::Memo: m_strs.emplace_back(); break;
+    case DataType::String: case DataType::Memo: m_codes.push_back(0); break;
     case DataType::Blob: m_blobs.emplace_back(); break;
     default: m_ints.push_back(0); break;
     }
@@ -265,7 +340,11 @@ void Column::adopt(const QVariant& v)
     m_known = true;
     m_ints.clear();
     m_dbls.clear();
-    m_strs.clear();
+    m_codes.clear();
+    m_dict.assign(1, QString());
+    m_index.reset();
+    m_unique = true;
+    m_sealed = false;
     m_blobs.clear();
     m_nulls.clear();
     for (int i = 0; i < n; ++i)
@@ -290,7 +369,7 @@ void Column::append(const QVariant& v)
         return;
     case DataType::String:
     case DataType::Memo:
-        m_strs.push_back(v.metaType().id() == QMetaType::QString ? v.toString() : convertTo(m_type, v).toString());
+        m_codes.push_back(intern(v.metaType().id() == QMetaType::QString ? v.toString() : convertTo(m_type, v).toString()));
         return;
     case DataType::Blob:
         m_blobs.push_back(v.toByteArray());
@@ -310,7 +389,7 @@ void Column::store(int slot, const QVariant& v)
         m_nulls[slot] = 1;
         switch (m_type) {
         case DataType::Float: m_dbls[slot] = 0; break;
-        case DataType::String: case DataType::Memo: m_strs[slot].clear(); break;
+        case DataType::String: case DataType::Memo: m_codes[slot] = 0; break;
         case DataType::Blob: m_blobs[slot].clear(); break;
         default: m_ints[slot] = 0; break;
         }
@@ -324,7 +403,7 @@ void Column::store(int slot, const QVariant& v)
     case DataType::Time: m_ints[slot] = c.toTime().msecsSinceStartOfDay(); break;
     case DataType::DateTime: m_ints[slot] = packDateTime(c.toDateTime()); break;
     case DataType::Float: m_dbls[slot] = c.toDouble(); break;
-    case DataType::String: case DataType::Memo: m_strs[slot] = c.toString(); break;
+    case DataType::String: case DataType::Memo: m_codes[slot] = intern(c.toString()); break;
     case DataType::Blob: m_blobs[slot] = c.toByteArray(); break;
     }
 }
@@ -347,7 +426,7 @@ QVariant Column::get(int slot) const
     case DataType::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_ints[slot])));
     case DataType::DateTime: return QVariant(unpackDateTime(m_ints[slot]));
     case DataType::Float: return QVariant(m_dbls[slot]);
-    case DataType::String: case DataType::Memo: return QVariant(m_strs[slot]);
+    case DataType::String: case DataType::Memo: return QVariant(m_dict[m_codes[slot]]);
     case DataType::Blob: return QVariant(m_blobs[slot]);
     }
     return QVariant();
@@ -356,8 +435,11 @@ QVariant Column::get(int slot) const
 std::size_t Column::memoryUsed() const
 {
     std::size_t n = m_nulls.capacity() + m_ints.capacity() * sizeof(qint64) + m_dbls.capacity() * sizeof(double) +
-                    m_strs.capacity() * sizeof(QString) + m_blobs.capacity() * sizeof(QByteArray);
-    for (const QString& s : m_strs)
+                    m_codes.capacity() * sizeof(std::uint32_t) + m_dict.capacity() * sizeof(QString) +
+                    m_blobs.capacity() * sizeof(QByteArray);
+    if (m_index)
+        n += m_index->codes.size() * 64 + m_index->utf8.size() * 40;
+    for (const QString& s : m_dict)
         if (!s.isEmpty())
             n += 24 + static_cast<std::size_t>(s.capacity()) * 2; // shared header + characters
     for (const QByteArray& b : m_blobs)
@@ -373,6 +455,7 @@ void Column::settleType()
         const int n = size();
         m_type = DataType::String;
         m_ints.clear();
+        m_codes.clear();
         m_nulls.clear();
         for (int i = 0; i < n; ++i)
             appendNull();

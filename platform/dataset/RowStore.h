@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ColumnDef {
 class Column {
 public:
     explicit Column(DataType type = DataType::String, bool typeKnown = true);
+    Column(Column&&) noexcept;
+    Column& operator=(Column&&) noexcept;
+    ~Column();
     DataType type() const { return m_type; }
     bool typeKnown() const { return m_known; }
     int size() const { return static_cast<int>(m_nulls.size()); }
@@ -38,19 +42,43 @@ public:
     // Fast typed reads (no conversion when the type matches).
     qint64 intAt(int slot) const { return m_ints[slot]; }
     double floatAt(int slot) const { return m_dbls[slot]; }
-    const QString& stringAt(int slot) const { return m_strs[slot]; }
+    const QString& stringAt(int slot) const { return m_dict[m_codes[slot]]; }
+    // Texts are kept once per distinct value: each row holds a code into the dictionary
+    // (code 0 is the empty text, also held by nulls). Equal texts share one code while the
+    // column has few distinct texts; past that the index is given up and codesUnique() is false.
+    std::uint32_t codeAt(int slot) const { return m_codes[slot]; }
+    const std::vector<QString>& dictionary() const { return m_dict; }
+    bool codesUnique() const { return m_unique; }
+    // Appends for readers that have the value in the column's own type already.
+    void appendInt(qint64 v) { m_nulls.push_back(0); m_ints.push_back(v); }
+    void appendDouble(double v) { m_nulls.push_back(0); m_dbls.push_back(v); }
+    void appendUtf8(const char* data, int size) { m_nulls.push_back(0); m_codes.push_back(internUtf8(data, size)); }
+    // Drops the look-up index of the texts once no more rows arrive (edits append new texts).
+    void finishLoad();
     const QByteArray& bytesAt(int slot) const { return m_blobs[slot]; }
+    // Raw storage for tight loops (by slot): whole-number kinds, fractions, null marks.
+    const qint64* intData() const { return m_ints.data(); }
+    const double* floatData() const { return m_dbls.data(); }
+    const std::uint8_t* nullData() const { return m_nulls.data(); }
     std::size_t memoryUsed() const;
     void settleType(); // an unknown type that never saw a value becomes String
 
 private:
+    struct TextIndex;
     void adopt(const QVariant& v);
     void store(int slot, const QVariant& v);
+    std::uint32_t intern(const QString& text);
+    std::uint32_t internUtf8(const char* data, int size);
+    std::uint32_t addText(QString text, const char* utf8, int size);
     DataType m_type;
     bool m_known;
     std::vector<qint64> m_ints;   // Integer, Boolean, Date (julian day), Time (ms of day), DateTime (naive ms)
     std::vector<double> m_dbls;   // Float
-    std::vector<QString> m_strs;  // String, Memo
+    std::vector<std::uint32_t> m_codes; // String, Memo: index into m_dict
+    std::vector<QString> m_dict{QString()};
+    std::unique_ptr<TextIndex> m_index; // UTF-8 of each text -> code
+    bool m_unique = true;
+    bool m_sealed = false; // loading ended and the index was dropped
     std::vector<QByteArray> m_blobs; // Blob
     std::vector<std::uint8_t> m_nulls;
 };
