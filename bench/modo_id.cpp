@@ -101,7 +101,7 @@ double RodarModoId(const QString& pasta, const QString& sql, const QString& tela
         std::exit(1);
     }
     const double s = t.nsecsElapsed() / 1e9;
-    if (p.exitCode() != 0 || !QFile::exists(pdf.toUpper().startsWith(QLatin1String("/")) ? pdf : pdf)) {
+    if (p.exitCode() != 0 || !QFile::exists(pdf)) {
         std::fprintf(stderr, "mode ID failed (exit %d): %s\n", p.exitCode(), p.readAllStandardError().constData());
         std::exit(1);
     }
@@ -112,6 +112,10 @@ double RodarModoId(const QString& pasta, const QString& sql, const QString& tela
 double RodarReportPdf(const QString& programa, const QString& banco, const QString& pdf)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
     p.start(programa, {banco, pdf});
     if (!p.waitForFinished(300000)) {
         p.kill();
