@@ -215,7 +215,7 @@ private:
             return font == o.font && color == o.color && alignment == o.alignment && wordWrap == o.wordWrap;
         }
     };
-    friend size_t qHash(const TextStyle& k, size_t seed) { return qHashMulti(seed, k.font, k.color, k.alignment, k.wordWrap); }
+    friend size_t qHash(const TextStyle& k, size_t hashStart) { return qHashMulti(hashStart, k.font, k.color, k.alignment, k.wordWrap); }
     QVector<TextStyle> m_styles;
     QHash<TextStyle, int> m_styleIndex;
     QVector<QByteArray> m_packed; // by page
