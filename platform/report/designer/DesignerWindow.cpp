@@ -108,7 +108,13 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     m_canvas->setFocus();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow()
+{
+    // The model and its undo stack are children, destroyed after this part of the window:
+    // nothing they signal while going may reach it.
+    disconnect(m_model, nullptr, this, nullptr);
+    disconnect(m_model->undoStack(), nullptr, this, nullptr);
+}
 
 QAction* DesignerWindow::makeAction(const QString& name, const QString& text, const QKeySequence& key,
                                     const std::function<void()>& handler)
