@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzsupport::fail("a saved prepared report cannot be read again", e.message());
     }
     if (back.title != report.title || back.fonts.size() != report.fonts.size() ||
-        back.images.size() != report.images.size() || back.pages.size() != report.pages.size())
+        back.images.size() != report.images.size() || back.pages.size() != report.pages.size() ||
+        back.outline != report.outline)
         fuzzsupport::fail("the prepared report read again differs");
     for (int p = 0; p < report.pages.size(); ++p) {
         const PreparedPage &a = report.pages[p], &b = back.pages[p];

@@ -54,6 +54,16 @@ struct ImageItem {
     int image = 0;         // index into PreparedReport::images
 };
 
+// An entry of the outline shown beside the pages: a place in the report and its text.
+// Entries are in report order; an entry belongs under the last one before it of a lower level.
+struct OutlineEntry {
+    QString text;
+    int page = 0;   // 0-based
+    double y = 0;   // points from the page's top
+    int level = 0;
+    bool operator==(const OutlineEntry& o) const { return text == o.text && page == o.page && y == o.y && level == o.level; }
+};
+
 struct PreparedPage {
     QSizeF size;           // points
     QVector<RectItem> rects;   // drawn first
@@ -67,6 +77,7 @@ struct PreparedReport {
     QVector<FontSpec> fonts;
     QVector<QImage> images;
     QVector<PreparedPage> pages;
+    QVector<OutlineEntry> outline;
 
     // Index of the font in `fonts`, added when it is not there yet.
     int fontIndex(const FontSpec& font)

@@ -20,6 +20,7 @@ const QByteArray kMagic("GRPREP\r\n", 8);
 constexpr qsizetype kMaxBody = qsizetype(1) << 31;
 constexpr quint32 kMaxCount = 50000000;
 constexpr double kMaxLength = 1e6; // points
+constexpr quint32 kMaxOutlineLevel = 1000;
 
 class Writer {
 public:
@@ -191,6 +192,14 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u8(t.wordWrap);
         }
     }
+    // Version 2: the outline.
+    w.u32(quint32(report.outline.size()));
+    for (const OutlineEntry& e : report.outline) {
+        w.text(e.text);
+        w.u32(quint32(e.page));
+        w.f64(e.y);
+        w.u32(quint32(e.level));
+    }
     QByteArray out = kMagic;
     char version[2];
     qToBigEndian(preparedReportFormatVersion, version);
@@ -298,6 +307,24 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             p.texts.append(item);
         }
         report.pages.append(p);
+    }
+    if (version >= 2) {
+        const quint32 entries = r.count(4 + 4 + 8 + 4);
+        report.outline.reserve(int(entries));
+        for (quint32 i = 0; i < entries; ++i) {
+            OutlineEntry e;
+            e.text = r.text();
+            const quint32 page = r.u32();
+            if (page >= quint32(report.pages.size()))
+                r.fail();
+            e.page = int(page);
+            e.y = r.length();
+            const quint32 level = r.u32();
+            if (level > kMaxOutlineLevel)
+                r.fail();
+            e.level = int(level);
+            report.outline.append(e);
+        }
     }
     if (!r.atEnd())
         r.fail();

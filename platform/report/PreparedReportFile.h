@@ -10,7 +10,8 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-constexpr quint16 preparedReportFormatVersion = 1;
+// 1: pages; 2: and the outline.
+constexpr quint16 preparedReportFormatVersion = 2;
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

@@ -63,19 +63,27 @@ bool PrintJob::print(const PreparedReport& report, const PrintOptions& options, 
         throw Exception(QStringLiteral("Não foi possível iniciar a impressão na impressora \"%1\".")
                             .arg(printer.printerName()));
     PagePainter pagePainter;
-    for (int i = first; i <= last; ++i) {
-        if (i > first) {
-            printer.setPageLayout(layoutFor(report.pages[i]));
-            if (!printer.newPage()) {
-                painter.end();
-                throw Exception(QStringLiteral("A impressão foi interrompida na página %1.").arg(i + 1));
+    try {
+        for (int i = first; i <= last; ++i) {
+            if (i > first) {
+                printer.setPageLayout(layoutFor(report.pages[i]));
+                if (!printer.newPage()) {
+                    painter.end();
+                    throw Exception(QStringLiteral("A impressão foi interrompida na página %1.").arg(i + 1));
+                }
             }
+            painter.save();
+            PagePainter::beginPage(painter, printer.resolution());
+            pagePainter.drawPage(painter, report, i);
+            painter.restore();
+            progress.page(i - first + 1, last - first + 1);
         }
-        painter.save();
-        PagePainter::beginPage(painter, printer.resolution());
-        pagePainter.drawPage(painter, report, i);
-        painter.restore();
-        progress.page(i - first + 1, last - first + 1);
+    } catch (const SilentAbort&) {
+        // Cancelled: the job is dropped, not sent with the pages drawn so far.
+        printer.abort();
+        if (painter.isActive())
+            painter.end();
+        throw;
     }
     if (!painter.end())
         throw Exception(QStringLiteral("Não foi possível concluir a impressão na impressora \"%1\".")

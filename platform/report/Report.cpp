@@ -93,6 +93,7 @@ bool Report::prepare()
         else if (m_database.isValid())
             engine.setConnection(m_database);
         engine.setScope(m_scope.get());
+        engine.setPageStartHandler([&progress](int page) { progress.page(page, 0); }); // throws when cancelled
         m_prepared = engine.prepare();
         if (m_prepared.title.isEmpty())
             m_prepared.title = !m_template.settings.title.isEmpty() ? m_template.settings.title
@@ -107,12 +108,23 @@ void Report::showPreparedReport(QWidget* parent)
         return;
     PreviewWindow window(m_prepared, parent);
     window.setPrintHandler([this, &window] {
-        if (window.openedFromFile())
-            m_prepared = window.report(); // print the pages shown
+        // The pages shown: opened from a file, prepared again on another page setup, or edited.
+        m_prepared = window.report();
+        m_isPrepared = true;
         print(&window);
     });
     window.setPdfExport(pdfExport());
     window.setMailExport(mailExport());
+    window.setPageSetup(m_template.page, [this](const PageSettings& page, PreparedReport& out) {
+        const PageSettings before = m_template.page;
+        m_template.page = page;
+        if (!prepare() || m_prepared.pages.isEmpty()) {
+            m_template.page = before;
+            return false;
+        }
+        out = m_prepared;
+        return true;
+    });
     ui::current().execModal(&window);
 }
 

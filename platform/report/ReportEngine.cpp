@@ -66,6 +66,8 @@ struct CompiledBand {
     int index = -1;
     const Band* band = nullptr;
     QVector<CompiledObject> objects;
+    QVector<Piece> outline; // the band's outline text; empty: no entry
+    int outlineLevel = 0;
 };
 
 struct Section {
@@ -172,6 +174,7 @@ public:
 
     // Pages handed over as soon as they are final (then emptied); see ReportEngine::prepare.
     ReportEngine::PageHandler m_handler;
+    ReportEngine::PageStartHandler m_pageStart;
 
 private:
     const Template& m_t;
@@ -400,6 +403,8 @@ private:
                 m_ctx.setBinding(binding);
                 cb.objects.append(compileObject(b, o));
             }
+            m_ctx.setBinding(binding);
+            compileOutline(cb);
             switch (b.type) {
             case BandType::ReportTitle: if (!m_title) m_title = &cb; break;
             case BandType::PageHeader: if (!m_pageHeader) m_pageHeader = &cb; break;
@@ -420,6 +425,45 @@ private:
                 s.conditions.append(compile(m_t.bands[h].condition, m_t.bands[h], nullptr));
             }
         }
+    }
+
+    // The band's outline text, and its level: group headers by nesting, data bands below them.
+    void compileOutline(CompiledBand& cb)
+    {
+        const Band& b = *cb.band;
+        if (b.outline.trimmed().isEmpty())
+            return;
+        for (const script::TemplatePart& part : script::splitTemplate(b.outline)) {
+            Piece p;
+            if (part.isExpression) {
+                p.isExpression = true;
+                p.expression = compile(part.text, b, nullptr);
+            } else {
+                p.literal = part.text;
+            }
+            cb.outline.append(p);
+        }
+        for (const Section& s : m_sections) {
+            const int header = s.headers.indexOf(cb.index);
+            const int footer = s.footers.indexOf(cb.index);
+            if (header >= 0)
+                cb.outlineLevel = header;
+            else if (footer >= 0)
+                cb.outlineLevel = footer + 1;
+            else if (s.master == cb.index)
+                cb.outlineLevel = s.headers.size();
+        }
+    }
+
+    // An outline entry for the band about to be placed at m_y on the last page.
+    void noteOutline(const CompiledBand& cb)
+    {
+        if (cb.outline.isEmpty())
+            return;
+        QString text;
+        for (const Piece& p : cb.outline)
+            text += p.isExpression ? displayText(evaluate(p.expression, *cb.band, nullptr), DisplayFormat()) : p.literal;
+        m_out.outline.append({text.trimmed(), int(m_out.pages.size()) - 1, m_y, cb.outlineLevel});
     }
 
     CompiledObject compileObject(const Band& b, const ReportObject& o)
@@ -552,6 +596,8 @@ private:
         m_out.pages.append(std::move(page));
         m_pageOpen = true;
         m_ctx.page = m_out.pages.size();
+        if (m_pageStart)
+            m_pageStart(m_ctx.page);
         m_ctx.resetAggregates(ReportContext::pageReset);
         m_y = m_top;
         if (m_out.pages.size() == 1 && m_title)
@@ -738,10 +784,12 @@ private:
                 height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
             }
             if (m_y + height > m_footerTop + fitTolerance) {
+                noteOutline(cb);
                 placeSplit(cb, buffers, height);
                 return;
             }
         }
+        noteOutline(cb);
         place(cb, buffers.deferredParts, buffers.texts, buffers.heights);
         m_y += height;
     }
@@ -1019,6 +1067,7 @@ PreparedReport ReportEngine::prepare()
     }
     TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
     Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
+    p.m_pageStart = m_pageStart;
     return p.run();
 }
 
@@ -1033,6 +1082,7 @@ PreparedReport ReportEngine::prepare(const PageHandler& handler)
     TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
     Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
     p.m_handler = handler;
+    p.m_pageStart = m_pageStart;
     return p.run();
 }
 

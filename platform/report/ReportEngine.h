@@ -70,7 +70,13 @@ public:
     using PageHandler = std::function<void(const PreparedReport& report, int pageIndex)>;
     PreparedReport prepare(const PageHandler& handler);
 
+    // Called as each page starts, with its number (1-based). It may throw (a cancel) to stop
+    // the preparation there.
+    using PageStartHandler = std::function<void(int pageNumber)>;
+    void setPageStartHandler(PageStartHandler handler) { m_pageStart = std::move(handler); }
+
 private:
+    PageStartHandler m_pageStart;
     Template m_template;
     QString m_fileName;
     QList<ReportDataSet*> m_dataSets;

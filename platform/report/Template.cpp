@@ -37,7 +37,7 @@ bool ReportObject::operator==(const ReportObject& o) const
 bool Band::operator==(const Band& o) const
 {
     return type == o.type && name == o.name && height == o.height && dataSet == o.dataSet &&
-           condition == o.condition && group == o.group && objects == o.objects;
+           condition == o.condition && group == o.group && outline == o.outline && objects == o.objects;
 }
 
 const Band* Template::findBand(const QString& name) const

@@ -427,6 +427,7 @@ private:
             b.dataSet = attr(QStringLiteral("dataSet"));
             b.condition = attr(QStringLiteral("condition"));
             b.group = attr(QStringLiteral("group"));
+            b.outline = attr(QStringLiteral("outline"));
             if (b.type == BandType::MasterData && b.dataSet.trimmed().isEmpty())
                 fail(QStringLiteral("a banda de dados \"%1\" não indica o conjunto de dados").arg(b.name));
             if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
@@ -720,6 +721,8 @@ QByteArray serializeTemplate(const Template& t)
             w.writeAttribute(QStringLiteral("condition"), b.condition);
         if (!b.group.isEmpty())
             w.writeAttribute(QStringLiteral("group"), b.group);
+        if (!b.outline.isEmpty())
+            w.writeAttribute(QStringLiteral("outline"), b.outline);
         for (const ReportObject& o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

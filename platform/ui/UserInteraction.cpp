@@ -27,19 +27,21 @@ void install(UserInteraction* interaction) { g_installed = interaction; }
 
 QString standardCaption(ModalResult result)
 {
+    // Qt's own texts of the standard buttons: Portuguese once its translations are installed.
+    const auto tr = [](const char* text) { return QCoreApplication::translate("QPlatformTheme", text); };
     switch (result) {
-    case ModalResult::Ok: return QStringLiteral("OK");
-    case ModalResult::Cancel: return QStringLiteral("Cancel");
-    case ModalResult::Abort: return QStringLiteral("&Abort");
-    case ModalResult::Retry: return QStringLiteral("&Retry");
-    case ModalResult::Ignore: return QStringLiteral("&Ignore");
-    case ModalResult::Yes: return QStringLiteral("&Yes");
-    case ModalResult::No: return QStringLiteral("&No");
-    case ModalResult::All: return QStringLiteral("&All");
-    case ModalResult::NoToAll: return QStringLiteral("N&o to All");
-    case ModalResult::YesToAll: return QStringLiteral("Yes to &All");
-    case ModalResult::Help: return QStringLiteral("&Help");
-    case ModalResult::Close: return QStringLiteral("&Close");
+    case ModalResult::Ok: return tr("OK");
+    case ModalResult::Cancel: return tr("Cancel");
+    case ModalResult::Abort: return tr("Abort");
+    case ModalResult::Retry: return tr("Retry");
+    case ModalResult::Ignore: return tr("Ignore");
+    case ModalResult::Yes: return tr("&Yes");
+    case ModalResult::No: return tr("&No");
+    case ModalResult::All: return QStringLiteral("&Todos"); // no standard button of its own
+    case ModalResult::NoToAll: return tr("N&o to All");
+    case ModalResult::YesToAll: return tr("Yes to &All");
+    case ModalResult::Help: return tr("Help");
+    case ModalResult::Close: return tr("Close");
     case ModalResult::None: break;
     }
     return QString();

@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/report/designer/DesignerInstall.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/Translations.h"
 #include "platform/ui/UserInteraction.h"
 #include "scriptfuncs/UntFuncoesRelatorio.h"
 #include "shell/UVariaveis.h"
@@ -171,6 +172,8 @@ int ExecutarAplicacao(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gerador-relatorios"));
+    // The standard dialogs and buttons speak Portuguese like the rest of the program.
+    platform::ui::installStandardTranslations();
     // The title of the plain message boxes. Not the display name: the window system would append
     // that to every window's title.
     platform::ui::setApplicationTitle(QString::fromUtf8("Gerador Relatórios"));

@@ -146,17 +146,50 @@ private Q_SLOTS:
         QCOMPARE(w.foundPage(), 2); // page 2 has none
         QCOMPARE(w.currentPage(), 2);
         QVERIFY(seam.messages().isEmpty());
-        w.action(QStringLiteral("actFindNext"))->trigger();
-        QCOMPARE(w.foundPage(), -1);
-        QCOMPARE(seam.texts(), QStringList{QStringLiteral("O texto \"total\" não foi encontrado.")});
-        w.action(QStringLiteral("actFindNext"))->trigger(); // starts over
+        w.action(QStringLiteral("actFindNext"))->trigger(); // past the last page: on from the first
         QCOMPARE(w.foundPage(), 0);
         QCOMPARE(w.currentPage(), 0);
+        QVERIFY(seam.messages().isEmpty());
         // A new text starts from the page on screen.
         w.setCurrentPage(1);
         QVERIFY(w.find(QStringLiteral("página 2")));
         QCOMPARE(w.foundPage(), 1);
         QVERIFY(!w.find(QStringLiteral("nada disso")));
+        QCOMPARE(seam.texts(), QStringList{QStringLiteral("O texto \"nada disso\" não foi encontrado.")});
+    }
+
+    // From any page, a text that stands only on pages before it is found (the search goes on
+    // from the first page), and a text found once is found again when it is the only one.
+    void findWraps_data()
+    {
+        QTest::addColumn<int>("startPage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("pages"); // pages found by Enter, then "Próximo" twice
+        QTest::newRow("last page, text on the first") << 2 << "página 1" << QList<int>{0, 0, 0};
+        QTest::newRow("last page, text on the first and last") << 2 << "total" << QList<int>{2, 0, 2};
+        QTest::newRow("middle page, text on the first and last") << 1 << "total" << QList<int>{2, 0, 2};
+        QTest::newRow("first page, text on the middle one") << 0 << "página 2" << QList<int>{1, 1, 1};
+    }
+    void findWraps()
+    {
+        QFETCH(int, startPage);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, pages);
+        ui::ScriptedInteraction seam;
+        PreviewWindow w(threePages());
+        w.show();
+        w.setCurrentPage(startPage);
+        auto* edit = w.findChild<QLineEdit*>(QStringLiteral("findText"));
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QList<int> found{w.foundPage()};
+        for (int i = 0; i < 2; ++i) {
+            w.action(QStringLiteral("actFindNext"))->trigger();
+            found << w.foundPage();
+        }
+        QCOMPARE(found, pages);
+        QCOMPARE(w.currentPage(), pages.last());
+        QCOMPARE(seam.texts(), QStringList());
     }
 
     // The export menu offers every filter but the e-mail one; exporting asks for the file

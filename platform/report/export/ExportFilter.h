@@ -18,6 +18,8 @@ public:
     bool showDialog = true;    // the filter's own settings/file dialog before exporting
     bool showProgress = true;  // a progress window while exporting
     bool overwritePrompt = false;
+    // The file the last run was given or chose (set by the filter; empty when none).
+    mutable QString lastFileName;
 };
 
 } // namespace platform::report

@@ -5,6 +5,7 @@
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/preview/ProgressWindow.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -96,12 +97,20 @@ void GifExport::run(const PreparedReport& report)
     const QString suffix = fi.suffix().isEmpty() ? defaultExtension() : fi.suffix();
     const int count = report.pages.size();
     Progress progress(showProgress, caption(), count);
-    for (int i = 0; i < count; ++i) {
-        const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
-                                        : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
-        writeExportFile(file, renderPage(report, i));
-        m_written << file;
-        progress.page(i + 1, count);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
+                                            : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
+            writeExportFile(file, renderPage(report, i));
+            m_written << file;
+            progress.page(i + 1, count);
+        }
+    } catch (const SilentAbort&) {
+        // Cancelled: the pages written so far are taken away again.
+        for (const QString& file : std::as_const(m_written))
+            QFile::remove(file);
+        m_written.clear();
+        throw;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/report/export/ReportExportSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -76,22 +77,30 @@ void ImageExport::run(const PreparedReport& report)
     const QString suffix = fi.suffix().isEmpty() ? ext : fi.suffix();
     const int count = report.pages.size();
     Progress progress(showProgress, caption(), count);
-    for (int i = 0; i < count; ++i) {
-        const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
-                                        : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        if (m_format == Format::Jpeg)
-            writer.setQuality(jpegQuality);
-        if (!writer.write(renderPage(report, i)))
-            throw Exception(QStringLiteral("Não foi possível gerar a imagem da página %1: %2")
-                                .arg(i + 1)
-                                .arg(writer.errorString()));
-        writeExportFile(file, bytes);
-        m_written << file;
-        progress.page(i + 1, count);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
+                                            : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, format);
+            if (m_format == Format::Jpeg)
+                writer.setQuality(jpegQuality);
+            if (!writer.write(renderPage(report, i)))
+                throw Exception(QStringLiteral("Não foi possível gerar a imagem da página %1: %2")
+                                    .arg(i + 1)
+                                    .arg(writer.errorString()));
+            writeExportFile(file, bytes);
+            m_written << file;
+            progress.page(i + 1, count);
+        }
+    } catch (const SilentAbort&) {
+        // Cancelled: the pages written so far are taken away again.
+        for (const QString& file : std::as_const(m_written))
+            QFile::remove(file);
+        m_written.clear();
+        throw;
     }
 }
 

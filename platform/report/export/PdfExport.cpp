@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/export/ReportExportSupport.h"
+#include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/ReportFonts.h"
 #include "platform/ui/UserInteraction.h"
 
@@ -16,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -210,16 +211,27 @@ PdfSettings PdfExport::settings(const QString& title) const
     return s;
 }
 
-bool PdfExport::execDialog()
+QString PdfExport::withPdfSuffix(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || QFileInfo(trimmed).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        return trimmed;
+    return trimmed + QStringLiteral(".pdf");
+}
+
+bool PdfExport::execDialog(const PreparedReport& report)
 {
     auto* dialog = new QDialog;
     std::unique_ptr<QDialog> owner(dialog);
     dialog->setObjectName(QStringLiteral("PdfExportDialog"));
     dialog->setWindowTitle(QStringLiteral("Exportar para PDF"));
     auto* form = new QFormLayout(dialog);
-    auto* name = new QLineEdit(fileName, dialog);
+    // Without a name of its own the report's name is proposed.
+    auto* name = new QLineEdit(fileName.trimmed().isEmpty() ? reportBaseName(report) + QStringLiteral(".pdf") : fileName,
+                               dialog);
     name->setObjectName(QStringLiteral("fileName"));
     auto* browse = new QPushButton(QStringLiteral("..."), dialog);
+    browse->setObjectName(QStringLiteral("browse"));
     auto* row = new QHBoxLayout;
     row->addWidget(name);
     row->addWidget(browse);
@@ -229,10 +241,26 @@ bool PdfExport::execDialog()
     compress->setChecked(compressed);
     form->addRow(QString(), compress);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, name] {
+        // A refusal keeps the dialog open on what the user typed.
+        if (name->text().trimmed().isEmpty()) {
+            ui::MessageRequest r;
+            r.title = QStringLiteral("Aviso");
+            r.text = QStringLiteral("Informe o nome do arquivo PDF.");
+            r.kind = ui::DialogKind::Warning;
+            r.buttons = {ui::ModalResult::Ok};
+            r.defaultButton = ui::ModalResult::Ok;
+            ui::current().message(r);
+            name->setFocus();
+            return;
+        }
+        name->setText(withPdfSuffix(name->text()));
+        dialog->accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(browse, &QPushButton::clicked, dialog, [&] {
         ui::FileRequest req;
@@ -243,18 +271,18 @@ bool PdfExport::execDialog()
         req.defaultSuffix = QStringLiteral("pdf");
         const QString chosen = ui::current().saveFileName(req);
         if (!chosen.isEmpty())
-            name->setText(chosen);
+            name->setText(withPdfSuffix(chosen));
     });
     if (ui::current().execModal(dialog) != QDialog::Accepted)
         return false;
-    fileName = name->text().trimmed();
+    fileName = withPdfSuffix(name->text());
     compressed = compress->isChecked();
     return true;
 }
 
 void PdfExport::run(const PreparedReport& report)
 {
-    if (showDialog && !execDialog())
+    if (showDialog && !execDialog(report))
         throw SilentAbort();
     if (fileName.trimmed().isEmpty())
         throw Exception(QStringLiteral("Informe o nome do arquivo PDF."));
@@ -262,21 +290,11 @@ void PdfExport::run(const PreparedReport& report)
     if (!defaultFolder.isEmpty() && QFileInfo(target).isRelative() && !target.contains(QLatin1Char('/')))
         target = QDir(defaultFolder).filePath(target);
 
-    std::unique_ptr<QProgressDialog> bar;
-    if (showProgress && qobject_cast<QApplication*>(QCoreApplication::instance()) && report.pages.size() > 1) {
-        bar = std::make_unique<QProgressDialog>(QStringLiteral("Exportando para PDF..."), QString(), 0,
-                                                int(report.pages.size()));
-        bar->setWindowTitle(QStringLiteral("Exportando"));
-        bar->setMinimumDuration(0);
-        bar->setWindowModality(Qt::NonModal);
-        bar->show();
-    }
-    write(report, target, settings(report.title), [&](int page) {
-        if (bar && page % 10 == 0) {
-            bar->setValue(page);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    });
+    // A cancel stops at the next page; the file is then left as it was.
+    const int pages = report.pages.size();
+    Progress progress(showProgress && pages > 1, QStringLiteral("Exportando para PDF..."), pages);
+    write(report, target, settings(report.title), [&](int page) { progress.page(page + 1, pages); });
+    lastFileName = target;
 }
 
 } // namespace platform::report

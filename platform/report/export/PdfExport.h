@@ -66,8 +66,11 @@ public:
     // The settings of this filter for a report of that title.
     PdfSettings settings(const QString& title) const;
 
+    // The name with ".pdf" added when it has no such extension (case-blind).
+    static QString withPdfSuffix(const QString& name);
+
 private:
-    bool execDialog();
+    bool execDialog(const PreparedReport& report);
 };
 
 } // namespace platform::report

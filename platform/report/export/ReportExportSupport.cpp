@@ -29,6 +29,7 @@ QString exportTarget(const ExportFilter& filter, const PreparedReport& report, c
         if (filter.fileName.trimmed().isEmpty())
             throw Exception(QStringLiteral("Informe o nome do arquivo para exportar o relatório (%1).")
                                 .arg(filter.caption()));
+        filter.lastFileName = filter.fileName;
         return filter.fileName;
     }
     ui::FileRequest request;
@@ -43,7 +44,10 @@ QString exportTarget(const ExportFilter& filter, const PreparedReport& report, c
     request.filters << filterText;
     request.defaultSuffix = filter.defaultExtension();
     request.confirmOverwrite = filter.overwritePrompt;
-    return ui::current().saveFileName(request);
+    const QString chosen = ui::current().saveFileName(request);
+    if (!chosen.isEmpty())
+        filter.lastFileName = chosen;
+    return chosen;
 }
 
 void writeExportFile(const QString& path, const QByteArray& bytes)

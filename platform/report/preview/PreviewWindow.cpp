@@ -1,6 +1,8 @@
 #include "platform/report/preview/PreviewWindow.h"
 
+#include "platform/report/designer/DesignerPageSetup.h"
 #include "platform/report/export/MailExport.h"
+#include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/PreparedReportFile.h"
 #include "platform/ui/Command.h"
@@ -8,9 +10,18 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +48,18 @@ constexpr int kMargin = 10; // pixels of grey around the page
 
 bool isMail(const ExportFilter* f) { return dynamic_cast<const MailExport*>(f) != nullptr; }
 
+// The last file export run from a preview: the filter, the file it wrote and the report's title.
+struct LastExport {
+    ExportFilter* filter = nullptr;
+    QString file;
+    QString title;
+};
+LastExport& lastExport()
+{
+    static LastExport last;
+    return last;
+}
+
 } // namespace
 
 void registerExportFilter(ExportFilter* filter)
@@ -45,7 +68,12 @@ void registerExportFilter(ExportFilter* filter)
         registry().append(filter);
 }
 
-void unregisterExportFilter(ExportFilter* filter) { registry().removeAll(filter); }
+void unregisterExportFilter(ExportFilter* filter)
+{
+    registry().removeAll(filter);
+    if (lastExport().filter == filter)
+        lastExport() = LastExport();
+}
 
 QList<ExportFilter*> registeredExportFilters() { return registry(); }
 
@@ -78,6 +106,20 @@ public:
     }
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (!m_window->editMode()) {
+            QWidget::mouseDoubleClickEvent(event);
+            return;
+        }
+        const double s = pixelsPerPoint();
+        const QPointF at((event->position().x() - kMargin) / s, (event->position().y() - kMargin) / s);
+        const int page = m_window->currentPage();
+        const int item = m_window->textAt(page, at);
+        if (item >= 0)
+            ui::runCommand([&] { m_window->editText(page, item); });
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -138,6 +180,24 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
                               [this] { runExport(m_pdf); }));
     bar->addAction(makeAction(QStringLiteral("actMail"), QStringLiteral("E-mail"), QKeySequence(),
                               [this] { runExport(m_mail); }));
+    bar->addAction(makeAction(QStringLiteral("actQuickExport"), QStringLiteral("Exportação rápida"), QKeySequence(),
+                              [this] { quickExport(); }));
+    bar->addSeparator();
+    QAction* outline = makeAction(QStringLiteral("actOutline"), QStringLiteral("Estrutura"), QKeySequence(), [this] {
+        m_outline->setVisible(action(QStringLiteral("actOutline"))->isChecked());
+    });
+    outline->setCheckable(true);
+    bar->addAction(outline);
+    bar->addAction(makeAction(QStringLiteral("actPageSetup"), QStringLiteral("Configurar página"), QKeySequence(),
+                              [this] { ui::runCommand([this] { pageSetup(); }); }));
+    QAction* edit = makeAction(QStringLiteral("actEdit"), QStringLiteral("Editar"), QKeySequence(),
+                               [this] { setEditMode(action(QStringLiteral("actEdit"))->isChecked()); });
+    edit->setCheckable(true);
+    bar->addAction(edit);
+    QAction* full = makeAction(QStringLiteral("actFullScreen"), QStringLiteral("Tela cheia"), QKeySequence(Qt::Key_F11),
+                               [this] { toggleFullScreen(); });
+    full->setCheckable(true);
+    bar->addAction(full);
     bar->addSeparator();
 
     bar->addAction(makeAction(QStringLiteral("actZoomOut"), QStringLiteral("-"), QKeySequence::ZoomOut, [this] {
@@ -209,6 +269,22 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_view);
 
+    m_outline = new QTreeWidget(this);
+    m_outline->setObjectName(QStringLiteral("outlineTree"));
+    m_outline->setHeaderHidden(true);
+    m_outline->setColumnCount(1);
+    connect(m_outline, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { showOutlineEntry(item->data(0, Qt::UserRole).toInt()); });
+    connect(m_outline, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { showOutlineEntry(item->data(0, Qt::UserRole).toInt()); });
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->addWidget(m_outline);
+    m_splitter->addWidget(m_scroll);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({200, 700});
+
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
 
@@ -216,13 +292,15 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_splitter, 1);
     layout->addWidget(m_status);
     resize(900, 700);
 
     setPdfExport(nullptr);
     setMailExport(nullptr);
+    setPageSetup(PageSettings(), nullptr);
     rebuildExportMenu();
+    rebuildOutline();
     showZoom();
     pageChanged();
 }
@@ -263,6 +341,7 @@ void PreviewWindow::setPdfExport(ExportFilter* filter)
 {
     m_pdf = filter;
     action(QStringLiteral("actPdf"))->setEnabled(filter != nullptr);
+    updateQuickExport();
 }
 
 void PreviewWindow::setMailExport(ExportFilter* filter)
@@ -284,20 +363,224 @@ void PreviewWindow::rebuildExportMenu()
         connect(a, &QAction::triggered, this, [this, f] { runExport(f); });
     }
     m_exportMenu->menuAction()->setEnabled(!m_exportMenu->isEmpty());
+    updateQuickExport();
 }
 
-void PreviewWindow::runExport(ExportFilter* filter)
+bool PreviewWindow::runExport(ExportFilter* filter)
 {
     if (!filter)
-        return;
+        return false;
     // From the preview the filter always asks where to write; its own settings come back afterwards.
     const QString oldName = filter->fileName;
     const bool oldDialog = filter->showDialog;
     filter->fileName.clear();
     filter->showDialog = true;
-    ui::runCommand([&] { filter->run(m_report); });
+    filter->lastFileName.clear();
+    bool done = false;
+    ui::runCommand([&] {
+        filter->run(m_report);
+        done = true;
+    });
     filter->fileName = oldName;
     filter->showDialog = oldDialog;
+    if (done && !isMail(filter) && !filter->lastFileName.isEmpty()) {
+        lastExport() = LastExport{filter, filter->lastFileName, m_report.title};
+        updateQuickExport();
+    }
+    return done;
+}
+
+ExportFilter* PreviewWindow::quickExportFilter() const
+{
+    ExportFilter* last = lastExport().filter;
+    if (!last)
+        return nullptr;
+    // Only a filter this preview offers (the pointer is compared, never followed otherwise).
+    const QList<ExportFilter*> offered = m_exportsSet ? m_exports : registeredExportFilters();
+    return offered.contains(last) || last == m_pdf ? last : nullptr;
+}
+
+void PreviewWindow::updateQuickExport()
+{
+    QAction* a = action(QStringLiteral("actQuickExport"));
+    if (!a)
+        return;
+    ExportFilter* f = quickExportFilter();
+    a->setEnabled(f != nullptr && pageCount() > 0);
+    a->setToolTip(f ? QStringLiteral("Exportação rápida: %1").arg(f->caption()) : QStringLiteral("Exportação rápida"));
+}
+
+bool PreviewWindow::quickExport()
+{
+    ExportFilter* filter = quickExportFilter();
+    if (!filter || pageCount() == 0)
+        return false;
+    const LastExport last = lastExport();
+    QString target = last.file;
+    if (last.title != m_report.title) {
+        const QFileInfo fi(last.file);
+        const QString suffix = fi.suffix().isEmpty() ? filter->defaultExtension() : fi.suffix();
+        target = fi.absolutePath() + QLatin1Char('/') + reportBaseName(m_report) + QLatin1Char('.') + suffix;
+    }
+    const QString oldName = filter->fileName;
+    const bool oldDialog = filter->showDialog;
+    filter->fileName = target;
+    filter->showDialog = false;
+    bool done = false;
+    ui::runCommand([&] {
+        filter->run(m_report);
+        done = true;
+    });
+    filter->fileName = oldName;
+    filter->showDialog = oldDialog;
+    if (done)
+        lastExport() = LastExport{filter, target, m_report.title};
+    return done;
+}
+
+void PreviewWindow::setPageSetup(const PageSettings& page, Reprepare handler)
+{
+    m_pageSettings = page;
+    m_reprepare = std::move(handler);
+    action(QStringLiteral("actPageSetup"))->setEnabled(bool(m_reprepare) && !m_openedFromFile);
+}
+
+bool PreviewWindow::pageSetup()
+{
+    if (!m_reprepare || m_openedFromFile)
+        return false;
+    DesignerPageSetup dialog(m_pageSettings, this);
+    dialog.setWindowTitle(QStringLiteral("Configurar página"));
+    if (ui::current().execModal(&dialog) != QDialog::Accepted)
+        return false;
+    const PageSettings chosen = dialog.page();
+    PreparedReport again;
+    if (!m_reprepare(chosen, again))
+        return false;
+    m_pageSettings = chosen;
+    replaceReport(std::move(again));
+    return true;
+}
+
+void PreviewWindow::replaceReport(PreparedReport report)
+{
+    m_report = std::move(report);
+    m_edited = false;
+    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("Visualização") : m_report.title);
+    m_foundPage = m_foundItem = -1;
+    m_searchPage = 0;
+    m_searchItem = -1;
+    m_page = 0;
+    m_pageBox->setRange(1, qMax(1, pageCount()));
+    m_pageLabel->setText(QStringLiteral(" de %1 ").arg(pageCount()));
+    rebuildOutline();
+    updateQuickExport();
+    pageChanged();
+    m_view->update();
+}
+
+void PreviewWindow::rebuildOutline()
+{
+    m_outline->clear();
+    // Each entry goes under the last one before it of a lower level.
+    QVector<QPair<int, QTreeWidgetItem*>> open;
+    for (int i = 0; i < m_report.outline.size(); ++i) {
+        const OutlineEntry& e = m_report.outline[i];
+        while (!open.isEmpty() && open.last().first >= e.level)
+            open.removeLast();
+        auto* item = open.isEmpty() ? new QTreeWidgetItem(m_outline) : new QTreeWidgetItem(open.last().second);
+        item->setText(0, e.text);
+        item->setData(0, Qt::UserRole, i);
+        open.append({e.level, item});
+    }
+    const bool any = !m_report.outline.isEmpty();
+    QAction* a = action(QStringLiteral("actOutline"));
+    a->setEnabled(any);
+    a->setChecked(any);
+    m_outline->setVisible(any);
+}
+
+void PreviewWindow::showOutlineEntry(int index)
+{
+    if (index < 0 || index >= m_report.outline.size())
+        return;
+    const OutlineEntry& e = m_report.outline[index];
+    if (e.page < 0 || e.page >= pageCount())
+        return;
+    if (m_page != e.page) {
+        m_page = e.page;
+        pageChanged();
+    }
+    m_scroll->verticalScrollBar()->setValue(qRound(kMargin + e.y * m_view->pixelsPerPoint()));
+}
+
+void PreviewWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+    action(QStringLiteral("actFullScreen"))->setChecked(isFullScreen());
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc first leaves full screen; only then does it close the preview.
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        toggleFullScreen();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool PreviewWindow::editMode() const { return action(QStringLiteral("actEdit"))->isChecked(); }
+
+void PreviewWindow::setEditMode(bool on)
+{
+    action(QStringLiteral("actEdit"))->setChecked(on);
+    m_view->setCursor(on ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+int PreviewWindow::textAt(int page, const QPointF& point) const
+{
+    if (page < 0 || page >= pageCount())
+        return -1;
+    const QVector<TextItem>& texts = m_report.pages[page].texts;
+    for (int i = texts.size() - 1; i >= 0; --i) // the one drawn last is on top
+        if (texts[i].rect.contains(point))
+            return i;
+    return -1;
+}
+
+bool PreviewWindow::editText(int page, int item)
+{
+    if (page < 0 || page >= pageCount() || item < 0 || item >= m_report.pages[page].texts.size())
+        return false;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PreviewTextEditor"));
+    dialog.setWindowTitle(QStringLiteral("Editar texto"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QPlainTextEdit(&dialog);
+    edit->setObjectName(QStringLiteral("text"));
+    edit->setPlainText(m_report.pages[page].texts[item].text);
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialog.resize(420, 220);
+    if (ui::current().execModal(&dialog) != QDialog::Accepted)
+        return false;
+    QString text = edit->toPlainText();
+    if (text == m_report.pages[page].texts[item].text)
+        return false;
+    m_report.pages[page].texts[item].text = text;
+    m_edited = true;
+    m_view->update();
+    return true;
 }
 
 bool PreviewWindow::openPreparedReport(const QString& path)
@@ -313,15 +596,9 @@ bool PreviewWindow::openPreparedReport(const QString& path)
             return false;
     }
     PreparedReport opened = loadPreparedReport(file);
-    m_report = std::move(opened);
     m_openedFromFile = true;
-    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("Visualização") : m_report.title);
-    m_foundPage = m_foundItem = -1;
-    m_searchPage = 0;
-    m_searchItem = -1;
-    m_page = 0;
-    pageChanged();
-    m_view->update();
+    action(QStringLiteral("actPageSetup"))->setEnabled(false); // no template behind these pages
+    replaceReport(std::move(opened));
     return true;
 }
 
@@ -448,9 +725,16 @@ bool PreviewWindow::findNext()
 {
     if (m_findText.isEmpty())
         return false;
-    for (int page = m_searchPage, item = m_searchItem; page < pageCount(); ++page, item = -1) {
+    // After the last match to the end, then on from the first page round to the match itself.
+    const int pages = pageCount();
+    const int startPage = qBound(0, m_searchPage, qMax(0, pages - 1));
+    const int startItem = m_searchPage == startPage ? m_searchItem : -1;
+    for (int n = 0; n <= pages && pages > 0; ++n) {
+        const int page = (startPage + n) % pages;
         const QVector<TextItem>& texts = m_report.pages[page].texts;
-        for (int i = item + 1; i < texts.size(); ++i)
+        const int from = n == 0 ? startItem + 1 : 0;
+        const int to = n == pages ? qMin(int(texts.size()), startItem + 1) : int(texts.size());
+        for (int i = from; i < to; ++i)
             if (texts[i].text.contains(m_findText, Qt::CaseInsensitive)) {
                 m_foundPage = m_searchPage = page;
                 m_foundItem = m_searchItem = i;
@@ -464,10 +748,8 @@ bool PreviewWindow::findNext()
                 return true;
             }
     }
-    // Nothing more up to the end: the next search starts again at the first page.
+    // Nowhere in the report.
     m_foundPage = m_foundItem = -1;
-    m_searchPage = 0;
-    m_searchItem = -1;
     m_view->update();
     ui::MessageRequest r;
     r.title = QStringLiteral("Localizar");

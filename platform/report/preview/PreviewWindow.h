@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/report/export/ExportFilter.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/Template.h"
 
 #include <QDialog>
 #include <QList>
@@ -13,6 +14,8 @@ class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
+class QTreeWidget;
 
 namespace platform::report {
 
@@ -29,7 +32,8 @@ QList<ExportFilter*> registeredExportFilters();
 // one), PDF and e-mail buttons, close. Run it through platform::ui::current().execModal.
 // Its actions carry object names (actPrint, actPdf, actMail, actZoomIn, actZoomOut,
 // actPageWidth, actWholePage, actFirst, actPrior, actNext, actLast, actFind,
-// actFindNext, actClose, actOpen, actSave) so that keys, buttons and tests reach the same handlers.
+// actFindNext, actClose, actOpen, actSave, actOutline, actPageSetup, actFullScreen,
+// actQuickExport, actEdit) so that keys, buttons and tests reach the same handlers.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -53,8 +57,8 @@ public:
     void zoomToWholePage();
 
     // Finds the text (case-blind), a new text from the page on screen, the same text after
-    // its last match, and moves to its page; false (with a message) when there is none up
-    // to the end, and the next search starts again from the first page.
+    // its last match, going on from the first page after the last one, and moves to its
+    // page; false (with a message) when the report holds it nowhere.
     bool find(const QString& text);
     bool findNext();
     // The page and item index of the last match (-1 when none).
@@ -69,14 +73,51 @@ public:
     // True once the pages shown came from a file rather than from the report.
     bool openedFromFile() const { return m_openedFromFile; }
 
+    // Page setup (actPageSetup): the dialog changes paper, orientation and margins, and the
+    // handler prepares the report again on them into `out` (false: the pages shown stay).
+    // Without a handler, or once a file was opened, the button is disabled.
+    using Reprepare = std::function<bool(const PageSettings& page, PreparedReport& out)>;
+    void setPageSetup(const PageSettings& page, Reprepare handler);
+    bool pageSetup();
+    PageSettings pageSettings() const { return m_pageSettings; }
+
+    // The outline beside the pages (actOutline shows or hides it; shown when the report has one).
+    QTreeWidget* outlineTree() const { return m_outline; }
+    // Moves to the page and place of an entry of the report's outline.
+    void showOutlineEntry(int index);
+
+    // Full screen and back (actFullScreen, F11; Esc leaves it too).
+    void toggleFullScreen();
+
+    // Quick export (actQuickExport): the last file export used by a preview, run again without
+    // its dialog on the same settings, into the same file for the same report, or into a file
+    // named after this report in the same folder. False when there is none to run.
+    bool quickExport();
+
+    // Edit (actEdit, checkable): while on, a double click on a text of the page edits it.
+    // The edited pages are the ones printed, exported and saved.
+    bool editMode() const;
+    void setEditMode(bool on);
+    bool editText(int page, int item); // false when cancelled
+    bool edited() const { return m_edited; }
+    // The text item of the page under a point (points from the page's corner); -1 when none.
+    int textAt(int page, const QPointF& point) const;
+
     QAction* action(const QString& objectName) const;
     QList<QAction*> exportMenuActions() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QAction* makeAction(const QString& name, const QString& text, const QKeySequence& key,
                        const std::function<void()>& handler);
     void rebuildExportMenu();
-    void runExport(ExportFilter* filter);
+    bool runExport(ExportFilter* filter);
+    void replaceReport(PreparedReport report);
+    void rebuildOutline();
+    void updateQuickExport();
+    ExportFilter* quickExportFilter() const;
     void pageChanged();
     void zoomChosen(int index);
     void showZoom();
@@ -94,11 +135,16 @@ private:
     QList<ExportFilter*> m_exports;
     bool m_exportsSet = false;
     bool m_openedFromFile = false;
+    bool m_edited = false;
+    PageSettings m_pageSettings;
+    Reprepare m_reprepare;
     ExportFilter* m_pdf = nullptr;
     ExportFilter* m_mail = nullptr;
 
     PreviewPageView* m_view;
     QScrollArea* m_scroll;
+    QSplitter* m_splitter;
+    QTreeWidget* m_outline;
     QMenu* m_exportMenu;
     QComboBox* m_zoomBox;
     QSpinBox* m_pageBox;
