@@ -114,7 +114,7 @@ struct Band {
     QString condition; // GroupHeader: the expression whose change starts a new group
     QString group;     // GroupFooter: name of its group header (empty: paired by nesting)
     QVector<ReportObject> objects;
-    QString outline;   // text with [expressions] of the preview's outline entry each time it prints; empty: none
+    QString outline{}; // text with [expressions] of the preview's outline entry each time it prints; empty: none
     bool operator==(const Band& o) const;
     bool operator!=(const Band& o) const { return !(*this == o); }
 };

@@ -458,7 +458,7 @@ private Q_SLOTS:
                 auto* setup = qobject_cast<DesignerPageSetup*>(dialog);
                 if (!setup)
                     return 0;
-                setup->setMargins(100, 10, 100, 10);
+                setup->setMargins(150, 10, 150, 10);
                 setup->accept();
                 refused = seam.texts().value(0);
                 setup->setMargins(10, 10, 10, 10);
@@ -516,6 +516,11 @@ private Q_SLOTS:
         csv.showProgress = false;
         registerExportFilter(&pdf);
         registerExportFilter(&csv);
+        struct Unregister {
+            ExportFilter* a;
+            ExportFilter* b;
+            ~Unregister() { unregisterExportFilter(a), unregisterExportFilter(b); }
+        } unregister{&pdf, &csv};
         {
             PreviewWindow first(pages(2, QStringLiteral("Primeiro")));
             first.setPdfExport(&pdf);
@@ -536,7 +541,7 @@ private Q_SLOTS:
             first.action(QStringLiteral("actQuickExport"))->trigger();
             QCOMPARE(seam.modalWindows(), QStringList()); // no dialog
             QVERIFY(pdfText(folder + QStringLiteral("um.pdf")).contains(QStringLiteral("Linha da página 2")));
-            QVERIFY(contents(folder + QStringLiteral("um.pdf")).contains("Linha da p")); // still not compressed
+            QVERIFY(!contents(folder + QStringLiteral("um.pdf")).contains("/FlateDecode")); // still not compressed
             QVERIFY(pdf.showDialog); // the filter's own settings are back
             QCOMPARE(pdf.fileName, QString());
         }
@@ -560,7 +565,6 @@ private Q_SLOTS:
             QVERIFY(!third.action(QStringLiteral("actQuickExport"))->isEnabled());
             QVERIFY(!third.quickExport());
         }
-        unregisterExportFilter(&pdf);
     }
 
     // Edit: a double click on a text (while the edit button is on) changes it in place; the

@@ -305,7 +305,12 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     pageChanged();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow()
+{
+    // Only a registered filter is known to outlive this window (it is forgotten when unregistered).
+    if (lastExport().filter && !registry().contains(lastExport().filter))
+        lastExport() = LastExport();
+}
 
 QAction* PreviewWindow::makeAction(const QString& name, const QString& text, const QKeySequence& key,
                                    const std::function<void()>& handler)

@@ -142,9 +142,9 @@ Progress::Progress(bool enabled, const QString& caption, int total)
     m_window = new ProgressWindow(parent);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->setRange(total);
+    g_active = m_window;
     m_window->show();
     m_window->setCaption(caption);
-    g_active = m_window;
 }
 
 Progress::~Progress()
