@@ -316,6 +316,7 @@ private Q_SLOTS:
         QTest::newRow("name without extension") << "resumo" << "resumo.pdf";
         QTest::newRow("name with the extension in capitals") << "RESUMO.PDF" << "RESUMO.PDF";
         QTest::newRow("name with another extension") << "resumo.2026" << "resumo.2026.pdf";
+        QTest::newRow("name with the extension inside") << "resumo.pdf.bak" << "resumo.pdf.bak";
     }
     void pdfButton()
     {

@@ -66,7 +66,8 @@ public:
     // The settings of this filter for a report of that title.
     PdfSettings settings(const QString& title) const;
 
-    // The name with ".pdf" added when it has no such extension (case-blind).
+    // The name with ".pdf" added when its file name holds no ".pdf" anywhere (case-blind),
+    // as the program's own file dialogs do.
     static QString withPdfSuffix(const QString& name);
 
 private:
