@@ -148,6 +148,11 @@ QByteArray png(const QImage& image)
 
 QByteArray serializePreparedReport(const PreparedReport& report)
 {
+    bool ordered = false;
+    for (const PreparedPage& p : report.pages)
+        ordered = ordered || !p.order.isEmpty();
+    // The lowest version that holds what the report has, so older programs read what they can.
+    const quint16 version = !report.outline.isEmpty() ? 3 : ordered ? 2 : 1;
     Writer w;
     w.text(report.title);
     w.u32(quint32(report.fonts.size()));
@@ -191,19 +196,27 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(t.alignment));
             w.u8(t.wordWrap);
         }
+        if (version >= 2) {
+            w.u32(quint32(p.order.size()));
+            for (const PaintRun& run : p.order) {
+                w.u8(quint8(run.list));
+                w.u32(quint32(qMax(0, run.count)));
+            }
+        }
     }
-    // Version 2: the outline.
-    w.u32(quint32(report.outline.size()));
-    for (const OutlineEntry& e : report.outline) {
-        w.text(e.text);
-        w.u32(quint32(e.page));
-        w.f64(e.y);
-        w.u32(quint32(e.level));
+    if (version >= 3) {
+        w.u32(quint32(report.outline.size()));
+        for (const OutlineEntry& e : report.outline) {
+            w.text(e.text);
+            w.u32(quint32(e.page));
+            w.f64(e.y);
+            w.u32(quint32(e.level));
+        }
     }
     QByteArray out = kMagic;
-    char version[2];
-    qToBigEndian(preparedReportFormatVersion, version);
-    out.append(version, 2);
+    char versionBytes[2];
+    qToBigEndian(version, versionBytes);
+    out.append(versionBytes, 2);
     out += gzipCompress(w.take());
     return out;
 }
@@ -306,9 +319,21 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.wordWrap = r.u8() != 0;
             p.texts.append(item);
         }
+        if (version >= 2) {
+            const quint32 runs = r.count(1 + 4);
+            const quint32 sizes[4] = {quint32(p.rects.size()), quint32(p.images.size()), quint32(p.lines.size()),
+                                      quint32(p.texts.size())};
+            for (quint32 i = 0; i < runs; ++i) {
+                const quint8 list = r.u8();
+                const quint32 count = r.u32();
+                if (list > 3 || count > sizes[list])
+                    r.fail();
+                p.order.append({ItemList(list), int(count)});
+            }
+        }
         report.pages.append(p);
     }
-    if (version >= 2) {
+    if (version >= 3) {
         const quint32 entries = r.count(4 + 4 + 8 + 4);
         report.outline.reserve(int(entries));
         for (quint32 i = 0; i < entries; ++i) {

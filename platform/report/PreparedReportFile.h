@@ -10,8 +10,8 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-// 1: pages; 2: and the outline.
-constexpr quint16 preparedReportFormatVersion = 2;
+// 1: pages; 2: pages may keep a paint order; 3: and the outline.
+constexpr quint16 preparedReportFormatVersion = 3;
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);
