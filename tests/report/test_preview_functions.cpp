@@ -7,7 +7,6 @@
 #include "platform/report/Report.h"
 #include "platform/report/designer/DesignerPageSetup.h"
 #include "platform/report/TemplateFile.h"
-#include "platform/report/TemplateProtection.h"
 #include "platform/report/export/CsvExport.h"
 #include "platform/report/export/ImageExport.h"
 #include "platform/report/export/PdfExport.h"
@@ -156,16 +155,11 @@ Template outlinedTemplate()
     return t;
 }
 
-// The bytes of the older file format (version 1: no outline) for the same pages.
+// The same pages in the oldest file format (version 1: no outline), as earlier programs wrote them.
 QByteArray versionOneFile(PreparedReport r)
 {
     r.outline.clear();
-    const QByteArray current = serializePreparedReport(r);
-    QByteArray body = gzipDecompress(current.mid(10), 1 << 26);
-    body.chop(4); // the outline's count
-    QByteArray old = current.left(8);
-    old.append(char(0)).append(char(1));
-    return old + gzipCompress(body);
+    return serializePreparedReport(r);
 }
 
 QByteArray contents(const QString& path)
@@ -358,10 +352,18 @@ private Q_SLOTS:
     // Bands mark outline entries: kept in the template file, collected while preparing (group
     // headers above their rows), shown as a tree beside the pages whose click moves to the place,
     // and kept in the prepared-report file; a file of the older version is still read.
+    void outline_data()
+    {
+        QTest::addColumn<bool>("keepTogether");
+        QTest::newRow("groups run on") << false;
+        QTest::newRow("groups kept together") << true; // parts printed again elsewhere leave no entries behind
+    }
     void outline()
     {
+        QFETCH(bool, keepTogether);
         ui::ScriptedInteraction seam;
-        const Template t = outlinedTemplate();
+        Template t = outlinedTemplate();
+        t.bands[1].keepTogether = keepTogether;
         const Template back = parseTemplate(serializeTemplate(t), QStringLiteral("x.fr3"));
         QCOMPARE(back.bands[1].outline, t.bands[1].outline);
         QVERIFY(back == t);
@@ -418,7 +420,10 @@ private Q_SLOTS:
         const QString path = testsupport::tempFolder() + QStringLiteral("clientes.rpp");
         savePreparedReport(r, path);
         QCOMPARE(loadPreparedReport(path).outline, r.outline);
-        const PreparedReport old = parsePreparedReport(versionOneFile(r), QStringLiteral("antigo.rpp"));
+        const QByteArray oldBytes = versionOneFile(r);
+        QCOMPARE(int(oldBytes[9]), 1);
+        QCOMPARE(int(serializePreparedReport(r)[9]), 3);
+        const PreparedReport old = parsePreparedReport(oldBytes, QStringLiteral("antigo.rpp"));
         QCOMPARE(old.pages.size(), r.pages.size());
         QVERIFY(old.outline.isEmpty());
         // An entry pointing past the pages is refused as damage.
