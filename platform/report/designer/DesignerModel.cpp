@@ -56,7 +56,10 @@ int bandRank(BandType t)
     case BandType::PageHeader: return 1;
     case BandType::GroupHeader:
     case BandType::MasterData:
-    case BandType::GroupFooter: return 2;
+    case BandType::GroupFooter:
+    case BandType::DetailHeader:
+    case BandType::DetailData:
+    case BandType::DetailFooter: return 2;
     case BandType::ReportSummary: return 3;
     case BandType::PageFooter: return 4;
     }
@@ -73,6 +76,9 @@ Length defaultBandHeight(BandType t)
     case BandType::GroupFooter: return 80;
     case BandType::PageFooter: return 100;
     case BandType::ReportSummary: return 100;
+    case BandType::DetailHeader:
+    case BandType::DetailFooter: return 60;
+    case BandType::DetailData: return 50;
     }
     return 100;
 }
@@ -226,6 +232,9 @@ QString DesignerModel::bandCaption(BandType type)
     case BandType::GroupFooter: return QStringLiteral("Rodapé de grupo");
     case BandType::PageFooter: return QStringLiteral("Rodapé de página");
     case BandType::ReportSummary: return QStringLiteral("Sumário");
+    case BandType::DetailHeader: return QStringLiteral("Cabeçalho de detalhe");
+    case BandType::DetailData: return QStringLiteral("Detalhe");
+    case BandType::DetailFooter: return QStringLiteral("Rodapé de detalhe");
     }
     return QString();
 }
