@@ -88,6 +88,7 @@ public:
     // Operations. Each is one undo step and changes nothing when it cannot apply.
     // A new band of a type, placed where the type belongs (title first, data sections in
     // the middle, after the selected data band, page footer last); selected. Returns its index.
+    // Detail bands need the band they belong to selected (-1 otherwise).
     int addBand(BandType type, const QString& dataSet = QString());
     // A new object on a band at a place (its size the kind's default when width/height are 0); selected.
     int addObject(int band, ObjectKind kind, const LengthRect& place);
@@ -151,6 +152,7 @@ signals:
     void selectionChanged();
 
 private:
+    int addDetailBand(Band b, const QString& dataSet);
     int insertPosition(BandType type, int* pairedHeader) const;
     DesignerSelection valid(const DesignerSelection& s) const;
     QVector<DesignerSelection> validObjects(const QVector<DesignerSelection>& objects) const;

@@ -270,7 +270,8 @@ void DesignerWindow::buildMenus()
         {"actAddReportTitle", BandType::ReportTitle}, {"actAddPageHeader", BandType::PageHeader},
         {"actAddGroupHeader", BandType::GroupHeader}, {"actAddMasterData", BandType::MasterData},
         {"actAddGroupFooter", BandType::GroupFooter}, {"actAddPageFooter", BandType::PageFooter},
-        {"actAddReportSummary", BandType::ReportSummary},
+        {"actAddReportSummary", BandType::ReportSummary}, {"actAddDetailHeader", BandType::DetailHeader},
+        {"actAddDetailData", BandType::DetailData}, {"actAddDetailFooter", BandType::DetailFooter},
     };
     QMenu* addBandMenu = bands->addMenu(QStringLiteral("&Inserir banda"));
     for (const auto& b : bandActions) {
@@ -715,7 +716,22 @@ void DesignerWindow::addBand(BandType type)
         else if (!m_host.dataSets.isEmpty())
             dataSet = m_host.dataSets.first()->name();
     }
-    m_model->addBand(type, dataSet);
+    if (type == BandType::DetailData) {
+        // Details run over another dataset than their master: the next query when there is one.
+        const auto& queries = m_model->reportTemplate().queries;
+        const Band* master = m_model->selectedBand();
+        for (const QueryDef& q : queries)
+            if (dataSet.isEmpty() && master && q.name.compare(master->dataSet, Qt::CaseInsensitive) != 0)
+                dataSet = q.name;
+        if (dataSet.isEmpty() && !queries.isEmpty())
+            dataSet = queries.first().name;
+    }
+    if (m_model->addBand(type, dataSet) < 0) {
+        warn(type == BandType::DetailData
+                 ? QStringLiteral("Selecione a banda de dados mestre antes de inserir a banda de detalhe!")
+                 : QStringLiteral("Selecione a banda de detalhe antes de inserir o seu cabeçalho ou rodapé!"));
+        return;
+    }
     m_canvas->setFocus();
 }
 
