@@ -242,6 +242,7 @@ QString DesignerModel::bandCaption(BandType type)
 void DesignerModel::reset(const Template& t)
 {
     m_undo->clear();
+    m_storageChanged = false;
     m_template = t;
     m_selection = DesignerSelection();
     m_objects.clear();
@@ -252,12 +253,21 @@ void DesignerModel::reset(const Template& t)
 
 bool DesignerModel::isModified() const
 {
-    return !m_undo->isClean();
+    return !m_undo->isClean() || m_storageChanged;
 }
 
 void DesignerModel::setSaved()
 {
+    m_storageChanged = false;
     m_undo->setClean();
+}
+
+void DesignerModel::setStorage(const TemplateStorage& storage)
+{
+    if (storage.compressed == m_template.storage.compressed && storage.password == m_template.storage.password)
+        return;
+    m_template.storage = storage;
+    m_storageChanged = true;
 }
 
 void DesignerModel::select(const DesignerSelection& s)

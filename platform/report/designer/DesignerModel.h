@@ -132,6 +132,9 @@ public:
     bool setPage(const PageSettings& page);
     bool setQueries(const QVector<QueryDef>& queries);
     bool setSettings(const ReportSettings& settings);
+    // How the file is stored (compression, password): not a step of the history, but a change
+    // that the next save writes.
+    void setStorage(const TemplateStorage& storage);
 
     // A general step: `edit` changes a copy of the template; `after` is the selection afterwards.
     // mergeKey > 0 lets consecutive steps of the same key and selection merge into one.
@@ -168,6 +171,7 @@ private:
     QVector<DesignerSelection> m_objects; // every selected object; empty unless the current item is an object
     QUndoStack* m_undo;
     Font m_newFont = defaultFont();
+    bool m_storageChanged = false;
     Length m_grid = 20;
     bool m_snap = true;
 };

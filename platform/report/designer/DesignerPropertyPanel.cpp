@@ -188,8 +188,39 @@ QWidget* DesignerPropertyPanel::buildBandPage()
     m_bandForm->addRow(QStringLiteral("Tipo:"), m_bandType);
     m_bandForm->addRow(QStringLiteral("Nome:"), m_bandName);
     m_bandForm->addRow(QStringLiteral("Altura:"), m_bandHeight);
-    m_bandForm->addRow(QStringLiteral("Conjunto de dados:"), m_bandDataSet);
-    m_bandForm->addRow(QStringLiteral("Condição:"), m_bandCondition);
+    // Each with its field picker.
+    auto pickerRow = [](QWidget* editor, const QString& name) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(editor, 1);
+        auto* button = new QPushButton(QStringLiteral("..."));
+        button->setObjectName(name);
+        button->setFixedWidth(28);
+        rowLayout->addWidget(button);
+        return std::make_pair(row, button);
+    };
+    auto [dataSetRow, dataSetButton] = pickerRow(m_bandDataSet, QStringLiteral("pickBandDataSet"));
+    auto [conditionRow, conditionButton] = pickerRow(m_bandCondition, QStringLiteral("pickBandCondition"));
+    m_bandDataSetRow = dataSetRow;
+    m_bandConditionRow = conditionRow;
+    m_bandForm->addRow(QStringLiteral("Conjunto de dados:"), m_bandDataSetRow);
+    m_bandForm->addRow(QStringLiteral("Condição:"), m_bandConditionRow);
+    connect(dataSetButton, &QPushButton::clicked, this, [this] {
+        if (!pickDataSet)
+            return;
+        const Band* b = m_model->selectedBand();
+        const QString chosen = pickDataSet(b ? b->dataSet : QString());
+        if (!chosen.isEmpty())
+            commitBand(QStringLiteral("Conjunto de dados"), [&](Band& x) { x.dataSet = chosen; });
+    });
+    connect(conditionButton, &QPushButton::clicked, this, [this] {
+        if (!pickCondition)
+            return;
+        const QString chosen = pickCondition();
+        if (!chosen.isEmpty())
+            commitBand(QStringLiteral("Condição do grupo"), [&](Band& x) { x.condition = chosen; });
+    });
     m_bandForm->addRow(QStringLiteral("Cabeçalho:"), m_bandGroup);
     m_bandMaster = new QComboBox;
     m_bandMaster->setObjectName(QStringLiteral("propBandMaster"));
@@ -664,8 +695,8 @@ void DesignerPropertyPanel::refresh()
         const int gi = m_bandGroup->findData(b->group, Qt::UserRole, Qt::MatchFixedString);
         m_bandGroup->setCurrentIndex(gi >= 0 ? gi : 0);
         showBandFeatures(*b);
-        m_bandForm->setRowVisible(m_bandDataSet, isDataBand(b->type));
-        m_bandForm->setRowVisible(m_bandCondition, b->type == BandType::GroupHeader);
+        m_bandForm->setRowVisible(m_bandDataSetRow, isDataBand(b->type));
+        m_bandForm->setRowVisible(m_bandConditionRow, b->type == BandType::GroupHeader);
         m_bandForm->setRowVisible(m_bandGroup, b->type == BandType::GroupFooter);
     } else {
         m_stack->setCurrentIndex(0);

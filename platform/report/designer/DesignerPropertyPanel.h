@@ -37,6 +37,10 @@ public:
     // Asked for the text editor and for a picture file (the window's handlers).
     std::function<void()> editText;
     std::function<void()> loadPicture;
+    // The field pickers ("..." beside a group's condition and a data band's dataset); they
+    // answer an expression or a dataset's name, empty when cancelled.
+    std::function<QString()> pickCondition;
+    std::function<QString(const QString& current)> pickDataSet;
 
     // Reloads every editor from the model.
     void refresh();
@@ -69,7 +73,9 @@ private:
     QLabel* m_bandType;
     QDoubleSpinBox* m_bandHeight;
     QComboBox* m_bandDataSet;
+    QWidget* m_bandDataSetRow;
     QLineEdit* m_bandCondition;
+    QWidget* m_bandConditionRow;
     QComboBox* m_bandGroup;
     QComboBox* m_bandMaster;   // detail: its master band; detail header/footer: its detail band
     QLineEdit* m_bandLinks;    // "MASTER=DETAIL; MASTER=:PARAMETER"
