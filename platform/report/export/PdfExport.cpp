@@ -214,7 +214,7 @@ PdfSettings PdfExport::settings(const QString& title) const
 QString PdfExport::withPdfSuffix(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || QFileInfo(trimmed).fileName().contains(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return trimmed;
     return trimmed + QStringLiteral(".pdf");
 }

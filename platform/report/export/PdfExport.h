@@ -66,7 +66,7 @@ public:
     // The settings of this filter for a report of that title.
     PdfSettings settings(const QString& title) const;
 
-    // The name with ".pdf" added when its file name holds no ".pdf" anywhere (case-blind),
+    // The name with ".pdf" added when it holds no ".pdf" anywhere (case-blind),
     // as the program's own file dialogs do.
     static QString withPdfSuffix(const QString& name);
 
