@@ -1,6 +1,9 @@
 #include "platform/report/PagePainter.h"
 
+#include "platform/report/AddedObjects.h"
+#include "platform/report/ReportChart.h"
 #include "platform/report/ReportFonts.h"
+#include "platform/report/RichText.h"
 
 #include <QImage>
 #include <QPainter>
@@ -202,6 +205,8 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
+    for (const GradientItem& g : page.gradients)
+        drawGradient(painter, g);
     for (const RectItem& r : page.rects) {
         painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
         painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
@@ -211,6 +216,10 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
     for (const ImageItem& im : page.images)
         if (im.image >= 0 && im.image < report.images.size())
             painter.drawImage(im.rect, report.images[im.image]);
+    for (const ChartItem& c : page.charts)
+        drawChart(painter, c);
+    for (const RichTextItem& t : page.richTexts)
+        drawRichText(painter, t);
     QPen pen;
     pen.setCapStyle(Qt::FlatCap);
     for (const LineItem& l : page.lines) {

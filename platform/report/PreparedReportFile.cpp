@@ -135,6 +135,89 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Version 2: the gradients, charts and rich texts of a page, after its texts.
+void writeAddedItems(Writer& w, const PreparedPage& p)
+{
+    w.u32(quint32(p.gradients.size()));
+    for (const GradientItem& g : p.gradients) {
+        w.rect(g.rect);
+        w.color(g.start);
+        w.color(g.end);
+        w.u8(quint8(g.direction));
+    }
+    w.u32(quint32(p.charts.size()));
+    for (const ChartItem& c : p.charts) {
+        w.rect(c.rect);
+        w.u8(quint8(c.type));
+        w.text(c.title);
+        w.u8(c.legend);
+        w.u32(quint32(c.categories.size()));
+        for (const QString& s : c.categories)
+            w.text(s);
+        w.u32(quint32(c.series.size()));
+        for (int s = 0; s < c.series.size(); ++s) {
+            w.text(c.series[s]);
+            const QVector<double> values = c.values.value(s);
+            for (int k = 0; k < c.categories.size(); ++k)
+                w.f64(values.value(k));
+        }
+    }
+    w.u32(quint32(p.richTexts.size()));
+    for (const RichTextItem& t : p.richTexts) {
+        w.rect(t.rect);
+        w.text(t.html);
+    }
+}
+
+void readAddedItems(Reader& r, PreparedPage& p)
+{
+    const quint32 gradients = r.count(32 + 5 + 5 + 1);
+    for (quint32 i = 0; i < gradients; ++i) {
+        GradientItem g;
+        g.rect = r.rect();
+        g.start = r.color();
+        g.end = r.color();
+        g.direction = r.u8();
+        if (g.direction > 3)
+            r.fail();
+        p.gradients.append(g);
+    }
+    const quint32 charts = r.count(32 + 1 + 4 + 1 + 4 + 4);
+    for (quint32 i = 0; i < charts; ++i) {
+        ChartItem c;
+        c.rect = r.rect();
+        c.type = r.u8();
+        if (c.type > 2)
+            r.fail();
+        c.title = r.text();
+        c.legend = r.u8() != 0;
+        const quint32 categories = r.count(4);
+        for (quint32 k = 0; k < categories; ++k)
+            c.categories.append(r.text());
+        const quint32 series = r.count(4 + 8 * qsizetype(categories));
+        for (quint32 s = 0; s < series; ++s) {
+            c.series.append(r.text());
+            QVector<double> values;
+            values.reserve(int(categories));
+            for (quint32 k = 0; k < categories; ++k) {
+                const double v = r.f64();
+                if (!std::isfinite(v))
+                    r.fail();
+                values.append(v);
+            }
+            c.values.append(values);
+        }
+        p.charts.append(c);
+    }
+    const quint32 richTexts = r.count(32 + 4);
+    for (quint32 i = 0; i < richTexts; ++i) {
+        RichTextItem t;
+        t.rect = r.rect();
+        t.html = r.text();
+        p.richTexts.append(t);
+    }
+}
+
 QByteArray png(const QImage& image)
 {
     QByteArray b;
@@ -190,6 +273,7 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(t.alignment));
             w.u8(t.wordWrap);
         }
+        writeAddedItems(w, p);
     }
     QByteArray out = kMagic;
     char version[2];
@@ -297,6 +381,8 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.wordWrap = r.u8() != 0;
             p.texts.append(item);
         }
+        if (version >= 2)
+            readAddedItems(r, p);
         report.pages.append(p);
     }
     if (!r.atEnd())

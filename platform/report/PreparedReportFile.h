@@ -10,7 +10,7 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-constexpr quint16 preparedReportFormatVersion = 1;
+constexpr quint16 preparedReportFormatVersion = 2; // 2 adds gradients, charts and rich texts
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

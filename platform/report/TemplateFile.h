@@ -10,7 +10,7 @@
 // Every failure throws platform::Exception with a message that names the file.
 namespace platform::report {
 
-constexpr int templateFormatVersion = 1;
+constexpr int templateFormatVersion = 2; // newest read; a template without the kinds of 2 is written as 1
 // Largest length (either sign) a template file may hold: 100 m in tenths of a millimetre.
 constexpr int maxTemplateLength = 1000000;
 

@@ -33,6 +33,11 @@ QString kindCaption(ObjectKind k)
     case ObjectKind::Line: return QStringLiteral("Linha");
     case ObjectKind::Rectangle: return QStringLiteral("Retângulo");
     case ObjectKind::Picture: return QStringLiteral("Imagem");
+    case ObjectKind::CheckBox: return QStringLiteral("Caixa de seleção");
+    case ObjectKind::RichText: return QStringLiteral("Texto formatado");
+    case ObjectKind::Barcode: return QStringLiteral("Código de barras");
+    case ObjectKind::Chart: return QStringLiteral("Gráfico");
+    case ObjectKind::CrossTab: return QStringLiteral("Tabela cruzada");
     }
     return QString();
 }
