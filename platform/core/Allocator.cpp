@@ -1,5 +1,7 @@
 #include "platform/core/Allocator.h"
 
+#include <cstdlib> // defines __GLIBC__ (features.h) for the test below
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -55,6 +55,18 @@ struct ImageItem {
     int image = 0;         // index into PreparedReport::images
 };
 
+// The lists of a page, and a run of items taken in turn from one of them.
+enum class ItemList : quint8 { Rects, Images, Lines, Texts, Gradients, Charts, RichTexts };
+constexpr int itemListCount = 7;
+// The lists in the order a page without an order of its own paints them.
+constexpr ItemList paintOrderByKind[itemListCount] = {ItemList::Gradients, ItemList::Rects,     ItemList::Images,
+                                                      ItemList::Charts,    ItemList::RichTexts, ItemList::Lines,
+                                                      ItemList::Texts};
+struct PaintRun {
+    ItemList list = ItemList::Rects;
+    int count = 0;
+};
+
 // A rectangle filled from one colour to another.
 struct GradientItem {
     QRectF rect;
@@ -89,6 +101,9 @@ struct PreparedPage {
     QVector<GradientItem> gradients; // drawn before the rectangles
     QVector<ChartItem> charts;       // drawn after the pictures
     QVector<RichTextItem> richTexts; // drawn after the charts
+    // When objects overlap out of that order: the order to paint them in, as runs over the
+    // lists (items past the runs follow by kind). Empty: by kind, as above.
+    QVector<PaintRun> order;
 };
 
 struct PreparedReport {
@@ -117,4 +132,5 @@ Q_DECLARE_TYPEINFO(platform::report::LineItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::RectItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::ImageItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::GradientItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::PaintRun, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::PreparedPage, Q_RELOCATABLE_TYPE);

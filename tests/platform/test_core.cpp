@@ -1,9 +1,13 @@
+#include "platform/core/Allocator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TextDecoding.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QtTest>
+
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -44,6 +48,25 @@ private Q_SLOTS:
         QVERIFY(!ui::runCommand([] { throw std::runtime_error("x"); }));
         QCOMPARE(seam.messages().size(), 2);
         QVERIFY(ui::runCommand([] {}));
+    }
+    // A page-sized buffer comes from the heap and stays there when freed: a program that
+    // builds and drops one every page must not map and fault it in again each time.
+    void allocatorKeepsFreedBuffers()
+    {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+        QSKIP("the C library's allocator is not in use");
+#else
+        tuneAllocator();
+        const size_t size = 20 * 1024 * 1024;
+        char* const before = static_cast<char*>(sbrk(0));
+        auto* buffer = static_cast<char*>(std::malloc(size));
+        QVERIFY(buffer);
+        buffer[0] = buffer[size - 1] = 1;
+        char* const grown = static_cast<char*>(sbrk(0));
+        QVERIFY2(grown - before >= qptrdiff(size), "the buffer was not taken from the heap");
+        std::free(buffer);
+        QCOMPARE(quintptr(sbrk(0)), quintptr(grown));
+#endif
     }
 };
 

@@ -159,7 +159,7 @@ class TestReportObjects : public QObject {
 
 private slots:
     // Every new object is written and read back equal, and written again to the same bytes;
-    // a template with them is version 2, one without them stays version 1.
+    // a template with them is version 3, one without them (or the band features) stays version 1.
     void templateRoundTrip()
     {
         const Template t = everyObject();
@@ -167,7 +167,7 @@ private slots:
             Template one = t;
             one.bands[0].objects = {o};
             const QByteArray xml = serializeTemplate(one);
-            QVERIFY2(xml.contains("version=\"2\""), qPrintable(o.name));
+            QVERIFY2(xml.contains("version=\"3\""), qPrintable(o.name));
             const Template back = parseTemplate(xml, QStringLiteral("T.FR3"));
             QVERIFY2(back == one, qPrintable(o.name + QStringLiteral("\n") + QString::fromUtf8(xml)));
             QCOMPARE(serializeTemplate(back), xml);
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(files > 0);
     }
 
-    // A version 1 file holds none of the new objects: one that does is refused, as are bad settings.
+    // An older file holds none of the new objects: one that does is refused, as are bad settings.
     void badNewObjects_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -208,23 +208,23 @@ private slots:
         auto doc = [&](int version, const char* body) {
             return QByteArray(head).replace("%1", QByteArray::number(version)) + body + tail;
         };
-        QTest::newRow("check box in version 1")
-            << doc(1, "<checkBox left=\"0\" top=\"0\" width=\"5\" height=\"5\" expression=\"1\"/>") << "checkBox";
-        QTest::newRow("gradient in version 1")
-            << doc(1, "<rectangle left=\"0\" top=\"0\" width=\"5\" height=\"5\"><gradient start=\"#FF0000\"/></rectangle>")
+        QTest::newRow("check box in version 2")
+            << doc(2, "<checkBox left=\"0\" top=\"0\" width=\"5\" height=\"5\" expression=\"1\"/>") << "checkBox";
+        QTest::newRow("gradient in version 2")
+            << doc(2, "<rectangle left=\"0\" top=\"0\" width=\"5\" height=\"5\"><gradient start=\"#FF0000\"/></rectangle>")
             << "gradient";
         QTest::newRow("unknown mark")
-            << doc(2, "<checkBox left=\"0\" top=\"0\" width=\"5\" height=\"5\" mark=\"star\"/>") << "mark";
+            << doc(3, "<checkBox left=\"0\" top=\"0\" width=\"5\" height=\"5\" mark=\"star\"/>") << "mark";
         QTest::newRow("unknown chart type")
-            << doc(2, "<chart left=\"0\" top=\"0\" width=\"5\" height=\"5\" type=\"radar\"/>") << "type";
+            << doc(3, "<chart left=\"0\" top=\"0\" width=\"5\" height=\"5\" type=\"radar\"/>") << "type";
         QTest::newRow("gradient without a start")
-            << doc(2, "<rectangle left=\"0\" top=\"0\" width=\"5\" height=\"5\"><gradient end=\"#FF0000\"/></rectangle>")
+            << doc(3, "<rectangle left=\"0\" top=\"0\" width=\"5\" height=\"5\"><gradient end=\"#FF0000\"/></rectangle>")
             << "degradê";
         QTest::newRow("cell width zero")
-            << doc(2, "<crossTab left=\"0\" top=\"0\" width=\"5\" height=\"5\" cellWidth=\"0\"/>") << "célula";
+            << doc(3, "<crossTab left=\"0\" top=\"0\" width=\"5\" height=\"5\" cellWidth=\"0\"/>") << "célula";
         QTest::newRow("text child of a chart")
-            << doc(2, "<chart left=\"0\" top=\"0\" width=\"5\" height=\"5\"><content>x</content></chart>") << "content";
-        QTest::newRow("newer version") << doc(3, "") << "versão mais nova";
+            << doc(3, "<chart left=\"0\" top=\"0\" width=\"5\" height=\"5\"><content>x</content></chart>") << "content";
+        QTest::newRow("newer version") << doc(4, "") << "versão mais nova";
     }
     void badNewObjects()
     {

@@ -472,6 +472,14 @@ QWidget* DesignerPropertyPanel::buildObjectPage()
             commitObject(QStringLiteral("Cor do preenchimento"), [&](ReportObject& x) { x.fill = c; });
     });
 
+    // Check box, rich text, barcode, chart, cross-tab, gradient.
+    m_objectSettings = new DesignerObjectSettings;
+    m_objectSettings->commit = [this](const QString& label, const DesignerObjectSettings::Edit& edit) {
+        commitObject(label, edit);
+    };
+    m_objectSettings->pickColor = [this](QColor& c) { return pickColor(c); };
+    layout->addWidget(m_objectSettings);
+
     // Picture.
     m_pictureGroup = new QGroupBox(QStringLiteral("Imagem"));
     auto* pf = new QVBoxLayout(m_pictureGroup);
@@ -511,6 +519,7 @@ void DesignerPropertyPanel::refresh()
         const bool text = o->kind == ObjectKind::Text;
         m_textGroup->setVisible(text);
         m_pictureGroup->setVisible(o->kind == ObjectKind::Picture);
+        m_objectSettings->load(o, m_dataSets);
         if (text) {
             const bool multiLine = o->text.contains(QLatin1Char('\n')) || o->text.contains(QLatin1Char('\r'));
             m_text->setReadOnly(multiLine);
