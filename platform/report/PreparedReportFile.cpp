@@ -135,7 +135,7 @@ private:
     qsizetype m_pos = 0;
 };
 
-// Version 2: the gradients, charts and rich texts of a page, after its texts.
+// Version 3: the gradients, charts and rich texts of a page, after its texts.
 void writeAddedItems(Writer& w, const PreparedPage& p)
 {
     w.u32(quint32(p.gradients.size()));
@@ -230,6 +230,11 @@ QByteArray png(const QImage& image)
 
 QByteArray serializePreparedReport(const PreparedReport& report)
 {
+    bool ordered = false, added = false;
+    for (const PreparedPage& p : report.pages) {
+        ordered = ordered || !p.order.isEmpty();
+        added = added || !p.gradients.isEmpty() || !p.charts.isEmpty() || !p.richTexts.isEmpty();
+    }
     Writer w;
     w.text(report.title);
     w.u32(quint32(report.fonts.size()));
@@ -273,11 +278,21 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(t.alignment));
             w.u8(t.wordWrap);
         }
-        writeAddedItems(w, p);
+        if (added)
+            writeAddedItems(w, p);
+        if (ordered || added) { // every version from 2 has the runs
+            w.u32(quint32(p.order.size()));
+            for (const PaintRun& run : p.order) {
+                w.u8(quint8(run.list));
+                w.u32(quint32(qMax(0, run.count)));
+            }
+        }
     }
     QByteArray out = kMagic;
     char version[2];
-    qToBigEndian(preparedReportFormatVersion, version);
+    // The lowest version that holds the pages (read by older programs): 1 unless some page keeps
+    // a paint order of its own (2) or holds gradients, charts or rich texts (3).
+    qToBigEndian(quint16(added ? 3 : ordered ? 2 : 1), version);
     out.append(version, 2);
     out += gzipCompress(w.take());
     return out;
@@ -381,8 +396,22 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.wordWrap = r.u8() != 0;
             p.texts.append(item);
         }
-        if (version >= 2)
+        if (version >= 3)
             readAddedItems(r, p);
+        if (version >= 2) {
+            const quint32 runs = r.count(1 + 4);
+            const quint32 sizes[itemListCount] = {quint32(p.rects.size()),     quint32(p.images.size()),
+                                                  quint32(p.lines.size()),     quint32(p.texts.size()),
+                                                  quint32(p.gradients.size()), quint32(p.charts.size()),
+                                                  quint32(p.richTexts.size())};
+            for (quint32 i = 0; i < runs; ++i) {
+                const quint8 list = r.u8();
+                const quint32 count = r.u32();
+                if (list >= (version >= 3 ? itemListCount : 4) || count > sizes[list])
+                    r.fail();
+                p.order.append({ItemList(list), int(count)});
+            }
+        }
         report.pages.append(p);
     }
     if (!r.atEnd())

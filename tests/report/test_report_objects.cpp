@@ -527,6 +527,19 @@ private slots:
         QCOMPARE(b.charts[0].legend, a.charts[0].legend);
         QCOMPARE(b.rects.size(), a.rects.size());
         QCOMPARE(b.texts.size(), a.texts.size());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().mid(8, 2), QByteArray("\x00\x03", 2)); // version 3: it holds the new items
+
+        // A paint order that runs over the new lists is kept too.
+        PreparedReport ordered = r;
+        ordered.pages[0].order = {{ItemList::Charts, 1}, {ItemList::Rects, 2}, {ItemList::RichTexts, 1},
+                                  {ItemList::Gradients, 1}};
+        const PreparedReport orderedBack = parsePreparedReport(serializePreparedReport(ordered), QStringLiteral("o.rpp"));
+        QCOMPARE(orderedBack.pages[0].order.size(), 4);
+        QCOMPARE(orderedBack.pages[0].order[0].list, ItemList::Charts);
+        QCOMPARE(orderedBack.pages[0].order[3].list, ItemList::Gradients);
+        QCOMPARE(orderedBack.pages[0].order[2].count, 1);
 
         QFile old(testsupport::sourcePath(QStringLiteral("fuzz/corpus/prepared_report/two_pages.rpp")));
         QVERIFY(old.open(QIODevice::ReadOnly));
