@@ -10,8 +10,8 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-// 1: pages; 2: pages may keep a paint order; 3: and the outline.
-constexpr quint16 preparedReportFormatVersion = 3;
+// 1: pages; 2: pages may keep a paint order; 3: gradients, charts, rich texts; 4: and the outline.
+constexpr quint16 preparedReportFormatVersion = 4;
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

@@ -422,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(loadPreparedReport(path).outline, r.outline);
         const QByteArray oldBytes = versionOneFile(r);
         QCOMPARE(int(oldBytes[9]), 1);
-        QCOMPARE(int(serializePreparedReport(r)[9]), 3);
+        QCOMPARE(int(serializePreparedReport(r)[9]), 4);
         const PreparedReport old = parsePreparedReport(oldBytes, QStringLiteral("antigo.rpp"));
         QCOMPARE(old.pages.size(), r.pages.size());
         QVERIFY(old.outline.isEmpty());
