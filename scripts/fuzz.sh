@@ -83,16 +83,20 @@ case "${1:-}" in
     else
       parallel=${GR_FUZZ_PARALLEL:-1}
       status=0
-      pids=()
+      running=0
       for t in $(targets); do
         run_one "$t" "$seconds" &
-        pids+=($!)
-        if (( ${#pids[@]} >= parallel )); then
-          wait "${pids[0]}" || status=1
-          pids=("${pids[@]:1}")
+        running=$((running + 1))
+        # start the next target as soon as any one ends, not the oldest
+        if (( running >= parallel )); then
+          wait -n || status=1
+          running=$((running - 1))
         fi
       done
-      for p in "${pids[@]}"; do wait "$p" || status=1; done
+      while (( running > 0 )); do
+        wait -n || status=1
+        running=$((running - 1))
+      done
       exit $status
     fi
     ;;
