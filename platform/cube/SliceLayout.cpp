@@ -217,6 +217,7 @@ SliceLayoutRead readSliceLayout(const QByteArray& bytes)
                         return bad(QStringLiteral("opção de campo inválida"));
                 } else if (o == QLatin1String("sort=label")) {
                     f.sortBy = SortBy::Label;
+                    f.sortMeasure = 0; // what the writer keeps for a sort by label
                 } else if (o.startsWith(QLatin1String("sort=measure:"))) {
                     f.sortBy = SortBy::Measure;
                     if (!parseInt(o.mid(13), 0, 1000, &f.sortMeasure))

@@ -3,6 +3,7 @@
 #include "platform/cube/CubeFile.h"
 #include "platform/cube/Geometry.h"
 #include "platform/cube/Slice.h"
+#include "platform/cube/SliceLayout.h"
 #include "platform/cube/ValueFormat.h"
 #include "platform/ui/ScriptedInteraction.h"
 #include "support/TestSupport.h"
@@ -47,6 +48,7 @@ class TestSliceLayout : public QObject {
     Q_OBJECT
 private slots:
     void roundTripIsByteExact();
+    void repeatedOptionsReadAsTheyAreWritten();
     void missingFieldsAreDroppedAndNamed();
     void badFilesLeaveTheSliceAsItWas_data();
     void badFilesLeaveTheSliceAsItWas();
@@ -82,6 +84,21 @@ void TestSliceLayout::roundTripIsByteExact()
     // And the pivot is the same.
     QCOMPARE(b.result().rows.lines.size(), a.result().rows.lines.size());
     QCOMPARE(b.result().value(AxisLine{0, 0}, AxisLine{0, 0}, 0), a.result().value(AxisLine{0, 0}, AxisLine{0, 0}, 0));
+}
+
+// A field's options given twice: the last one holds, and what was read is what is written back.
+void TestSliceLayout::repeatedOptionsReadAsTheyAreWritten()
+{
+    const QByteArray text = "cube-slice-layout 1\n"
+                            "field \"CAT\" columns totals=off sort=measure:5 totals=on sort=label order=asc\n"
+                            "measure \"VALOR\" sum \"\"\n";
+    const SliceLayoutRead read = readSliceLayout(text);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    const QString saved = writeSliceLayout(read.settings);
+    QVERIFY(saved.contains("field \"CAT\" columns totals=on sort=label order=asc"));
+    const SliceLayoutRead back = readSliceLayout(saved.toUtf8());
+    QVERIFY2(back.ok, qPrintable(back.error));
+    QVERIFY(back.settings == read.settings);
 }
 
 void TestSliceLayout::missingFieldsAreDroppedAndNamed()
