@@ -1522,6 +1522,11 @@ private:
         bool first = true;
         for (;;) {
             const double room = m_footerTop - m_y;
+            // A page that starts with no room at all would follow with another such page, without end.
+            if (room <= fitTolerance && m_y <= m_contentTop + fitTolerance)
+                fail(QStringLiteral("A banda \"%1\" não cabe em nenhuma página: as margens e as bandas de cabeçalho e "
+                                    "rodapé da página ocupam toda a altura da página.")
+                         .arg(cb.band->name));
             const double u = used();
             if (u - from <= room + fitTolerance) {
                 const double before = m_y;

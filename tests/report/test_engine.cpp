@@ -265,6 +265,37 @@ private Q_SLOTS:
         QCOMPARE(prepare(t).pages.size(), 3);
     }
 
+    // Margins, page header and footer that leave no room for the content: the preparation
+    // ends with a clear message instead of making pages without end.
+    void pageWithoutRoomForContentEnds_data()
+    {
+        QTest::addColumn<int>("pageHeight");
+        QTest::addColumn<bool>("wrappingGroupHeader");
+        QTest::newRow("header and footer fill the page") << 2100 << false;
+        QTest::newRow("margins leave one millimetre, wrapping group header") << 210 << true;
+        QTest::newRow("margins leave one millimetre, plain rows") << 210 << false;
+    }
+    void pageWithoutRoomForContentEnds()
+    {
+        QFETCH(int, pageHeight);
+        QFETCH(bool, wrappingGroupHeader);
+        Template t = salesTemplate(QStringLiteral("SELECT N, 'um texto longo que quebra em linhas' AS T FROM MUITOS WHERE N <= 7"));
+        t.page.height = pageHeight;
+        t.bands << band(BandType::PageHeader, QStringLiteral("Cab"), pageHeight == 210 ? 50 : 1000, {text(QStringLiteral("Cabeçalho"))});
+        ReportObject g = text(QStringLiteral("[<V.\"T\">] [<V.\"T\">] [<V.\"T\">]"), 0, 0, 300, 40);
+        g.wordWrap = wrappingGroupHeader;
+        g.growToFit = wrappingGroupHeader;
+        t.bands << band(BandType::GroupHeader, QStringLiteral("Grupo"), 40, {g}, QString(), QStringLiteral("<V.\"N\">"));
+        t.bands << band(BandType::MasterData, QStringLiteral("D"), 40, {text(QStringLiteral("[<V.\"N\">]"))}, QStringLiteral("V"));
+        t.bands << band(BandType::PageFooter, QStringLiteral("Rod"), pageHeight == 210 ? 49 : 1000, {text(QStringLiteral("Rodapé"))});
+        int pages = 0;
+        const QString error = errorOf([&] { pages = prepare(t).pages.size(); });
+        if (error.isEmpty())
+            QVERIFY2(pages <= 30, qPrintable(QString::number(pages)));
+        else
+            QVERIFY2(error.contains(QStringLiteral("página")), qPrintable(error));
+    }
+
     // A band taller than the room left continues on the next pages, split between text lines:
     // every word is kept, in order, no piece crosses the page footer, and the bands below follow.
     void tallBandContinuesOnNextPages_data()
