@@ -201,6 +201,11 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (!page.order.isEmpty()) {
+        drawInOrder(painter, report, page);
+        painter.restore();
+        return;
+    }
 
     for (const RectItem& r : page.rects) {
         painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
@@ -231,6 +236,57 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
         drawText(painter, report, t);
     }
     painter.restore();
+}
+
+void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+{
+    int next[4] = {0, 0, 0, 0};
+    const int sizes[4] = {int(page.rects.size()), int(page.images.size()), int(page.lines.size()),
+                          int(page.texts.size())};
+    auto drawRun = [&](int list, int count) {
+        int& at = next[list];
+        const int end = qMin(sizes[list], at + qMax(count, 0));
+        for (; at < end; ++at) {
+            switch (ItemList(list)) {
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[at];
+                painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
+                painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
+                painter.drawRect(r.rect);
+                break;
+            }
+            case ItemList::Images: {
+                const ImageItem& im = page.images[at];
+                if (im.image >= 0 && im.image < report.images.size())
+                    painter.drawImage(im.rect, report.images[im.image]);
+                break;
+            }
+            case ItemList::Lines: {
+                const LineItem& l = page.lines[at];
+                QPen pen(l.color, l.width);
+                pen.setCapStyle(Qt::FlatCap);
+                painter.setPen(pen);
+                painter.drawLine(l.from, l.to);
+                break;
+            }
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[at];
+                if (t.text.isEmpty())
+                    break;
+                painter.save();
+                painter.setPen(t.color);
+                painter.scale(1 / shapeScale, 1 / shapeScale); // glyph runs are in shaping units
+                drawText(painter, report, t);
+                painter.restore();
+                break;
+            }
+            }
+        }
+    };
+    for (const PaintRun& run : page.order)
+        drawRun(int(run.list), run.count);
+    for (int list = 0; list < 4; ++list)
+        drawRun(list, sizes[list]);
 }
 
 void PagePainter::drawText(QPainter& painter, const PreparedReport& report, const TextItem& t)

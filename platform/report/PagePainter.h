@@ -78,6 +78,7 @@ public:
 
 private:
     void drawText(QPainter& painter, const PreparedReport& report, const TextItem& t);
+    void drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page);
     TextLayoutCache& m_cache;
 };
 

@@ -54,12 +54,22 @@ struct ImageItem {
     int image = 0;         // index into PreparedReport::images
 };
 
+// The lists of a page, and a run of items taken in turn from one of them.
+enum class ItemList : quint8 { Rects, Images, Lines, Texts };
+struct PaintRun {
+    ItemList list = ItemList::Rects;
+    int count = 0;
+};
+
 struct PreparedPage {
     QSizeF size;           // points
     QVector<RectItem> rects;   // drawn first
     QVector<ImageItem> images;
     QVector<LineItem> lines;
     QVector<TextItem> texts;   // drawn last
+    // When objects overlap out of that order: the order to paint them in, as runs over the
+    // lists (items past the runs follow by kind). Empty: by kind, as above.
+    QVector<PaintRun> order;
 };
 
 struct PreparedReport {
@@ -87,4 +97,5 @@ Q_DECLARE_TYPEINFO(platform::report::TextItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::LineItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::RectItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::ImageItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::PaintRun, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::PreparedPage, Q_RELOCATABLE_TYPE);

@@ -85,7 +85,7 @@ int ReportContext::bindFunction(const QString& upperName, const script::Argument
     const QVector<Band>& bands = m_binding.tmpl->bands;
     auto isMasterName = [&](const script::Subexpression& e) {
         const int b = bandNamed(e.text().trimmed());
-        return b >= 0 && bands[b].type == BandType::MasterData ? b : -1;
+        return b >= 0 && isDataBand(bands[b].type) ? b : -1;
     };
     Aggregate a{kind, script::Subexpression(), -1, m_binding.resetPoint, Value(), Value(), Value(), 0};
     int bandArg = -1;
@@ -180,6 +180,29 @@ void ReportContext::accumulate(int masterBand)
             break;
         case Agg::Count: break;
         }
+    }
+}
+
+ReportContext::AggregateValues ReportContext::saveAggregates() const
+{
+    AggregateValues saved;
+    saved.values.reserve(3 * m_aggregates.size());
+    saved.counts.reserve(m_aggregates.size());
+    for (const Aggregate& a : m_aggregates) {
+        saved.values << a.total << a.min << a.max;
+        saved.counts << a.count;
+    }
+    return saved;
+}
+
+void ReportContext::restoreAggregates(const AggregateValues& saved)
+{
+    for (int i = 0; i < m_aggregates.size() && i < saved.counts.size(); ++i) {
+        Aggregate& a = m_aggregates[i];
+        a.total = saved.values[3 * i];
+        a.min = saved.values[3 * i + 1];
+        a.max = saved.values[3 * i + 2];
+        a.count = saved.counts[i];
     }
 }
 

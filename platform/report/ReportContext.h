@@ -49,6 +49,13 @@ public:
     void accumulate(int masterBand);                // a row of that band was printed
     void resetAggregates(int resetPoint);           // a group (header band index) or the page restarts
     bool hasAggregatesFor(int masterBand) const { return m_byMaster.contains(masterBand); }
+    // The running values of every aggregate, to take back a part printed again elsewhere.
+    struct AggregateValues {
+        QVector<script::Value> values; // total, min, max of each
+        QVector<qint64> counts;
+    };
+    AggregateValues saveAggregates() const;
+    void restoreAggregates(const AggregateValues& saved);
 
     // EvaluationContext
     int bindField(const QString& dataSet, const QString& field) override;

@@ -106,7 +106,15 @@ void SqlQueryReportData::open()
         throw Exception(QStringLiteral("Consulta \"%1\": %2").arg(name(), m_db.lastError().text()));
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(m_sql))
+    bool ran = false;
+    if (m_paramNames.isEmpty()) {
+        ran = q.exec(m_sql);
+    } else if (q.prepare(m_sql)) {
+        for (int i = 0; i < m_paramNames.size(); ++i)
+            q.bindValue(QLatin1Char(':') + m_paramNames[i], m_paramValues.value(i));
+        ran = q.exec();
+    }
+    if (!ran)
         throw Exception(QStringLiteral("Erro na consulta \"%1\": %2").arg(name(), q.lastError().text()));
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -123,6 +131,12 @@ void SqlQueryReportData::open()
         throw Exception(QStringLiteral("Erro na consulta \"%1\": %2").arg(name(), q.lastError().text()));
     for (auto& c : m_columns)
         c->textIndex = QHash<QString, int>(); // only needed while reading
+}
+
+void SqlQueryReportData::setParameters(const QStringList& names, const QVariantList& values)
+{
+    m_paramNames = names;
+    m_paramValues = values;
 }
 
 void SqlQueryReportData::close()

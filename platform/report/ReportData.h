@@ -53,8 +53,14 @@ public:
 
     std::size_t memoryUsed() const;
 
+    // Values bound to the query's named parameters (":NAME" in the SQL) when it is opened;
+    // none: the SQL runs as it is.
+    void setParameters(const QStringList& names, const QVariantList& values);
+
 private:
     struct Column;
+    QStringList m_paramNames;
+    QVariantList m_paramValues;
     QString m_sql;
     QSqlDatabase m_db;
     QStringList m_names;

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace platform::report {
@@ -66,6 +68,40 @@ struct CompiledBand {
     int index = -1;
     const Band* band = nullptr;
     QVector<CompiledObject> objects;
+    QVector<int> byTop;   // objects from the top down, when some text grows (objects below move)
+    bool ordered = false; // overlapping objects: the page keeps the template's paint order
+};
+
+// A detail data band with its header and footer, and how its rows follow the master row.
+struct Detail {
+    int band = -1;
+    int header = -1;
+    int footer = -1;
+    ReportDataSet* dataSet = nullptr;
+    SqlQueryReportData* query = nullptr; // parameter links: run again for each master row
+    ReportDataSet* masterSet = nullptr;
+    QVector<int> masterColumns; // field links: the master's and the detail's fields
+    QVector<int> detailColumns;
+    QStringList parameters;     // parameter links: their names and the master's fields
+    QVector<int> parameterColumns;
+    bool indexed = false;       // field links: rowsByKey built (on first use)
+    QHash<QString, QVector<int>> rowsByKey;
+};
+
+// How many items each list of a page holds.
+struct ItemCounts {
+    int counts[4] = {0, 0, 0, 0}; // by ItemList
+    ItemCounts() = default;
+    explicit ItemCounts(const PreparedPage& p)
+        : counts{int(p.rects.size()), int(p.images.size()), int(p.lines.size()), int(p.texts.size())}
+    {
+    }
+};
+
+// Thrown at a page break inside a part kept together that started lower on the page: the
+// part is taken back and printed again from the top of the next page.
+struct RestartPart {
+    int part;
 };
 
 struct Section {
@@ -200,6 +236,21 @@ private:
     double m_contentTop = 0; // below the page header
     bool m_pageOpen = false;
     QVector<Deferred> m_deferred;
+
+    // Details: by band index, the details (into m_details) of each data band.
+    QVector<Detail> m_details;
+    QVector<QVector<int>> m_detailsOf;
+    QVector<int> m_reprint; // headers shown again at the top of a new page, outermost first
+    struct Part {
+        int page;
+        double y; // -1: not moved again
+    };
+    QVector<Part> m_parts; // parts kept together being printed, outermost first
+    int m_measuring = 0;
+    QVector<Value> m_current; // condition values of the groups being printed
+    int m_changeRow = -1;
+    int m_change = 0;
+    QVector<double> m_growth, m_shift; // scratch of arrange()
     int m_deferredNext = 0; // first entry not resolved yet (entries are in page order)
     int m_emitted = 0;      // pages handed over so far
 
@@ -226,10 +277,11 @@ private:
     // a page break shows the page footer and header in between).
     struct BandBuffers {
         QVector<QString> texts;
+        QVector<double> tops; // band-relative, after objects above grew
         QVector<double> heights;
         QVector<QStringList> deferredParts;
     };
-    QVector<BandBuffers> m_buffers = QVector<BandBuffers>(4);
+    QVector<BandBuffers> m_buffers = QVector<BandBuffers>(8);
     int m_depth = 0;
 
     [[noreturn]] void fail(const QString& what) const
@@ -265,6 +317,9 @@ private:
                     m_connection = m_programConnection->database();
                 }
                 m_queries.push_back(std::make_unique<SqlQueryReportData>(q.name, q.sql, m_connection));
+                const QStringList parameters = linkParameters(q.name);
+                if (!parameters.isEmpty()) // no master row yet: the fields, no rows
+                    m_queries.back()->setParameters(parameters, QVariantList());
                 found = m_queries.back().get();
                 break;
             }
@@ -339,6 +394,86 @@ private:
         if (!pendingHeaders.isEmpty())
             fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem banda de dados abaixo dele")
                      .arg(bandLabel(bands[pendingHeaders.first()])));
+        buildDetails();
+    }
+
+    int bandIndex(const QString& name) const
+    {
+        for (int i = 0; i < m_t.bands.size(); ++i)
+            if (!name.isEmpty() && m_t.bands[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    // Each detail band under its master, with its header, footer and links.
+    void buildDetails()
+    {
+        const QVector<Band>& bands = m_t.bands;
+        m_detailsOf = QVector<QVector<int>>(bands.size());
+        for (int i = 0; i < bands.size(); ++i) {
+            const Band& b = bands[i];
+            if (b.type != BandType::DetailData)
+                continue;
+            const int master = bandIndex(b.master);
+            if (master < 0 || master >= i || !isDataBand(bands[master].type))
+                fail(QStringLiteral("a banda de detalhe \"%1\" indica a banda mestre \"%2\", que não é uma banda de "
+                                    "dados anterior a ela")
+                         .arg(bandLabel(b), b.master));
+            Detail d;
+            d.band = i;
+            d.dataSet = dataSet(b.dataSet);
+            if (!d.dataSet)
+                fail(QStringLiteral("a banda \"%1\" usa o conjunto de dados \"%2\", que não existe")
+                         .arg(bandLabel(b), b.dataSet));
+            d.masterSet = dataSet(bands[master].dataSet);
+            if (!d.masterSet)
+                fail(QStringLiteral("a banda \"%1\" usa o conjunto de dados \"%2\", que não existe")
+                         .arg(bandLabel(bands[master]), bands[master].dataSet));
+            for (int h = 0; h < bands.size(); ++h) {
+                if (bands[h].master.compare(b.name, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (bands[h].type == BandType::DetailHeader && d.header < 0)
+                    d.header = h;
+                if (bands[h].type == BandType::DetailFooter && d.footer < 0)
+                    d.footer = h;
+            }
+            for (const BandLink& l : b.links) {
+                const int masterColumn = d.masterSet->fieldIndex(l.masterField.trimmed());
+                if (masterColumn < 0)
+                    fail(QStringLiteral("a ligação da banda \"%1\" usa o campo \"%2\", que não existe em \"%3\"")
+                             .arg(bandLabel(b), l.masterField, d.masterSet->name()));
+                if (!l.parameter.trimmed().isEmpty()) {
+                    d.query = dynamic_cast<SqlQueryReportData*>(d.dataSet);
+                    if (!d.query)
+                        fail(QStringLiteral("a banda \"%1\" liga por parâmetro o conjunto de dados \"%2\", que não é "
+                                            "uma consulta do relatório")
+                                 .arg(bandLabel(b), b.dataSet));
+                    d.parameters << l.parameter.trimmed();
+                    d.parameterColumns << masterColumn;
+                    continue;
+                }
+                const int detailColumn = d.dataSet->fieldIndex(l.detailField.trimmed());
+                if (detailColumn < 0)
+                    fail(QStringLiteral("a ligação da banda \"%1\" usa o campo \"%2\", que não existe em \"%3\"")
+                             .arg(bandLabel(b), l.detailField, d.dataSet->name()));
+                d.masterColumns << masterColumn;
+                d.detailColumns << detailColumn;
+            }
+            m_detailsOf[master].append(m_details.size());
+            m_details.append(d);
+        }
+    }
+
+    // The names of the parameters that detail bands bind in a query of the template.
+    QStringList linkParameters(const QString& queryName) const
+    {
+        QStringList names;
+        for (const Band& b : m_t.bands)
+            if (b.type == BandType::DetailData && b.dataSet.trimmed().compare(queryName.trimmed(), Qt::CaseInsensitive) == 0)
+                for (const BandLink& l : b.links)
+                    if (!l.parameter.trimmed().isEmpty())
+                        names << l.parameter.trimmed();
+        return names;
     }
 
     int sectionMasterOf(int band) const
@@ -383,6 +518,18 @@ private:
             binding.sectionMaster = sectionMasterOf(i);
             binding.firstMaster = firstMaster;
             switch (b.type) {
+            case BandType::DetailData: binding.sectionMaster = i; break;
+            case BandType::DetailHeader:
+            case BandType::DetailFooter:
+                binding.sectionMaster = bandIndex(b.master);
+                binding.resetPoint = binding.sectionMaster; // each master row's detail rows
+                break;
+            default: break;
+            }
+            switch (b.type) {
+            case BandType::DetailData:
+            case BandType::DetailHeader:
+            case BandType::DetailFooter: break;
             case BandType::PageHeader:
             case BandType::PageFooter: binding.resetPoint = ReportContext::pageReset; break;
             case BandType::GroupHeader: binding.resetPoint = i; break;
@@ -400,6 +547,7 @@ private:
                 m_ctx.setBinding(binding);
                 cb.objects.append(compileObject(b, o));
             }
+            arrangeOrder(cb);
             switch (b.type) {
             case BandType::ReportTitle: if (!m_title) m_title = &cb; break;
             case BandType::PageHeader: if (!m_pageHeader) m_pageHeader = &cb; break;
@@ -420,6 +568,26 @@ private:
                 s.conditions.append(compile(m_t.bands[h].condition, m_t.bands[h], nullptr));
             }
         }
+    }
+
+    // What a band needs beyond placing its objects as they are: the order to push objects
+    // down in when a text grows, and whether overlapping objects keep the template's order.
+    static void arrangeOrder(CompiledBand& cb)
+    {
+        const Band& b = *cb.band;
+        bool grows = false;
+        for (const ReportObject& o : b.objects)
+            grows = grows || (o.kind == ObjectKind::Text && o.growToFit);
+        if (grows && b.objects.size() > 1) {
+            for (int i = 0; i < b.objects.size(); ++i)
+                cb.byTop << i;
+            auto edges = [&](int i) {
+                const ReportObject& o = b.objects[i];
+                return std::make_pair(qMin(o.top, o.top + o.height), qMax(o.top, o.top + o.height));
+            };
+            std::stable_sort(cb.byTop.begin(), cb.byTop.end(), [&](int x, int y) { return edges(x) < edges(y); });
+        }
+        cb.ordered = needsOrder(b);
     }
 
     CompiledObject compileObject(const Band& b, const ReportObject& o)
@@ -457,53 +625,181 @@ private:
 
     void runSection(const Section& s)
     {
-        ReportDataSet* ds = s.dataSet;
-        const int rows = ds->rowCount();
-        const CompiledBand& master = m_bands[s.master];
-        const int levels = s.headers.size();
-        QVector<Value> current(levels);
-        auto conditionValues = [&](QVector<Value>& out) {
-            for (int k = 0; k < levels; ++k)
-                out[k] = evaluate(s.conditions[k], m_t.bands[s.headers[k]], nullptr);
-        };
+        const int rows = s.dataSet->rowCount();
         if (rows == 0)
             return;
-        m_ctx.setRow(ds, 0);
-        m_ctx.line = 1;
-        conditionValues(current);
-        for (int k = 0; k < levels; ++k)
-            startGroup(s, k);
-        QVector<Value> next(levels);
-        for (int row = 0; row < rows; ++row) {
-            m_ctx.setRow(ds, row);
-            m_ctx.line = row + 1;
-            showBand(master);
-            m_ctx.accumulate(s.master);
-            if (levels == 0)
-                continue;
-            if (row + 1 == rows) {
-                for (int k = levels - 1; k >= 0; --k)
-                    endGroup(s, k);
-                break;
+        const int levels = s.headers.size();
+        m_current = QVector<Value>(levels);
+        m_changeRow = -1;
+        if (levels == 0) {
+            for (int row = 0; row < rows; ++row)
+                runRow(s, row);
+            return;
+        }
+        for (int row = 0; row < rows;)
+            row = runGroup(s, 0, row);
+    }
+
+    // The outermost group level whose condition changes at `row` (the number of levels when
+    // none): the row's values against those of the groups being printed.
+    int changeAt(const Section& s, int row)
+    {
+        if (row == m_changeRow)
+            return m_change;
+        m_ctx.setRow(s.dataSet, row);
+        const int levels = s.headers.size();
+        int changed = levels;
+        for (int k = 0; k < levels && changed == levels; ++k)
+            if (!sameValue(evaluate(s.conditions[k], m_t.bands[s.headers[k]], nullptr), m_current[k]))
+                changed = k;
+        m_changeRow = row;
+        m_change = changed;
+        return changed;
+    }
+
+    // The group of `level` that starts at `row`: its header, inner groups or rows and footer.
+    // Returns the first row after it.
+    int runGroup(const Section& s, int level, int row)
+    {
+        if (!m_t.bands[s.headers[level]].keepTogether)
+            return runGroupOnce(s, level, row);
+        return together([&] { return runGroupOnce(s, level, row); });
+    }
+
+    int runGroupOnce(const Section& s, int level, int row)
+    {
+        const int rows = s.dataSet->rowCount();
+        m_ctx.setRow(s.dataSet, row);
+        m_ctx.line = row + 1;
+        startGroup(s, level);
+        int r = row;
+        do {
+            if (level + 1 < s.headers.size()) {
+                r = runGroup(s, level + 1, r);
+            } else {
+                runRow(s, r);
+                ++r;
             }
-            m_ctx.setRow(ds, row + 1);
-            conditionValues(next);
-            int changed = -1;
-            for (int k = 0; k < levels && changed < 0; ++k)
-                if (!sameValue(next[k], current[k]))
-                    changed = k;
-            if (changed < 0)
-                continue;
-            m_ctx.setRow(ds, row); // footers show the group's last row
-            for (int k = levels - 1; k >= changed; --k)
-                endGroup(s, k);
-            m_ctx.setRow(ds, row + 1);
-            m_ctx.line = row + 2;
-            for (int k = changed; k < levels; ++k) {
-                current[k] = next[k];
-                startGroup(s, k);
+        } while (r < rows && changeAt(s, r) > level);
+        m_ctx.setRow(s.dataSet, r - 1); // footers show the group's last row
+        m_ctx.line = r;
+        endGroup(s, level);
+        return r;
+    }
+
+    // A row of a data band with the rows of its details.
+    void runRow(const Section& s, int row)
+    {
+        m_ctx.setRow(s.dataSet, row);
+        m_ctx.line = row + 1;
+        printRow(m_bands[s.master]);
+    }
+
+    void printRow(const CompiledBand& cb)
+    {
+        const QVector<int>& details = m_detailsOf[cb.index];
+        if (cb.band->keepTogether && !details.isEmpty()) {
+            together([&] {
+                printRowOnce(cb);
+                return 0;
+            });
+            return;
+        }
+        printRowOnce(cb);
+    }
+
+    void printRowOnce(const CompiledBand& cb)
+    {
+        showBand(cb);
+        m_ctx.accumulate(cb.index);
+        for (int d : m_detailsOf[cb.index])
+            runDetail(m_details[d]);
+    }
+
+    // The rows of a detail band that belong to the current master row: its header, the rows
+    // (each with its own details) and its footer; nothing when there are none.
+    void runDetail(Detail& d)
+    {
+        const QVector<int>* list = nullptr;
+        int count = detailRows(d, &list);
+        if (count == 0)
+            return;
+        const int line = m_ctx.line;
+        const int reprint = m_reprint.size();
+        m_ctx.resetAggregates(d.band);
+        if (d.header >= 0) {
+            showBand(m_bands[d.header]);
+            if (m_t.bands[d.header].reprintOnNewPage)
+                m_reprint.append(d.header);
+        }
+        const CompiledBand& cb = m_bands[d.band];
+        for (int i = 0; i < count; ++i) {
+            m_ctx.setRow(d.dataSet, list ? list->at(i) : i);
+            m_ctx.line = i + 1;
+            printRow(cb);
+        }
+        if (d.footer >= 0)
+            showBand(m_bands[d.footer]);
+        m_reprint.resize(reprint);
+        m_ctx.line = line;
+    }
+
+    // How many detail rows the current master row has: the rows listed in *list, or (list
+    // left null) the first `count` rows of the dataset.
+    int detailRows(Detail& d, const QVector<int>** list)
+    {
+        const int masterRow = m_ctx.row(d.masterSet);
+        if (d.query) {
+            QVariantList values;
+            for (int column : d.parameterColumns)
+                values << d.masterSet->value(masterRow, column).toVariant();
+            d.query->setParameters(d.parameters, values);
+            try {
+                d.query->open();
+            } catch (const Exception& e) {
+                fail(m_programConnection ? m_programConnection->scrub(e.message()) : e.message());
+            }
+            m_ctx.setRow(d.dataSet, 0);
+            d.indexed = false;
+            d.rowsByKey.clear();
+        }
+        if (d.masterColumns.isEmpty())
+            return d.dataSet->rowCount();
+        if (!d.indexed) {
+            d.indexed = true;
+            const int rows = d.dataSet->rowCount();
+            for (int r = 0; r < rows; ++r) {
+                bool null = false;
+                const QString key = linkKey(d.dataSet, r, d.detailColumns, &null);
+                if (!null)
+                    d.rowsByKey[key].append(r);
             }
         }
+        bool null = false;
+        const QString key = linkKey(d.masterSet, masterRow, d.masterColumns, &null);
+        if (null)
+            return 0;
+        auto it = d.rowsByKey.constFind(key);
+        if (it == d.rowsByKey.constEnd())
+            return 0;
+        *list = &*it;
+        return it->size();
+    }
+
+    // The values of a row's link fields as one text (a null value matches nothing).
+    static QString linkKey(ReportDataSet* ds, int row, const QVector<int>& columns, bool* null)
+    {
+        QString key;
+        for (int column : columns) {
+            const Value v = ds->value(row, column);
+            if (v.isNull()) {
+                *null = true;
+                return QString();
+            }
+            key += v.toDisplayText();
+            key += QChar(0x1f);
+        }
+        return key;
     }
 
     static bool sameValue(const Value& a, const Value& b)
@@ -519,14 +815,145 @@ private:
 
     void startGroup(const Section& s, int level)
     {
-        m_ctx.resetAggregates(s.headers[level]);
-        showBand(m_bands[s.headers[level]]);
+        const int h = s.headers[level];
+        const Band& header = m_t.bands[h];
+        m_current[level] = evaluate(s.conditions[level], header, nullptr);
+        if (header.startNewPage && !m_measuring && m_y > m_contentTop + fitTolerance)
+            newPage();
+        m_ctx.resetAggregates(h);
+        showBand(m_bands[h]);
+        if (header.reprintOnNewPage)
+            m_reprint.append(h);
     }
 
     void endGroup(const Section& s, int level)
     {
         if (s.footers[level] >= 0)
             showBand(m_bands[s.footers[level]]);
+        const int h = s.headers[level];
+        if (m_t.bands[h].reprintOnNewPage && !m_reprint.isEmpty() && m_reprint.last() == h)
+            m_reprint.removeLast();
+    }
+
+    // ------------------------------------------------------------ parts kept together
+
+    // Where the page stood before a part kept together, to take the part back.
+    struct Checkpoint {
+        int page;
+        ItemCounts items;
+        int runs;
+        double y;
+        int deferred;
+        int reprint;
+        QHash<ReportDataSet*, int> rows;
+        int line;
+        ReportContext::AggregateValues aggregates;
+        QVector<Value> current;
+    };
+
+    Checkpoint checkpoint() const
+    {
+        const PreparedPage& page = m_out.pages.last();
+        return Checkpoint{int(m_out.pages.size()) - 1, ItemCounts(page), int(page.order.size()), m_y,
+                          int(m_deferred.size()), int(m_reprint.size()), m_ctx.rows(), m_ctx.line,
+                          m_ctx.saveAggregates(), m_current};
+    }
+
+    void rollback(const Checkpoint& c)
+    {
+        PreparedPage& page = m_out.pages.last();
+        page.rects.resize(c.items.counts[0]);
+        page.images.resize(c.items.counts[1]);
+        page.lines.resize(c.items.counts[2]);
+        page.texts.resize(c.items.counts[3]);
+        page.order.resize(c.runs);
+        if (!page.order.isEmpty()) { // the last run may have grown since
+            int placed[4] = {0, 0, 0, 0};
+            for (const PaintRun& r : page.order)
+                placed[int(r.list)] += r.count;
+            for (int list = 0; list < 4; ++list)
+                for (int k = page.order.size() - 1; k >= 0 && placed[list] > c.items.counts[list]; --k)
+                    if (int(page.order[k].list) == list) {
+                        const int cut = qMin(page.order[k].count, placed[list] - c.items.counts[list]);
+                        page.order[k].count -= cut;
+                        placed[list] -= cut;
+                    }
+        }
+        m_y = c.y;
+        m_deferred.resize(c.deferred);
+        m_reprint.resize(c.reprint);
+        m_ctx.setRows(c.rows);
+        m_ctx.line = c.line;
+        m_ctx.restoreAggregates(c.aggregates);
+        m_current = c.current;
+        m_changeRow = -1;
+    }
+
+    // Prints a part (a group, a row with its details) on one page: when it would go on to
+    // the next page and fits on an empty one, it starts there instead.
+    template <typename F>
+    int together(F&& body)
+    {
+        const Checkpoint start = checkpoint();
+        const int part = m_parts.size();
+        m_parts.append({start.page, m_y});
+        struct Pop {
+            QVector<Part>& parts;
+            int size;
+            ~Pop() { parts.resize(size); }
+        } pop{m_parts, part};
+        try {
+            return body();
+        } catch (const RestartPart& r) {
+            if (r.part != part)
+                throw;
+        }
+        // Measure it on a page without end, then print it where it belongs.
+        rollback(start);
+        m_parts.resize(part + 1);
+        m_parts[part].y = -1; // never moved again
+        const double footerTop = m_footerTop;
+        ++m_measuring;
+        m_footerTop = std::numeric_limits<double>::max();
+        try {
+            body();
+        } catch (...) {
+            m_footerTop = footerTop;
+            --m_measuring;
+            throw;
+        }
+        const double height = m_y - start.y;
+        m_footerTop = footerTop;
+        --m_measuring;
+        rollback(start);
+        if (height <= m_footerTop - emptyPageTop() + fitTolerance) {
+            finishPage();
+            startPage();
+        }
+        m_parts[part].page = m_out.pages.size() - 1;
+        return body();
+    }
+
+    // Where the content of a page after this one starts: below the page header and the
+    // headers printed again.
+    double emptyPageTop() const
+    {
+        double y = m_top + (m_pageHeader ? toPoints(m_pageHeader->band->height) : 0);
+        for (int b : m_reprint)
+            y += toPoints(m_t.bands[b].height);
+        return y;
+    }
+
+    // A page break: a part kept together that began lower on this page goes back, to start
+    // on the next one.
+    void newPage()
+    {
+        const int page = m_out.pages.size() - 1;
+        for (int i = 0; i < m_parts.size(); ++i)
+            if (m_parts[i].page == page && m_parts[i].y > m_contentTop + fitTolerance)
+                throw RestartPart{i};
+        finishPage();
+        startPage();
     }
 
     Value evaluate(const script::Expression& e, const Band& band, const ReportObject* object)
@@ -558,6 +985,8 @@ private:
             showBand(*m_title, false);
         if (m_pageHeader)
             showBand(*m_pageHeader, false);
+        for (int b : m_reprint)
+            showBand(m_bands[b], false);
         m_contentTop = m_y;
     }
 
@@ -586,7 +1015,7 @@ private:
         m_handler(m_out, p);
         PreparedPage& page = m_out.pages[p];
         m_spareTexts = std::move(page.texts);
-        page = PreparedPage{page.size, {}, {}, {}, {}};
+        page = PreparedPage{page.size, {}, {}, {}, {}, {}};
         m_emitted = p + 1;
     }
 
@@ -682,19 +1111,24 @@ private:
     }
 
     // Evaluates the texts of a band and the heights of its objects; returns the band's height.
-    double evaluateBand(const CompiledBand& cb, QVector<QString>& texts, QVector<double>& heights,
-                        QVector<QStringList>& deferredParts)
+    double evaluateBand(const CompiledBand& cb, BandBuffers& buffers)
     {
+        QVector<QString>& texts = buffers.texts;
+        QVector<double>& heights = buffers.heights;
+        QVector<QStringList>& deferredParts = buffers.deferredParts;
         const Band& band = *cb.band;
         const int n = cb.objects.size();
         texts.resize(n);
         heights.resize(n);
+        buffers.tops.resize(n);
         deferredParts.clear();
         double height = toPoints(band.height);
+        bool grown = false;
         for (int i = 0; i < n; ++i) {
             const CompiledObject& c = cb.objects[i];
             const ReportObject& o = *c.object;
             heights[i] = toPoints(o.height);
+            buffers.tops[i] = toPoints(o.top);
             if (o.kind != ObjectKind::Text)
                 continue;
             if (c.deferred) {
@@ -711,8 +1145,67 @@ private:
                 if (layout.height > heights[i]) {
                     heights[i] = layout.height;
                     height = qMax(height, toPoints(o.top) + layout.height);
+                    grown = true;
                 }
             }
+        }
+        if (grown && !cb.byTop.isEmpty())
+            height = qMax(height, arrange(cb, buffers));
+        return height;
+    }
+
+    // Objects below a text that grew move down with its bottom (and with whatever moved what
+    // is above them); objects beside it whose bottom lines up with its bottom stretch with it.
+    // Returns the band's height down to the lowest object.
+    double arrange(const CompiledBand& cb, BandBuffers& b)
+    {
+        const int n = cb.objects.size();
+        constexpr double tol = 0.05; // points: edges this close line up
+        m_growth.resize(n);
+        m_shift.resize(n);
+        auto top = [&](int i) {
+            const ReportObject& o = *cb.objects[i].object;
+            return toPoints(qMin(o.top, o.top + o.height));
+        };
+        auto bottom = [&](int i) {
+            const ReportObject& o = *cb.objects[i].object;
+            return toPoints(qMax(o.top, o.top + o.height));
+        };
+        auto across = [&](int i, int j) { // horizontal extents overlap
+            const ReportObject &a = *cb.objects[i].object, &c = *cb.objects[j].object;
+            return a.left < c.left + c.width && c.left < a.left + a.width;
+        };
+        for (int i = 0; i < n; ++i) {
+            m_growth[i] = b.heights[i] - toPoints(cb.objects[i].object->height);
+            m_shift[i] = 0;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int k = 0; k < n; ++k) {
+                const int i = cb.byTop[k];
+                double shift = 0;
+                for (int m = 0; m < k; ++m) {
+                    const int j = cb.byTop[m];
+                    if (bottom(j) <= top(i) + tol && across(i, j))
+                        shift = qMax(shift, m_shift[j] + m_growth[j]);
+                }
+                m_shift[i] = shift;
+            }
+            for (int i = 0; i < n; ++i) {
+                const ReportObject& o = *cb.objects[i].object;
+                if ((o.kind == ObjectKind::Text && o.growToFit) || o.kind == ObjectKind::Picture ||
+                    (o.kind == ObjectKind::Line && o.height < 0))
+                    continue;
+                for (int j = 0; j < n; ++j)
+                    if (j != i && m_growth[j] > 0 && qAbs(bottom(j) - bottom(i)) <= tol && top(j) < bottom(i) &&
+                        top(i) < bottom(j))
+                        m_growth[i] = qMax(m_growth[i], m_shift[j] + m_growth[j] - m_shift[i]);
+            }
+        }
+        double height = 0;
+        for (int i = 0; i < n; ++i) {
+            b.tops[i] += m_shift[i];
+            b.heights[i] = toPoints(cb.objects[i].object->height) + m_growth[i];
+            height = qMax(height, bottom(i) + m_shift[i] + m_growth[i]);
         }
         return height;
     }
@@ -727,22 +1220,21 @@ private:
             explicit Depth(int& d) : d(d) { ++d; }
             ~Depth() { --d; }
         } depth(m_depth);
-        double height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
+        double height = evaluateBand(cb, buffers);
         if (mayBreak && m_y + height > m_footerTop + fitTolerance) {
             // A band that fits on a page of its own starts one; a taller one is split from here.
             const double pageRoom = m_footerTop - m_top - (m_pageHeader ? toPoints(m_pageHeader->band->height) : 0);
             if (height <= pageRoom + fitTolerance && m_y > m_contentTop + fitTolerance) {
-                finishPage();
-                startPage();
+                newPage();
                 // Again on the new page: texts may show the page number.
-                height = evaluateBand(cb, buffers.texts, buffers.heights, buffers.deferredParts);
+                height = evaluateBand(cb, buffers);
             }
             if (m_y + height > m_footerTop + fitTolerance) {
                 placeSplit(cb, buffers, height);
                 return;
             }
         }
-        place(cb, buffers.deferredParts, buffers.texts, buffers.heights);
+        place(cb, buffers);
         m_y += height;
     }
 
@@ -757,7 +1249,7 @@ private:
         QVector<int> starts, lengths;
     };
 
-    TextLines textLines(const CompiledObject& c, const QString& text, double height)
+    TextLines textLines(const CompiledObject& c, const QString& text, double top, double height)
     {
         TextLines out;
         const ReportObject& o = *c.object;
@@ -768,7 +1260,6 @@ private:
         out.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         const auto& layout = m_cache.layout(out.text, m_out.fonts[c.font], o.wordWrap ? toPoints(o.width) : -1.0,
                                             o.hAlign == HAlign::Justify);
-        const double top = toPoints(o.top);
         for (int k = 0; k < layout.lines.size(); ++k) {
             const auto& line = layout.lines[k];
             if (k > 0 && line.top > height + 0.5)
@@ -799,33 +1290,33 @@ private:
         auto startsHere = [&](double top) {
             return (first || top >= from - fitTolerance) && (last || top < to - fitTolerance);
         };
-        for (int i = 0; i < cb.objects.size(); ++i) {
+        auto one = [&](int i) {
             const CompiledObject& c = cb.objects[i];
             const ReportObject& o = *c.object;
             SplitState& st = state[i];
-            const double top = toPoints(o.top), bottom = top + b.heights[i] + st.delta;
+            const double top = b.tops[i], bottom = top + b.heights[i] + st.delta;
             if (!lines[i].split) {
                 if (!startsHere(top + st.delta))
-                    continue;
+                    return;
                 const double savedY = m_y;
                 m_y = shift + st.delta; // placeOne puts band-relative positions below m_y
-                placeOne(page, pageIndex, c, b.deferredParts.value(i), b.texts[i], b.heights[i]);
+                placeOne(page, pageIndex, c, b.deferredParts.value(i), b.texts[i], b.tops[i], b.heights[i]);
                 m_y = savedY;
-                continue;
+                return;
             }
             const double x = m_left + toPoints(o.left), w = toPoints(o.width);
             const double partTop = qMax(top, from), partBottom = last ? bottom : qMin(bottom, to);
             if (partBottom > partTop + fitTolerance)
                 placeFrame(page, QRectF(x, partTop + shift, w, partBottom - partTop), o);
             if (o.kind != ObjectKind::Text)
-                continue;
+                return;
             const TextLines& t = lines[i];
             const int firstLine = st.next;
             int lastLine = firstLine - 1;
             while (lastLine + 1 < t.tops.size() && (last || t.tops[lastLine + 1] + st.delta < to - fitTolerance))
                 ++lastLine;
             if (lastLine < firstLine)
-                continue;
+                return;
             st.next = lastLine + 1;
             const bool whole = firstLine == 0 && lastLine == t.tops.size() - 1;
             const double textTop = firstLine == 0 ? top : t.tops[firstLine] + st.delta;
@@ -846,6 +1337,15 @@ private:
             item.color = o.font.color;
             item.wordWrap = o.wordWrap;
             page.texts.append(item);
+        };
+        if (cb.ordered && page.order.isEmpty())
+            startOrder(page);
+        const bool record = !page.order.isEmpty();
+        for (int i = 0; i < cb.objects.size(); ++i) {
+            const ItemCounts before = record ? ItemCounts(page) : ItemCounts();
+            one(i);
+            if (record)
+                noteOrder(page, before, cb.objects[i].object->kind);
         }
     }
 
@@ -856,12 +1356,12 @@ private:
         const int n = cb.objects.size();
         QVector<TextLines> lines(n);
         for (int i = 0; i < n; ++i)
-            lines[i] = textLines(cb.objects[i], b.texts[i], b.heights[i]);
+            lines[i] = textLines(cb.objects[i], b.texts[i], b.tops[i], b.heights[i]);
         QVector<SplitState> state(n);
         auto used = [&] { // the bottom of the lowest object; empty room below it is not carried over
             double u = 0;
             for (int i = 0; i < n; ++i)
-                u = qMax(u, toPoints(cb.objects[i].object->top) + b.heights[i] + state[i].delta);
+                u = qMax(u, b.tops[i] + b.heights[i] + state[i].delta);
             return u;
         };
         double from = 0;
@@ -879,7 +1379,6 @@ private:
             }
             const double cut = from + qMax(room, 0.0);
             for (int i = 0; i < n; ++i) {
-                const ReportObject& o = *cb.objects[i].object;
                 SplitState& st = state[i];
                 if (lines[i].split) {
                     const TextLines& t = lines[i];
@@ -892,7 +1391,7 @@ private:
                         break; // (a line taller than a whole page stays here, cut by the page end)
                     }
                 } else {
-                    const double top = toPoints(o.top) + st.delta, bottom = top + b.heights[i];
+                    const double top = b.tops[i] + st.delta, bottom = top + b.heights[i];
                     if (top < cut - fitTolerance && bottom > cut + fitTolerance && top > from + fitTolerance)
                         st.delta += cut - top;
                 }
@@ -900,26 +1399,104 @@ private:
             placePart(cb, b, lines, state, from, cut, first, false);
             from = cut;
             first = false;
-            finishPage();
-            startPage();
+            newPage();
         }
     }
 
-    void place(const CompiledBand& cb, const QVector<QStringList>& deferredParts, const QVector<QString>& texts,
-               const QVector<double>& heights)
+    void place(const CompiledBand& cb, const BandBuffers& b)
     {
         PreparedPage& page = m_out.pages.last();
         const int pageIndex = m_out.pages.size() - 1;
-        for (int i = 0; i < cb.objects.size(); ++i)
-            placeOne(page, pageIndex, cb.objects[i], deferredParts.value(i), texts[i], heights[i]);
+        if (cb.ordered && page.order.isEmpty())
+            startOrder(page);
+        const bool record = !page.order.isEmpty();
+        for (int i = 0; i < cb.objects.size(); ++i) {
+            const ItemCounts before = record ? ItemCounts(page) : ItemCounts();
+            placeOne(page, pageIndex, cb.objects[i], b.deferredParts.value(i), b.texts[i], b.tops[i], b.heights[i]);
+            if (record)
+                noteOrder(page, before, cb.objects[i].object->kind);
+        }
+    }
+
+    // ------------------------------------------------------------ paint order
+
+
+    // From here on the page's items are painted in the order they are placed: what is on it
+    // already keeps the order by kind.
+    static void startOrder(PreparedPage& page)
+    {
+        const ItemCounts now(page);
+        for (int list = 0; list < 4; ++list)
+            if (now.counts[list] > 0)
+                page.order.append({ItemList(list), now.counts[list]});
+        if (page.order.isEmpty())
+            page.order.append({ItemList::Rects, 0});
+    }
+
+    // The items one object added, in the order its kind places them.
+    static void noteOrder(PreparedPage& page, const ItemCounts& before, ObjectKind kind)
+    {
+        static constexpr ItemList textOrder[] = {ItemList::Rects, ItemList::Lines, ItemList::Texts, ItemList::Images};
+        static constexpr ItemList pictureOrder[] = {ItemList::Images, ItemList::Rects, ItemList::Lines, ItemList::Texts};
+        const ItemList* lists = kind == ObjectKind::Picture ? pictureOrder : textOrder;
+        const ItemCounts after(page);
+        for (int k = 0; k < 4; ++k) {
+            const int list = int(lists[k]);
+            const int added = after.counts[list] - before.counts[list];
+            if (added <= 0)
+                continue;
+            if (!page.order.isEmpty() && page.order.last().list == lists[k])
+                page.order.last().count += added;
+            else
+                page.order.append({lists[k], added});
+        }
+    }
+
+    // Whether painting by kind (rectangles, pictures, lines, texts) would put some part of a
+    // later object under an earlier one that it overlaps: then the band's pages keep the
+    // template's order. Ranks follow the kinds' order; a picture's frame comes after it.
+    static bool needsOrder(const Band& b)
+    {
+        auto ranks = [](const ReportObject& o, int& low, int& high) {
+            const bool box = o.fill.isValid() || (o.frame.left && o.frame.top && o.frame.right && o.frame.bottom);
+            const bool sides = o.frame.any() && !box;
+            switch (o.kind) {
+            case ObjectKind::Text: low = box ? 0 : sides ? 2 : 3; high = 3; break;
+            case ObjectKind::Rectangle: low = box ? 0 : 2; high = sides ? 2 : 0; break;
+            case ObjectKind::Line: low = high = 2; break;
+            case ObjectKind::Picture: low = 1; high = sides ? 2 : 1; break;
+            }
+        };
+        auto overlap = [](const ReportObject& a, const ReportObject& c) {
+            const int al = qMin(a.left, a.left + a.width), ar = qMax(a.left, a.left + a.width);
+            const int at = qMin(a.top, a.top + a.height), ab = qMax(a.top, a.top + a.height);
+            const int cl = qMin(c.left, c.left + c.width), cr = qMax(c.left, c.left + c.width);
+            const int ct = qMin(c.top, c.top + c.height), cbm = qMax(c.top, c.top + c.height);
+            return al < cr && cl < ar && at < cbm && ct < ab;
+        };
+        const QVector<ReportObject>& objects = b.objects;
+        for (int i = 0; i < objects.size(); ++i) {
+            const ReportObject& o = objects[i];
+            if (o.kind == ObjectKind::Picture && o.frame.left && o.frame.top && o.frame.right && o.frame.bottom)
+                return true; // its frame would go under it
+            int lowI = 0, highI = 0;
+            ranks(o, lowI, highI);
+            for (int j = i + 1; j < objects.size(); ++j) {
+                int lowJ = 0, highJ = 0;
+                ranks(objects[j], lowJ, highJ);
+                if (lowJ < highI && overlap(o, objects[j]))
+                    return true;
+            }
+        }
+        return false;
     }
 
     // One object of a band whose top is at m_y.
     void placeOne(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,
-                  const QString& text, double height)
+                  const QString& text, double top, double height)
     {
         const ReportObject& o = *c.object;
-        const QRectF r(m_left + toPoints(o.left), m_y + toPoints(o.top), toPoints(o.width), height);
+        const QRectF r(m_left + toPoints(o.left), m_y + top, toPoints(o.width), height);
         switch (o.kind) {
         case ObjectKind::Text:
             placeFrame(page, r, o);
@@ -939,8 +1516,8 @@ private:
         case ObjectKind::Rectangle: placeFrame(page, r, o); break;
         case ObjectKind::Line: {
             LineItem l;
-            l.from = QPointF(m_left + toPoints(o.left), m_y + toPoints(o.top));
-            l.to = QPointF(m_left + toPoints(o.left + o.width), m_y + toPoints(o.top + o.height));
+            l.from = QPointF(m_left + toPoints(o.left), m_y + top);
+            l.to = QPointF(m_left + toPoints(o.left + o.width), m_y + top + height);
             l.width = toPoints(o.frame.width);
             l.color = o.frame.color;
             page.lines.append(l);

@@ -37,7 +37,9 @@ bool ReportObject::operator==(const ReportObject& o) const
 bool Band::operator==(const Band& o) const
 {
     return type == o.type && name == o.name && height == o.height && dataSet == o.dataSet &&
-           condition == o.condition && group == o.group && objects == o.objects;
+           condition == o.condition && group == o.group && master == o.master && links == o.links &&
+           startNewPage == o.startNewPage && reprintOnNewPage == o.reprintOnNewPage &&
+           keepTogether == o.keepTogether && objects == o.objects;
 }
 
 const Band* Template::findBand(const QString& name) const
@@ -63,8 +65,16 @@ QString bandTypeName(BandType type)
     case BandType::GroupFooter: return QStringLiteral("groupFooter");
     case BandType::PageFooter: return QStringLiteral("pageFooter");
     case BandType::ReportSummary: return QStringLiteral("reportSummary");
+    case BandType::DetailHeader: return QStringLiteral("detailHeader");
+    case BandType::DetailData: return QStringLiteral("detailData");
+    case BandType::DetailFooter: return QStringLiteral("detailFooter");
     }
     return QString();
+}
+
+bool isDataBand(BandType type)
+{
+    return type == BandType::MasterData || type == BandType::DetailData;
 }
 
 } // namespace platform::report

@@ -104,15 +104,47 @@ struct ReportObject {
     bool operator!=(const ReportObject& o) const { return !(*this == o); }
 };
 
-enum class BandType { ReportTitle, PageHeader, GroupHeader, MasterData, GroupFooter, PageFooter, ReportSummary };
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    GroupHeader,
+    MasterData,
+    GroupFooter,
+    PageFooter,
+    ReportSummary,
+    DetailHeader, // above the rows of a detail band, for each master row that has some
+    DetailData,   // once per row of its dataset that belongs to the current master row
+    DetailFooter  // below those rows
+};
+
+// How the rows of a detail band follow the current row of its master band: the detail
+// rows whose `detailField` equals the master's `masterField`, or (with `parameter`) the
+// detail query run again with the master's value bound to the parameter of that name.
+struct BandLink {
+    QString masterField;
+    QString detailField;
+    QString parameter;
+    bool operator==(const BandLink& o) const
+    {
+        return masterField == o.masterField && detailField == o.detailField && parameter == o.parameter;
+    }
+    bool operator!=(const BandLink& o) const { return !(*this == o); }
+};
 
 struct Band {
     BandType type = BandType::MasterData;
     QString name;
     Length height = 0;
-    QString dataSet;   // MasterData: the dataset it runs over
+    QString dataSet;   // MasterData, DetailData: the dataset it runs over
     QString condition; // GroupHeader: the expression whose change starts a new group
     QString group;     // GroupFooter: name of its group header (empty: paired by nesting)
+    QString master;    // DetailData: its master band (a master or detail data band);
+                       // DetailHeader, DetailFooter: the detail data band they belong to
+    QVector<BandLink> links; // DetailData: empty = every row of the dataset
+    bool startNewPage = false;     // GroupHeader: each group starts on a page of its own
+    bool reprintOnNewPage = false; // GroupHeader, DetailHeader: shown again at the top of each new page
+    bool keepTogether = false;     // GroupHeader: the whole group on one page;
+                                   // MasterData, DetailData: each row with its detail rows
     QVector<ReportObject> objects;
     bool operator==(const Band& o) const;
     bool operator!=(const Band& o) const { return !(*this == o); }
@@ -159,5 +191,6 @@ struct Template {
 };
 
 QString bandTypeName(BandType type); // the element name of the file format
+bool isDataBand(BandType type);      // MasterData or DetailData: runs over the rows of a dataset
 
 } // namespace platform::report

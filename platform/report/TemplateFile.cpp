@@ -172,6 +172,27 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
     w.writeEndElement();
 }
 
+// The attributes and links of version 2 (written only when used).
+void writeBandFeatures(QXmlStreamWriter& w, const Band& b)
+{
+    if (!b.master.isEmpty())
+        w.writeAttribute(b.type == BandType::DetailData ? QStringLiteral("master") : QStringLiteral("detail"), b.master);
+    if (b.startNewPage)
+        w.writeAttribute(QStringLiteral("startNewPage"), boolText(true));
+    if (b.reprintOnNewPage)
+        w.writeAttribute(QStringLiteral("reprintOnNewPage"), boolText(true));
+    if (b.keepTogether)
+        w.writeAttribute(QStringLiteral("keepTogether"), boolText(true));
+    for (const BandLink& l : b.links) {
+        w.writeEmptyElement(QStringLiteral("link"));
+        w.writeAttribute(QStringLiteral("masterField"), l.masterField);
+        if (!l.detailField.isEmpty())
+            w.writeAttribute(QStringLiteral("detailField"), l.detailField);
+        if (!l.parameter.isEmpty())
+            w.writeAttribute(QStringLiteral("parameter"), l.parameter);
+    }
+}
+
 // ---------------------------------------------------------------- reading
 
 class Reader {
@@ -409,7 +430,8 @@ private:
             {"reportTitle", BandType::ReportTitle}, {"pageHeader", BandType::PageHeader},
             {"groupHeader", BandType::GroupHeader}, {"masterData", BandType::MasterData},
             {"groupFooter", BandType::GroupFooter}, {"pageFooter", BandType::PageFooter},
-            {"reportSummary", BandType::ReportSummary}};
+            {"reportSummary", BandType::ReportSummary}, {"detailHeader", BandType::DetailHeader},
+            {"detailData", BandType::DetailData}, {"detailFooter", BandType::DetailFooter}};
         while (nextChild()) {
             Band b;
             bool known = false;
@@ -427,14 +449,53 @@ private:
             b.dataSet = attr(QStringLiteral("dataSet"));
             b.condition = attr(QStringLiteral("condition"));
             b.group = attr(QStringLiteral("group"));
-            if (b.type == BandType::MasterData && b.dataSet.trimmed().isEmpty())
+            if (isDataBand(b.type) && b.dataSet.trimmed().isEmpty())
                 fail(QStringLiteral("a banda de dados \"%1\" não indica o conjunto de dados").arg(b.name));
             if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
                 fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem condição").arg(b.name));
-            while (nextChild())
-                b.objects.append(readObject());
+            readBandFeatures(b);
+            while (nextChild()) {
+                if (xml.name() == QLatin1String("link"))
+                    readLink(b);
+                else
+                    b.objects.append(readObject());
+            }
             bands.append(b);
         }
+    }
+
+    void readBandFeatures(Band& b)
+    {
+        if (b.type == BandType::DetailData) {
+            b.master = attr(QStringLiteral("master"));
+            if (b.master.trimmed().isEmpty())
+                fail(QStringLiteral("a banda de detalhe \"%1\" não indica a sua banda mestre").arg(b.name));
+        } else if (b.type == BandType::DetailHeader || b.type == BandType::DetailFooter) {
+            b.master = attr(QStringLiteral("detail"));
+            if (b.master.trimmed().isEmpty())
+                fail(QStringLiteral("a banda \"%1\" não indica a sua banda de detalhe").arg(b.name));
+        }
+        b.startNewPage = boolAttr(QStringLiteral("startNewPage"), false);
+        b.reprintOnNewPage = boolAttr(QStringLiteral("reprintOnNewPage"), false);
+        b.keepTogether = boolAttr(QStringLiteral("keepTogether"), false);
+    }
+
+    void readLink(Band& b)
+    {
+        if (b.type != BandType::DetailData)
+            unexpected();
+        BandLink l;
+        l.masterField = attr(QStringLiteral("masterField"));
+        l.detailField = attr(QStringLiteral("detailField"));
+        l.parameter = attr(QStringLiteral("parameter"));
+        if (l.masterField.trimmed().isEmpty())
+            fail(QStringLiteral("ligação sem o campo mestre na banda \"%1\"").arg(b.name));
+        if (l.detailField.trimmed().isEmpty() == l.parameter.trimmed().isEmpty())
+            fail(QStringLiteral("a ligação da banda \"%1\" deve indicar o campo de detalhe ou o parâmetro, "
+                                "um dos dois")
+                     .arg(b.name));
+        skipEmpty();
+        b.links.append(l);
     }
 
     Frame readFrame(bool withSides)
@@ -541,6 +602,31 @@ private:
         return o;
     }
 
+    // A detail band follows its master band in the file (so that masters never form a
+    // loop); its header and footer name a detail band.
+    void validateDetails(const Template& t)
+    {
+        for (int i = 0; i < t.bands.size(); ++i) {
+            const Band& b = t.bands[i];
+            if (b.type == BandType::DetailData) {
+                int master = -1;
+                for (int j = 0; j < i; ++j)
+                    if (t.bands[j].name.compare(b.master, Qt::CaseInsensitive) == 0 && isDataBand(t.bands[j].type))
+                        master = j;
+                if (master < 0)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": a banda de detalhe \"%2\" indica a "
+                                                   "banda mestre \"%3\", que não é uma banda de dados anterior a ela.")
+                                        .arg(source, b.name, b.master));
+            } else if (b.type == BandType::DetailHeader || b.type == BandType::DetailFooter) {
+                const Band* d = t.findBand(b.master);
+                if (!d || d->type != BandType::DetailData)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": a banda \"%2\" indica a banda de "
+                                                   "detalhe \"%3\", que não existe.")
+                                        .arg(source, b.name, b.master));
+            }
+        }
+    }
+
     void validate(const Template& t)
     {
         // Names that expressions and footers refer to must be unique.
@@ -560,6 +646,7 @@ private:
                                         .arg(source, b.name, b.group));
             }
         }
+        validateDetails(t);
         for (int i = 0; i < t.queries.size(); ++i)
             for (int j = i + 1; j < t.queries.size(); ++j)
                 if (t.queries[i].name.compare(t.queries[j].name, Qt::CaseInsensitive) == 0)
@@ -569,6 +656,15 @@ private:
 };
 
 } // namespace
+
+int formatVersionFor(const Template& t)
+{
+    for (const Band& b : t.bands)
+        if (b.type == BandType::DetailHeader || b.type == BandType::DetailData || b.type == BandType::DetailFooter ||
+            b.startNewPage || b.reprintOnNewPage || b.keepTogether || !b.links.isEmpty() || !b.master.isEmpty())
+            return 2;
+    return 1;
+}
 
 bool looksLikeTemplate(const QByteArray& head)
 {
@@ -676,7 +772,7 @@ QByteArray serializeTemplate(const Template& t)
     w.writeStartDocument();
     w.writeStartElement(rootName);
     w.writeAttribute(QStringLiteral("format"), formatName);
-    w.writeAttribute(QStringLiteral("version"), QString::number(templateFormatVersion));
+    w.writeAttribute(QStringLiteral("version"), QString::number(formatVersionFor(t)));
 
     w.writeStartElement(QStringLiteral("settings"));
     w.writeAttribute(QStringLiteral("title"), t.settings.title);
@@ -720,6 +816,7 @@ QByteArray serializeTemplate(const Template& t)
             w.writeAttribute(QStringLiteral("condition"), b.condition);
         if (!b.group.isEmpty())
             w.writeAttribute(QStringLiteral("group"), b.group);
+        writeBandFeatures(w, b);
         for (const ReportObject& o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

@@ -2,7 +2,10 @@
 
 #include "platform/report/PagePainter.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +76,7 @@ DesignerCanvas::DesignerCanvas(DesignerModel* model, QWidget* parent) : QWidget(
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAutoFillBackground(false);
+    setAcceptDrops(true);
     connect(model, &DesignerModel::templateChanged, this, [this] {
         updateGeometryHint();
         update();
@@ -170,8 +174,12 @@ QRectF DesignerCanvas::objectRect(int band, int object) const
     if (!o)
         return QRectF();
     LengthRect g{o->left, o->top, o->width, o->height};
-    if (m_drag != Drag::None && m_drag != Drag::BandHeight && m_dragItem == DesignerSelection{band, object})
+    if ((m_drag == Drag::Move || m_drag == Drag::Resize) && m_dragItem == DesignerSelection{band, object})
         g = m_dragRect;
+    if (m_drag == Drag::MoveMany && m_model->isObjectSelected({band, object})) {
+        g.left = qMax<Length>(0, g.left + toLength(m_dragDelta.x()));
+        g.top = qMax<Length>(0, g.top + toLength(m_dragDelta.y()));
+    }
     const QPointF a = toWidget(band, g.left, g.top);
     const QPointF b = toWidget(band, g.left + g.width, g.top + g.height);
     return QRectF(a, b).normalized();
@@ -286,8 +294,12 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
                 break;
             case ObjectKind::Line: {
                 LengthRect g{o.left, o.top, o.width, o.height};
-                if (m_drag != Drag::None && m_drag != Drag::BandHeight && m_dragItem == DesignerSelection{i, k})
+                if ((m_drag == Drag::Move || m_drag == Drag::Resize) && m_dragItem == DesignerSelection{i, k})
                     g = m_dragRect;
+                if (m_drag == Drag::MoveMany && m_model->isObjectSelected({i, k})) {
+                    g.left = qMax<Length>(0, g.left + toLength(m_dragDelta.x()));
+                    g.top = qMax<Length>(0, g.top + toLength(m_dragDelta.y()));
+                }
                 const QPointF a = (toWidget(i, g.left, g.top) - paper.topLeft()) * pointsPerPixel;
                 const QPointF c = (toWidget(i, g.left + g.width, g.top + g.height) - paper.topLeft()) * pointsPerPixel;
                 page.lines.append({a, c, toPoints(o.frame.width), o.frame.color});
@@ -325,8 +337,21 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
     painter.drawPage(p, design, 0);
     p.restore();
 
-    // Selection handles.
-    if (sel.isObject()) {
+    // Every selected object is outlined; handles belong to a single selection.
+    const QVector<DesignerSelection> chosen = m_model->selectedObjects();
+    if (chosen.size() > 1) {
+        p.setBrush(Qt::NoBrush);
+        for (const DesignerSelection& c : chosen) {
+            p.setPen(QPen(QColor(0x1e, 0x64, 0xc8), c == sel ? 2 : 1, Qt::DashLine));
+            p.drawRect(objectRect(c.band, c.object).adjusted(-1, -1, 1, 1));
+        }
+    }
+    if (m_drag == Drag::Rubber) {
+        p.setPen(QPen(QColor(0x1e, 0x64, 0xc8), 1, Qt::DashLine));
+        p.setBrush(QColor(0x1e, 0x64, 0xc8, 40));
+        p.drawRect(m_rubber);
+    }
+    if (sel.isObject() && chosen.size() <= 1) {
         p.setPen(QPen(QColor(0x1e, 0x64, 0xc8), 1));
         p.setBrush(Qt::NoBrush);
         const ReportObject* o = m_model->selectedObject();
@@ -343,12 +368,12 @@ QVector<QRectF> DesignerCanvas::handleRects() const
     QVector<QRectF> result;
     const DesignerSelection sel = m_model->selection();
     const ReportObject* o = m_model->selectedObject();
-    if (!o)
+    if (!o || m_model->selectedObjects().size() > 1)
         return result;
     auto box = [](QPointF c) { return QRectF(c.x() - handleSize / 2, c.y() - handleSize / 2, handleSize, handleSize); };
     if (o->kind == ObjectKind::Line) {
         LengthRect g{o->left, o->top, o->width, o->height};
-        if (m_drag != Drag::None && m_drag != Drag::BandHeight && m_dragItem == sel)
+        if ((m_drag == Drag::Move || m_drag == Drag::Resize) && m_dragItem == sel)
             g = m_dragRect;
         result.resize(8);
         result[0] = box(toWidget(sel.band, g.left, g.top));
@@ -451,6 +476,18 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     const DesignerSelection hit = hitObject(pos);
+    const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (hit.isObject() && adding) {
+        m_model->toggleObject(hit);
+        return;
+    }
+    if (hit.isObject() && m_model->selectedObjects().size() > 1 && m_model->isObjectSelected(hit)) {
+        // One of several: the drag moves them all.
+        m_drag = Drag::MoveMany;
+        m_dragItem = hit;
+        m_dragDelta = QPointF();
+        return;
+    }
     if (hit.isObject()) {
         m_model->select(hit);
         const ReportObject* o = m_model->selectedObject();
@@ -469,6 +506,9 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
     }
     const int band = bandAt(pos, true);
     m_model->select(band >= 0 ? DesignerSelection{band, -1} : DesignerSelection());
+    // A drag from here draws a rectangle that selects the objects it touches.
+    m_drag = Drag::Rubber;
+    m_rubber = QRectF(pos, pos);
 }
 
 void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
@@ -500,6 +540,20 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragMoved && std::abs(d.x()) + std::abs(d.y()) < 3)
         return;
     m_dragMoved = true;
+    if (m_drag == Drag::Rubber) {
+        m_rubber = QRectF(m_pressPos, pos).normalized();
+        update();
+        return;
+    }
+    if (m_drag == Drag::MoveMany) {
+        // Whole grid steps, as a single object moves.
+        const Length step = m_model->snapToGrid() ? m_model->gridSize() : 1;
+        const Length sx = Length(std::lround(toLength(d.x()) / double(step))) * step;
+        const Length sy = Length(std::lround(toLength(d.y()) / double(step))) * step;
+        m_dragDelta = QPointF(sx * pixelsPerLength(), sy * pixelsPerLength());
+        update();
+        return;
+    }
     const Length dx = toLength(d.x());
     const Length dy = toLength(d.y());
     if (m_drag == Drag::BandHeight) {
@@ -546,6 +600,28 @@ void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
     const Drag drag = m_drag;
     m_drag = Drag::None;
     if (!m_dragMoved) {
+        if (drag == Drag::MoveMany)
+            m_model->select(m_dragItem); // a plain click on one of several selects it alone
+        update();
+        return;
+    }
+    if (drag == Drag::Rubber) {
+        QVector<DesignerSelection> touched;
+        const Template& t = m_model->reportTemplate();
+        for (int i = 0; i < t.bands.size(); ++i)
+            for (int k = 0; k < t.bands[i].objects.size(); ++k)
+                if (objectRect(i, k).adjusted(-1, -1, 1, 1).intersects(m_rubber))
+                    touched.append({i, k});
+        m_model->selectObjects(touched);
+        update();
+        return;
+    }
+    if (drag == Drag::MoveMany) {
+        const Length dx = toLength(m_dragDelta.x());
+        const Length dy = toLength(m_dragDelta.y());
+        m_dragDelta = QPointF();
+        if (dx || dy)
+            m_model->moveSelected(dx, dy);
         update();
         return;
     }
@@ -582,6 +658,50 @@ void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* event)
         emit editTextRequested();
     else if (o->kind == ObjectKind::Picture)
         emit editPictureRequested();
+}
+
+// ------------------------------------------------------------------ fields dropped
+
+QString DesignerCanvas::fieldMimeType()
+{
+    return QStringLiteral("application/x-gerador-relatorios-campo");
+}
+
+QByteArray DesignerCanvas::fieldMimeData(const QString& dataSet, const QString& field)
+{
+    return (dataSet + QLatin1Char('\n') + field).toUtf8();
+}
+
+void DesignerCanvas::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(fieldMimeType()))
+        event->acceptProposedAction();
+}
+
+void DesignerCanvas::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(fieldMimeType()) && bandAt(event->position(), true) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DesignerCanvas::dropEvent(QDropEvent* event)
+{
+    const QString data = QString::fromUtf8(event->mimeData()->data(fieldMimeType()));
+    const int cut = data.indexOf(QLatin1Char('\n'));
+    const int band = bandAt(event->position(), true);
+    if (cut < 0 || band < 0) {
+        event->ignore();
+        return;
+    }
+    const QRectF r = bandRect(band);
+    const Length x = m_model->snap(qMax<Length>(0, toLength(event->position().x() - r.left())));
+    const Length y = m_model->snap(qMax<Length>(0, toLength(event->position().y() - r.top())));
+    const bool withTitle = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    m_model->addFieldText(band, x, y, data.left(cut), data.mid(cut + 1), withTitle);
+    event->acceptProposedAction();
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ------------------------------------------------------------------ keys

@@ -12,7 +12,11 @@ namespace platform::report {
 // show their expressions). Selects with the mouse, moves and resizes objects by dragging
 // or with the arrow keys (Shift: resize, Ctrl: by one tenth of a millimetre instead of
 // one grid step), changes a band's height by dragging its lower edge, and inserts the
-// object kind chosen with setInsertKind at the next click on a band.
+// object kind chosen with setInsertKind at the next click on a band. Shift or Ctrl click
+// adds an object to the selection or takes it out; a drag from an empty place of a band
+// selects the objects its rectangle touches; dragging one of several selected objects moves
+// them all. A field dropped from the data tree becomes a text bound to it (with Ctrl or
+// Shift held, also its title in the band above).
 class DesignerCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +39,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The field a drop of this data would place ("dataset\nfield" under fieldMimeType()).
+    static QString fieldMimeType();
+    static QByteArray fieldMimeData(const QString& dataSet, const QString& field);
+
 signals:
     void editTextRequested();    // double click or Enter on a text object
     void editPictureRequested(); // double click or Enter on a picture
@@ -47,9 +55,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Drag { None, Move, Resize, BandHeight };
+    enum class Drag { None, Move, MoveMany, Resize, BandHeight, Rubber };
     // Handles: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left;
     // for a line 0 is its start and 4 its end.
     int handleAt(const QPointF& p) const;
@@ -76,6 +87,8 @@ private:
     Length m_dragBandStart = 0;
     Length m_dragBandHeight = 0;
     bool m_dragMoved = false;
+    QPointF m_dragDelta;   // MoveMany: the mouse's way so far, in pixels
+    QRectF m_rubber;       // Rubber: the rectangle, in pixels
 
     QHash<QByteArray, QImage> m_images;
 };

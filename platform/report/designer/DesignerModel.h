@@ -58,10 +58,17 @@ public:
     bool isModified() const;
     void setSaved(); // the current state is the one on disk
 
-    // Selection.
+    // Selection: the current item (a band or an object) and, when objects are selected,
+    // every selected object in the order they were chosen (the current one among them).
     DesignerSelection selection() const { return m_selection; }
     void select(const DesignerSelection& s);
     void clearSelection() { select(DesignerSelection()); }
+    QVector<DesignerSelection> selectedObjects() const { return m_objects; }
+    bool isObjectSelected(const DesignerSelection& s) const { return m_objects.contains(s); }
+    // Adds an object to the selection, or takes it out when it is in already (Shift/Ctrl click).
+    void toggleObject(const DesignerSelection& s);
+    // Selects these objects (a rubber band); the first becomes the current one.
+    void selectObjects(const QVector<DesignerSelection>& objects);
     const Band* selectedBand() const;
     const ReportObject* selectedObject() const;
     const Band* band(int index) const;
@@ -84,14 +91,40 @@ public:
     int addBand(BandType type, const QString& dataSet = QString());
     // A new object on a band at a place (its size the kind's default when width/height are 0); selected.
     int addObject(int band, ObjectKind kind, const LengthRect& place);
-    // Removes the selected object, or the selected band with its objects.
+    // Removes the selected objects, or the selected band with its objects.
     bool removeSelected();
     // Moves a band up (delta < 0) or down among the bands; the selection follows it.
     bool moveBand(int index, int delta);
     // Places an object (kept inside its band's width and height where it fits), possibly on another band.
     bool setObjectGeometry(int band, int object, const LengthRect& place, int toBand = -1);
-    // Moves or resizes the selected object by a delta (keys); repeated steps merge into one.
+    // Moves or resizes the selected objects by a delta (keys); repeated steps merge into one.
     bool nudgeSelected(Length dx, Length dy, bool resize);
+    // Moves every selected object by a delta (a mouse drag of several), each on its own band.
+    bool moveSelected(Length dx, Length dy);
+
+    // Arrangement of the selected objects, one undo step each. Alignment and sizes follow the
+    // first object chosen; distribution needs three objects and keeps the outer two in place.
+    enum class Align { Left, Right, Top, Bottom, HorizontalCenter, VerticalCenter };
+    bool alignSelected(Align how);
+    enum class SameSize { Width, Height };
+    bool sameSizeSelected(SameSize what);
+    bool distributeSelected(Qt::Orientation direction);
+    // Drawing order inside each band: front is drawn last.
+    bool bringSelectedToFront();
+    bool sendSelectedToBack();
+
+    // The selected objects as clipboard bytes (empty when none is selected).
+    QByteArray copySelection() const;
+    // Removes the selected objects after copying them; empty when nothing was cut.
+    QByteArray cutSelection();
+    // Adds the objects of clipboard bytes to a band (the current band when -1) at their own
+    // places, renamed where a name is taken, and selects them. False when the bytes hold none.
+    bool paste(const QByteArray& data, int band = -1);
+    static QString clipboardMimeType();
+
+    // A text bound to a dataset's field dropped on a band; with a title, the field's name also
+    // goes into the band above, over it. One undo step; the field's text is selected.
+    bool addFieldText(int band, Length x, Length y, const QString& dataSet, const QString& field, bool withTitle);
     bool setBandHeight(int band, Length height);
     bool setObject(int band, int object, const ReportObject& value, const QString& label);
     bool setBand(int band, const Band& value, const QString& label);
@@ -103,23 +136,34 @@ public:
     // mergeKey > 0 lets consecutive steps of the same key and selection merge into one.
     bool change(const QString& label, const std::function<void(Template&)>& edit, const DesignerSelection& after,
                 int mergeKey = 0);
+    // The same with several objects selected afterwards (the first is the current one).
+    bool change(const QString& label, const std::function<void(Template&)>& edit,
+                const QVector<DesignerSelection>& afterObjects, int mergeKey = 0);
 
     // A name not used by any band or object: prefix and the first free number.
     QString uniqueName(const QString& prefix) const;
 
     // Used by the undo steps.
-    void restore(const Template& t, const DesignerSelection& s);
+    void restore(const Template& t, const DesignerSelection& s, const QVector<DesignerSelection>& objects = {});
 
 signals:
     void templateChanged();
     void selectionChanged();
 
 private:
-    int insertPosition(BandType type) const;
+    int insertPosition(BandType type, int* pairedHeader) const;
     DesignerSelection valid(const DesignerSelection& s) const;
+    QVector<DesignerSelection> validObjects(const QVector<DesignerSelection>& objects) const;
+    void setSelectionState(const DesignerSelection& current, const QVector<DesignerSelection>& objects);
+    bool pushChange(const QString& label, const Template& next, const DesignerSelection& after,
+                    const QVector<DesignerSelection>& afterObjects, int mergeKey);
+    bool reorderSelected(bool toFront);
+    bool editSelectedObjects(const QString& label, const std::function<void(QVector<ReportObject*>&)>& edit,
+                             int mergeKey = 0);
 
     Template m_template;
     DesignerSelection m_selection;
+    QVector<DesignerSelection> m_objects; // every selected object; empty unless the current item is an object
     QUndoStack* m_undo;
     Font m_newFont = defaultFont();
     Length m_grid = 20;

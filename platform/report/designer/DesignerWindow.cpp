@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/designer/DesignerCanvas.h"
+#include "platform/report/designer/DesignerCheck.h"
 #include "platform/report/designer/DesignerPageSetup.h"
 #include "platform/report/designer/DesignerPropertyPanel.h"
 #include "platform/report/designer/DesignerQueryEditor.h"
@@ -12,11 +13,15 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +36,14 @@ namespace platform::report {
 namespace {
 
 const QString windowCaption = QStringLiteral("Editor de Relatórios");
+
+// The designer's questions answer in the program's language.
+QMap<ui::ModalResult, QString> questionCaptions()
+{
+    return {{ui::ModalResult::Yes, QStringLiteral("&Sim")},
+            {ui::ModalResult::No, QStringLiteral("&Não")},
+            {ui::ModalResult::Cancel, QStringLiteral("Cancelar")}};
+}
 
 } // namespace
 
@@ -70,7 +83,16 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("designerStatus"));
     m_status->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(m_status);
+    m_problem = new QLabel;
+    m_problem->setObjectName(QStringLiteral("designerProblem"));
+    m_problem->setContentsMargins(6, 2, 6, 2);
+    m_problem->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_problem->setWordWrap(true);
+    auto* statusLine = new QHBoxLayout;
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->addWidget(m_status, 1);
+    statusLine->addWidget(m_problem, 2);
+    layout->addLayout(statusLine);
 
     connect(m_canvas, &DesignerCanvas::editTextRequested, this, [this] { ui::runCommand([this] { editText(); }); });
     connect(m_canvas, &DesignerCanvas::editPictureRequested, this,
@@ -187,11 +209,58 @@ void DesignerWindow::buildMenus()
                               [this] { m_model->removeSelected(); });
     QAction* editText = makeAction(QStringLiteral("actEditText"), QStringLiteral("Editar &texto..."),
                                    QKeySequence(), [this] { this->editText(); });
+    QAction* cut = makeAction(QStringLiteral("actCut"), QStringLiteral("Recor&tar"), QKeySequence::Cut,
+                              [this] { cutObjects(); });
+    QAction* copy = makeAction(QStringLiteral("actCopy"), QStringLiteral("&Copiar"), QKeySequence::Copy,
+                               [this] { copyObjects(); });
+    QAction* paste = makeAction(QStringLiteral("actPaste"), QStringLiteral("C&olar"), QKeySequence::Paste,
+                                [this] { pasteObjects(); });
     edit->addAction(undoAct);
     edit->addAction(redoAct);
     edit->addSeparator();
+    edit->addAction(cut);
+    edit->addAction(copy);
+    edit->addAction(paste);
     edit->addAction(del);
+    edit->addSeparator();
     edit->addAction(editText);
+
+    // Arrangement of the selected objects.
+    QMenu* arrange = menuBar->addMenu(QStringLiteral("O&rganizar"));
+    using Align = DesignerModel::Align;
+    const struct {
+        const char* name;
+        const char* text;
+        std::function<bool(DesignerModel*)> run;
+    } arrangeActions[] = {
+        {"actAlignLeft", "Alinhar à &esquerda", [](DesignerModel* m) { return m->alignSelected(Align::Left); }},
+        {"actAlignRight", "Alinhar à &direita", [](DesignerModel* m) { return m->alignSelected(Align::Right); }},
+        {"actAlignTop", "Alinhar pelo &topo", [](DesignerModel* m) { return m->alignSelected(Align::Top); }},
+        {"actAlignBottom", "Alinhar pela &base", [](DesignerModel* m) { return m->alignSelected(Align::Bottom); }},
+        {"actAlignHCenter", "Centralizar &horizontalmente",
+         [](DesignerModel* m) { return m->alignSelected(Align::HorizontalCenter); }},
+        {"actAlignVCenter", "Centralizar &verticalmente",
+         [](DesignerModel* m) { return m->alignSelected(Align::VerticalCenter); }},
+        {nullptr, nullptr, {}},
+        {"actSameWidth", "Mesma &largura",
+         [](DesignerModel* m) { return m->sameSizeSelected(DesignerModel::SameSize::Width); }},
+        {"actSameHeight", "Mesma &altura",
+         [](DesignerModel* m) { return m->sameSizeSelected(DesignerModel::SameSize::Height); }},
+        {"actDistributeH", "Distribuir na hori&zontal", [](DesignerModel* m) { return m->distributeSelected(Qt::Horizontal); }},
+        {"actDistributeV", "Distribuir na verti&cal", [](DesignerModel* m) { return m->distributeSelected(Qt::Vertical); }},
+        {nullptr, nullptr, {}},
+        {"actBringToFront", "&Trazer para a frente", [](DesignerModel* m) { return m->bringSelectedToFront(); }},
+        {"actSendToBack", "&Enviar para trás", [](DesignerModel* m) { return m->sendSelectedToBack(); }},
+    };
+    for (const auto& a : arrangeActions) {
+        if (!a.name) {
+            arrange->addSeparator();
+            continue;
+        }
+        const auto run = a.run;
+        arrange->addAction(makeAction(QString::fromLatin1(a.name), QString::fromUtf8(a.text), QKeySequence(),
+                                      [this, run] { run(m_model); }));
+    }
 
     QMenu* bands = menuBar->addMenu(QStringLiteral("&Bandas"));
     const struct {
@@ -261,6 +330,9 @@ void DesignerWindow::buildMenus()
     tools->addSeparator();
     tools->addAction(undoAct);
     tools->addAction(redoAct);
+    tools->addAction(cut);
+    tools->addAction(copy);
+    tools->addAction(paste);
     tools->addAction(del);
     tools->addSeparator();
     tools->addAction(action(QStringLiteral("actAddMasterData")));
@@ -292,6 +364,17 @@ void DesignerWindow::updateActions()
     const ReportObject* o = m_model->selectedObject();
     const int bands = m_model->reportTemplate().bands.size();
     action(QStringLiteral("actDelete"))->setEnabled(!sel.isEmpty());
+    const int objects = m_model->selectedObjects().size();
+    action(QStringLiteral("actCut"))->setEnabled(objects > 0);
+    action(QStringLiteral("actCopy"))->setEnabled(objects > 0);
+    action(QStringLiteral("actPaste"))->setEnabled(bands > 0);
+    for (const char* n : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom", "actAlignHCenter",
+                          "actAlignVCenter", "actSameWidth", "actSameHeight"})
+        action(QString::fromLatin1(n))->setEnabled(objects > 1);
+    action(QStringLiteral("actDistributeH"))->setEnabled(objects > 2);
+    action(QStringLiteral("actDistributeV"))->setEnabled(objects > 2);
+    action(QStringLiteral("actBringToFront"))->setEnabled(objects > 0);
+    action(QStringLiteral("actSendToBack"))->setEnabled(objects > 0);
     action(QStringLiteral("actEditText"))->setEnabled(o && o->kind == ObjectKind::Text);
     action(QStringLiteral("actBandUp"))->setEnabled(sel.band > 0);
     action(QStringLiteral("actBandDown"))->setEnabled(sel.band >= 0 && sel.band < bands - 1);
@@ -315,6 +398,8 @@ void DesignerWindow::updateStatus()
     }
     Q_UNUSED(sel);
     m_status->setText(text);
+    const DesignProblem problem = findDesignProblem(m_model->reportTemplate(), dataSetNames());
+    m_problem->setText(problem.text);
 }
 
 void DesignerWindow::warn(const QString& text)
@@ -351,22 +436,35 @@ QString DesignerWindow::resolvedPath(const QString& fileName) const
     return QDir(folderOf(m_host.saveFolder)).filePath(fileName);
 }
 
-bool DesignerWindow::checkTemplate()
+QStringList DesignerWindow::dataSetNames() const
 {
-    // What the file reader would refuse is refused before saving, with the band shown.
+    QStringList names;
+    for (ReportDataSet* ds : m_host.dataSets)
+        names << ds->name();
+    return names;
+}
+
+bool DesignerWindow::checkTemplate(bool forPreview)
+{
+    // What the file reader or the engine would refuse is told here, with its band shown.
     const Template& t = m_model->reportTemplate();
-    for (int i = 0; i < t.bands.size(); ++i) {
-        const Band& b = t.bands[i];
-        QString problem;
-        if (b.type == BandType::MasterData && b.dataSet.trimmed().isEmpty())
-            problem = QStringLiteral("Informe o conjunto de dados da banda \"%1\"!").arg(b.name);
-        else if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
-            problem = QStringLiteral("Informe a condição do cabeçalho de grupo \"%1\"!").arg(b.name);
-        if (!problem.isEmpty()) {
-            m_model->select({i, -1});
-            warn(problem);
+    const DesignProblem problem = findDesignProblem(t, dataSetNames());
+    if (!problem.isEmpty()) {
+        m_model->select({problem.band, -1});
+        if (problem.blocksSave || forPreview) {
+            warn(problem.text);
             return false;
         }
+        // A design that cannot run yet may still be kept, when the user says so.
+        ui::MessageRequest r;
+        r.title = QStringLiteral("Confirmação");
+        r.text = problem.text + QStringLiteral("\nO relatório não poderá ser executado assim. Deseja salvar mesmo assim?");
+        r.kind = ui::DialogKind::Confirmation;
+        r.buttons = {ui::ModalResult::Yes, ui::ModalResult::No};
+        r.defaultButton = ui::ModalResult::No;
+        r.captions = questionCaptions();
+        if (ui::current().message(r) != ui::ModalResult::Yes)
+            return false;
     }
     try {
         parseTemplate(serializeTemplate(t), m_fileName);
@@ -438,6 +536,7 @@ bool DesignerWindow::confirmDiscard()
     r.kind = ui::DialogKind::Confirmation;
     r.buttons = {ui::ModalResult::Yes, ui::ModalResult::No, ui::ModalResult::Cancel};
     r.defaultButton = ui::ModalResult::Yes;
+    r.captions = questionCaptions();
     switch (ui::current().message(r)) {
     case ui::ModalResult::Yes: return save();
     case ui::ModalResult::No: return true;
@@ -484,6 +583,8 @@ void DesignerWindow::preview()
 {
     if (!m_host.preview)
         throw Exception(QStringLiteral("A visualização não está disponível."));
+    if (!checkTemplate(true))
+        return;
     m_host.preview(m_model->reportTemplate(), m_fileName);
 }
 
@@ -608,10 +709,11 @@ void DesignerWindow::addBand(BandType type)
 {
     QString dataSet;
     if (type == BandType::MasterData) {
-        if (!m_host.dataSets.isEmpty())
-            dataSet = m_host.dataSets.first()->name();
-        else if (!m_model->reportTemplate().queries.isEmpty())
+        // A report with queries of its own runs over them; the component's datasets otherwise.
+        if (!m_model->reportTemplate().queries.isEmpty())
             dataSet = m_model->reportTemplate().queries.first().name;
+        else if (!m_host.dataSets.isEmpty())
+            dataSet = m_host.dataSets.first()->name();
     }
     m_model->addBand(type, dataSet);
     m_canvas->setFocus();
@@ -629,6 +731,37 @@ void DesignerWindow::insertObject(ObjectKind kind)
     for (int i = 0; i < 4; ++i)
         action(QString::fromLatin1(names[i]))->setChecked(i == int(kind));
     m_canvas->setInsertKind(int(kind));
+    m_canvas->setFocus();
+}
+
+void DesignerWindow::copyObjects()
+{
+    const QByteArray data = m_model->copySelection();
+    if (data.isEmpty())
+        return;
+    // Through the system clipboard, so that another designer can paste them.
+    auto* mime = new QMimeData;
+    mime->setData(DesignerModel::clipboardMimeType(), data);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void DesignerWindow::cutObjects()
+{
+    copyObjects();
+    if (!m_model->selectedObjects().isEmpty())
+        m_model->removeSelected();
+}
+
+void DesignerWindow::pasteObjects()
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(DesignerModel::clipboardMimeType()))
+        return;
+    if (m_model->reportTemplate().bands.isEmpty()) {
+        warn(QStringLiteral("Insira uma banda antes de inserir objetos!"));
+        return;
+    }
+    m_model->paste(mime->data(DesignerModel::clipboardMimeType()));
     m_canvas->setFocus();
 }
 

@@ -46,7 +46,9 @@ struct DesignerHost {
 // actEditText, actBandUp, actBandDown, actSnapToGrid, actZoomIn, actZoomOut, actClose,
 // actAddReportTitle, actAddPageHeader, actAddGroupHeader, actAddMasterData,
 // actAddGroupFooter, actAddPageFooter, actAddReportSummary, actInsertText,
-// actInsertLine, actInsertRectangle, actInsertPicture).
+// actInsertLine, actInsertRectangle, actInsertPicture, actCut, actCopy, actPaste, actAlignLeft,
+// actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter, actAlignVCenter, actSameWidth,
+// actSameHeight, actDistributeH, actDistributeV, actBringToFront, actSendToBack).
 class DesignerWindow : public QDialog {
     Q_OBJECT
 public:
@@ -71,6 +73,10 @@ public:
     void addBand(BandType type);
     void insertObject(ObjectKind kind); // the next click on a band places it
     void moveBand(int delta);
+    // Clipboard (the objects travel under DesignerModel::clipboardMimeType()).
+    void copyObjects();
+    void cutObjects();
+    void pasteObjects(); // onto the current band
 
     // The datasets and fields the text editor offers.
     QVector<DesignerDataSet> dataSetFields();
@@ -82,7 +88,10 @@ private:
                         const std::function<void()>& handler);
     void buildMenus();
     bool confirmDiscard(); // false: the user cancelled
-    bool checkTemplate(); // false (with a message) when the template cannot be saved
+    // False (with a message) when the template cannot be saved, or previewed; a design the
+    // engine would refuse is saved only when the user confirms.
+    bool checkTemplate(bool forPreview = false);
+    QStringList dataSetNames() const; // of the component's datasets
     bool writeTo(const QString& path);
     QString folderOf(const QString& folderOrFile) const;
     QString resolvedPath(const QString& fileName) const;
@@ -98,6 +107,7 @@ private:
     DesignerPropertyPanel* m_properties;
     QScrollArea* m_scroll;
     QLabel* m_status;
+    QLabel* m_problem; // what keeps the design from running, while anything does
     QList<QAction*> m_actions;
     QHash<QString, QStringList> m_queryFields; // columns of a query's SQL text, once read
 };
