@@ -147,6 +147,9 @@ QByteArray png(const QImage& image)
 
 QByteArray serializePreparedReport(const PreparedReport& report)
 {
+    bool ordered = false;
+    for (const PreparedPage& p : report.pages)
+        ordered = ordered || !p.order.isEmpty();
     Writer w;
     w.text(report.title);
     w.u32(quint32(report.fonts.size()));
@@ -190,10 +193,18 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(t.alignment));
             w.u8(t.wordWrap);
         }
+        if (ordered) {
+            w.u32(quint32(p.order.size()));
+            for (const PaintRun& run : p.order) {
+                w.u8(quint8(run.list));
+                w.u32(quint32(qMax(0, run.count)));
+            }
+        }
     }
     QByteArray out = kMagic;
     char version[2];
-    qToBigEndian(preparedReportFormatVersion, version);
+    // Version 1 unless some page keeps a paint order of its own (read by older programs).
+    qToBigEndian(quint16(ordered ? 2 : 1), version);
     out.append(version, 2);
     out += gzipCompress(w.take());
     return out;
@@ -296,6 +307,18 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.alignment = int(r.u32() & 0xFFFF);
             item.wordWrap = r.u8() != 0;
             p.texts.append(item);
+        }
+        if (version >= 2) {
+            const quint32 runs = r.count(1 + 4);
+            const quint32 sizes[4] = {quint32(p.rects.size()), quint32(p.images.size()), quint32(p.lines.size()),
+                                      quint32(p.texts.size())};
+            for (quint32 i = 0; i < runs; ++i) {
+                const quint8 list = r.u8();
+                const quint32 count = r.u32();
+                if (list > 3 || count > sizes[list])
+                    r.fail();
+                p.order.append({ItemList(list), int(count)});
+            }
         }
         report.pages.append(p);
     }

@@ -10,7 +10,7 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-constexpr quint16 preparedReportFormatVersion = 1;
+constexpr quint16 preparedReportFormatVersion = 2; // 2: pages may keep a paint order
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

@@ -12,7 +12,8 @@ namespace {
 BandType typeNamed(const QString& name)
 {
     for (BandType t : {BandType::ReportTitle, BandType::PageHeader, BandType::GroupHeader, BandType::MasterData,
-                       BandType::GroupFooter, BandType::PageFooter, BandType::ReportSummary})
+                       BandType::GroupFooter, BandType::PageFooter, BandType::ReportSummary, BandType::DetailHeader,
+                       BandType::DetailData, BandType::DetailFooter})
         if (bandTypeName(t) == name)
             return t;
     return BandType::MasterData;
@@ -56,6 +57,10 @@ Template templateOf(const QString& spec)
         b.dataSet = take(QLatin1Char('@'));
         b.condition = take(QLatin1Char('?'));
         b.type = typeNamed(rest);
+        if (b.type == BandType::DetailData) {
+            b.master = b.group; // "detailData:D1>M1": its master band
+            b.group.clear();
+        }
         b.name = name.isEmpty() ? QStringLiteral("B%1").arg(++n) : name;
         b.height = 50;
         if (b.type == BandType::MasterData && b.dataSet.isEmpty())
@@ -188,6 +193,14 @@ private slots:
                                          << false;
         QTest::newRow("data band without dataset") << "masterData:M1@ " << 0
                                                    << "Informe o conjunto de dados da banda \"M1\"!" << true;
+        QTest::newRow("detail under its master") << "masterData:M1,detailData:D1>M1@DadosRelatorio" << -1 << ""
+                                                 << false;
+        QTest::newRow("detail above its master")
+            << "detailData:D1>M1@DadosRelatorio,masterData:M1" << 0
+            << "A banda de detalhe \"D1\" deve ficar abaixo da sua banda mestre!" << true;
+        QTest::newRow("detail over an unknown dataset")
+            << "masterData:M1,detailData:D1>M1@Itens" << 1
+            << "A banda \"D1\" usa o conjunto de dados \"Itens\", que não existe no relatório!" << false;
     }
 
     void designProblems()

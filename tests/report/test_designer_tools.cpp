@@ -1,7 +1,15 @@
 #include "support/TestSupport.h"
 
 #include "platform/report/designer/DesignerCanvas.h"
+#include "platform/report/designer/DesignerDataTree.h"
+#include "platform/report/designer/DesignerFieldPicker.h"
+#include "platform/report/designer/DesignerPropertyPanel.h"
+#include "platform/report/designer/DesignerProtectionDialog.h"
+#include "platform/report/designer/DesignerTextEditor.h"
 #include "platform/report/designer/DesignerWindow.h"
+#include "platform/report/export/PdfExport.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/TemplateProtection.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/script/Scope.h"
@@ -13,8 +21,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 using namespace platform;
@@ -59,6 +76,33 @@ void dragMouse(DesignerCanvas* canvas, const QPoint& from, const QPoint& to, Qt:
     QTest::mouseRelease(canvas, Qt::LeftButton, mods, to);
 }
 
+// A field of the data tree dropped on a band at a point of it (lengths), as a drag ends.
+void dropField(DesignerWindow& w, const QString& dataSet, const QString& field, int band, Length x, Length y,
+               Qt::KeyboardModifiers mods = {})
+{
+    QTreeWidgetItem* item = w.dataTree()->fieldItem(dataSet, field);
+    QVERIFY2(item, qPrintable(dataSet + QLatin1Char('.') + field));
+    std::unique_ptr<QMimeData> mime(w.dataTree()->dragData({item}));
+    QVERIFY(mime);
+    DesignerCanvas* canvas = w.canvas();
+    const QPointF at = canvas->toWidget(band, x, y) + QPointF(1, 1);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
+    QApplication::sendEvent(canvas, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, mods);
+    QApplication::sendEvent(canvas, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 ReportObject box(const QString& name, Length left, Length top, Length width, Length height)
 {
     ReportObject o;
@@ -78,12 +122,32 @@ class TestDesignerTools : public QObject {
     Q_OBJECT
 
     MemoryData m_data;
+    std::unique_ptr<script::Scope> m_scope;
 
     DesignerHost host()
     {
         DesignerHost h;
         h.dataSets = {&m_data};
+        h.scope = m_scope.get();
+        h.connection = [] {
+            const QString name = QStringLiteral("designer_tools");
+            if (!QSqlDatabase::contains(name)) {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(QStringLiteral(":memory:"));
+                db.open();
+            }
+            return QSqlDatabase::database(name);
+        };
         return h;
+    }
+
+    // A catalogue-like report: a query of its own, beside the component's dataset.
+    static Template withQuery()
+    {
+        Template t = DesignerModel::newTemplate();
+        t.queries = {{QStringLiteral("Vendas"),
+                      QStringLiteral("SELECT 'SP' AS UF, 10.5 AS TOTAL UNION ALL SELECT 'RJ', 4.5")}};
+        return t;
     }
 
     Template threeTexts()
@@ -105,6 +169,267 @@ class TestDesignerTools : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        m_scope = std::make_unique<script::Scope>(true);
+        m_scope->addFunction(QStringLiteral("function QuotedStr(const S: string): string"),
+                             [](const QString&, const script::Arguments& a) {
+                                 return script::Value(QStringLiteral("'") + a[0].toText() + QStringLiteral("'"));
+                             },
+                             QStringLiteral("Minhas Funções"), QStringLiteral("Retorna uma String entre aspas."));
+    }
+
+    // Beside the page: the report's own query first, then the component's dataset, each with
+    // its fields; a field dropped on a band is a bound text, with Ctrl also its title above.
+    void dataTreeAndDroppedFields()
+    {
+        ScriptedInteraction si;
+        DesignerWindow w(withQuery(), QString(), host());
+        w.show();
+        DesignerDataTree* tree = w.dataTree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Vendas"));
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("DadosRelatorio"));
+        QVERIFY(tree->fieldItem(QStringLiteral("Vendas"), QStringLiteral("UF")));
+        QVERIFY(tree->fieldItem(QStringLiteral("Vendas"), QStringLiteral("TOTAL")));
+        QVERIFY(tree->fieldItem(QStringLiteral("DadosRelatorio"), QStringLiteral("NOME")));
+        // A dataset's own line is not a field: it drags nothing.
+        QVERIFY(!std::unique_ptr<QMimeData>(tree->dragData({tree->topLevelItem(0)})));
+
+        w.action(QStringLiteral("actAddPageHeader"))->trigger();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        DesignerModel* m = w.model();
+        QCOMPARE(m->reportTemplate().bands[1].dataSet, QStringLiteral("Vendas")); // not "DadosRelatorio"
+
+        dropField(w, QStringLiteral("Vendas"), QStringLiteral("TOTAL"), 1, 400, 0, Qt::ControlModifier);
+        QCOMPARE(m->selection(), (DesignerSelection{1, 0}));
+        QCOMPARE(m->selectedObject()->text, QStringLiteral("[Vendas.\"TOTAL\"]"));
+        QCOMPARE(m->selectedObject()->left, Length(400));
+        QCOMPARE(m->reportTemplate().bands[0].objects.size(), 1);
+        QCOMPARE(m->reportTemplate().bands[0].objects[0].text, QStringLiteral("TOTAL"));
+        QCOMPARE(m->reportTemplate().bands[0].objects[0].left, Length(400));
+
+        dropField(w, QStringLiteral("Vendas"), QStringLiteral("UF"), 1, 0, 0);
+        QCOMPARE(m->reportTemplate().bands[1].objects.size(), 2);
+        QCOMPARE(m->reportTemplate().bands[0].objects.size(), 1); // no title without the key
+
+        w.action(QStringLiteral("actUndo"))->trigger();
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QVERIFY(m->reportTemplate().bands[0].objects.isEmpty());
+        QVERIFY(m->reportTemplate().bands[1].objects.isEmpty());
+
+        // A query added later shows with its columns.
+        QVector<QueryDef> queries = m->reportTemplate().queries;
+        queries.append({QStringLiteral("Metas"), QStringLiteral("SELECT 1 AS META")});
+        m->setQueries(queries);
+        QVERIFY(tree->fieldItem(QStringLiteral("Metas"), QStringLiteral("META")));
+        QVERIFY(si.messages().isEmpty());
+    }
+
+    // The aggregates and the system variables are listed with the script functions, by
+    // category, with their descriptions; in the text editor they insert themselves.
+    void functionsByCategory()
+    {
+        ScriptedInteraction si;
+        DesignerWindow w(withQuery(), QString(), host());
+        DesignerFunctionPanel* panel = w.functions();
+        for (const char* name : {"SUM", "COUNT", "AVG", "MIN", "MAX"})
+            QVERIFY2(panel->item(QStringLiteral("Agregados"), QString::fromLatin1(name)), name);
+        for (const char* name : {"Page#", "TotalPages#", "Date", "Time", "Line#"})
+            QVERIFY2(panel->item(QStringLiteral("Variáveis do sistema"), QString::fromLatin1(name)), name);
+        QVERIFY(panel->item(QStringLiteral("Minhas Funções"), QStringLiteral("QuotedStr")));
+        panel->tree()->setCurrentItem(panel->item(QStringLiteral("Agregados"), QStringLiteral("SUM")));
+        QVERIFY2(panel->info().startsWith(QStringLiteral("SUM(Expressão [, BandaDeDados])\nSoma a expressão")),
+                 qPrintable(panel->info()));
+        panel->tree()->setCurrentItem(panel->item(QStringLiteral("Variáveis do sistema"), QStringLiteral("TotalPages#")));
+        QCOMPARE(panel->info(), QStringLiteral("TotalPages#\nTotal de páginas do relatório."));
+        panel->tree()->setCurrentItem(panel->item(QStringLiteral("Minhas Funções"), QStringLiteral("QuotedStr")));
+        QCOMPARE(panel->info(), QStringLiteral("function QuotedStr(const S: string): string\nRetorna uma String entre aspas."));
+
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        w.model()->addObject(0, ObjectKind::Text, {0, 0, 0, 0});
+        si.onModal([](QDialog* d) {
+            auto* editor = qobject_cast<DesignerTextEditor*>(d);
+            QTreeWidgetItem* sum = nullptr;
+            for (int i = 0; i < editor->functionTree()->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* top = editor->functionTree()->topLevelItem(i);
+                for (int k = 0; top->text(0) == QStringLiteral("Agregados") && k < top->childCount(); ++k)
+                    if (top->child(k)->text(0) == QStringLiteral("SUM"))
+                        sum = top->child(k);
+            }
+            if (!sum)
+                return int(QDialog::Rejected);
+            emit editor->functionTree()->itemDoubleClicked(sum, 0);
+            editor->editor()->insertPlainText(QStringLiteral("<Vendas.\"TOTAL\">"));
+            return int(QDialog::Accepted);
+        });
+        w.action(QStringLiteral("actEditText"))->trigger();
+        QCOMPARE(w.model()->selectedObject()->text, QStringLiteral("[SUM(<Vendas.\"TOTAL\">)]"));
+    }
+
+    // The field pickers of the property panel: a group's condition and a data band's dataset,
+    // opening on the report's own query.
+    void fieldPickers()
+    {
+        ScriptedInteraction si;
+        DesignerWindow w(withQuery(), QString(), host());
+        w.show();
+        DesignerModel* m = w.model();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        w.action(QStringLiteral("actAddGroupHeader"))->trigger();
+        QCOMPARE(m->selection(), (DesignerSelection{0, -1}));
+        auto* pickCondition = w.properties()->findChild<QPushButton*>(QStringLiteral("pickBandCondition"));
+        QVERIFY(pickCondition);
+        QString opened;
+        si.onModal([&](QDialog* d) {
+            auto* picker = qobject_cast<DesignerFieldPicker*>(d);
+            opened = picker->dataSet();
+            // OK without a field refuses; then UF of the query is chosen.
+            picker->tree()->setCurrentItem(picker->tree()->dataSetItem(QStringLiteral("Vendas")));
+            picker->accept();
+            if (picker->result() == QDialog::Accepted)
+                return int(QDialog::Accepted);
+            picker->tree()->setCurrentItem(picker->tree()->fieldItem(QStringLiteral("Vendas"), QStringLiteral("UF")));
+            picker->accept();
+            return picker->result();
+        });
+        pickCondition->click();
+        QCOMPARE(opened, QStringLiteral("Vendas"));
+        QCOMPARE(si.texts(), QStringList{QStringLiteral("Escolha um campo!")});
+        QCOMPARE(m->band(0)->condition, QStringLiteral("<Vendas.\"UF\">"));
+
+        m->select({1, -1});
+        auto* pickDataSet = w.properties()->findChild<QPushButton*>(QStringLiteral("pickBandDataSet"));
+        si.onModal([&](QDialog* d) {
+            auto* picker = qobject_cast<DesignerFieldPicker*>(d);
+            opened = picker->dataSet();
+            picker->tree()->setCurrentItem(picker->tree()->dataSetItem(QStringLiteral("DadosRelatorio")));
+            return int(QDialog::Accepted);
+        });
+        pickDataSet->click();
+        QCOMPARE(opened, QStringLiteral("Vendas"));
+        QCOMPARE(m->band(1)->dataSet, QStringLiteral("DadosRelatorio"));
+        // Cancelled: nothing changes.
+        si.onModal([](QDialog*) { return int(QDialog::Rejected); });
+        pickDataSet->click();
+        QCOMPARE(m->band(1)->dataSet, QStringLiteral("DadosRelatorio"));
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(m->band(1)->dataSet, QStringLiteral("Vendas"));
+    }
+
+    // Compression and password switched on from the designer: the file is written that way,
+    // the password never in clear, and an unconfirmed password is refused.
+    void protectionOfTheFile()
+    {
+        ScriptedInteraction si;
+        const QString path = QDir(testsupport::tempFolder()).filePath(QStringLiteral("protegido.fr3"));
+        DesignerWindow w(DesignerModel::newTemplate(), path, host());
+        w.action(QStringLiteral("actAddPageHeader"))->trigger();
+        si.onModal([](QDialog* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("chkCompactar"))->setChecked(true);
+            d->findChild<QCheckBox*>(QStringLiteral("chkSenha"))->setChecked(true);
+            d->findChild<QLineEdit*>(QStringLiteral("edtSenha"))->setText(QStringLiteral("segredo-42"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtConfirmacao"))->setText(QStringLiteral("segredo-43"));
+            d->accept(); // refused: the confirmation differs
+            if (d->result() == QDialog::Accepted)
+                return int(QDialog::Accepted);
+            d->findChild<QLineEdit*>(QStringLiteral("edtConfirmacao"))->setText(QStringLiteral("segredo-42"));
+            d->accept();
+            return d->result();
+        });
+        w.action(QStringLiteral("actProtection"))->trigger();
+        QCOMPARE(si.texts(), QStringList{QStringLiteral("A confirmação não confere com a senha!")});
+        w.action(QStringLiteral("actSave"))->trigger();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(isEncryptedTemplate(bytes));
+        QVERIFY(!bytes.contains("segredo-42"));
+        QVERIFY(!bytes.contains("PageHeader1"));
+        setTemplatePasswordProvider([](const QString&, bool retry) { return retry ? QString() : QStringLiteral("segredo-42"); });
+        const Template back = loadTemplate(path);
+        setTemplatePasswordProvider(nullptr);
+        QCOMPARE(back.bands.size(), 1);
+        QVERIFY(back.storage.compressed);
+
+        // Switched off again: a plain file; the change alone counts as a change to save.
+        si.onModal([](QDialog* d) {
+            d->findChild<QCheckBox*>(QStringLiteral("chkCompactar"))->setChecked(false);
+            d->findChild<QCheckBox*>(QStringLiteral("chkSenha"))->setChecked(false);
+            return int(QDialog::Accepted);
+        });
+        w.action(QStringLiteral("actProtection"))->trigger();
+        QVERIFY(w.model()->isModified());
+        w.action(QStringLiteral("actSave"))->trigger();
+        QVERIFY(!w.model()->isModified());
+        f.close(); // the save put a new file in its place
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("<?xml"));
+    }
+
+    // A report made only through the window: fields dragged in with their titles, aligned,
+    // titles copied and pasted into the summary; saved, prepared and printed to PDF.
+    void designMadeThroughTheWindow()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext missing");
+        ScriptedInteraction si;
+        const QString folder = testsupport::tempFolder();
+        DesignerHost h = host();
+        h.saveFolder = folder;
+        DesignerWindow w(DesignerModel::newTemplate(), QString(), h);
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        DesignerModel* m = w.model();
+        DesignerCanvas* canvas = w.canvas();
+
+        w.action(QStringLiteral("actAddPageHeader"))->trigger();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        w.action(QStringLiteral("actAddReportSummary"))->trigger();
+        QCOMPARE(typesOf(m->reportTemplate()), QStringLiteral("pageHeader,masterData,reportSummary"));
+        dropField(w, QStringLiteral("DadosRelatorio"), QStringLiteral("NOME"), 1, 0, 0, Qt::ControlModifier);
+        dropField(w, QStringLiteral("DadosRelatorio"), QStringLiteral("UF"), 1, 800, 20, Qt::ControlModifier);
+
+        // The two fields aligned by their tops.
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, centreOf(canvas, 1, 0));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, centreOf(canvas, 1, 1));
+        w.action(QStringLiteral("actAlignTop"))->trigger();
+        QCOMPARE(m->object(1, 1)->top, Length(0));
+
+        // The titles, caught with a rubber band, copied and pasted into the summary.
+        const QRectF header = canvas->bandRect(0);
+        dragMouse(canvas, (header.topLeft() + QPointF(2, 2)).toPoint(),
+                  (header.bottomRight() + QPointF(-2, -6)).toPoint());
+        QCOMPARE(m->selectedObjects().size(), 2);
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+        m->select({2, -1});
+        QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m->reportTemplate().bands[2].objects.size(), 2);
+
+        const QString path = QDir(folder).filePath(QStringLiteral("feito"));
+        si.pickFile(path);
+        w.action(QStringLiteral("actSave"))->trigger();
+        QVERIFY(si.messages().isEmpty());
+        QCOMPARE(w.fileName(), path + QStringLiteral(".fr3"));
+
+        ReportEngine engine;
+        engine.setTemplate(loadTemplate(w.fileName()), w.fileName());
+        engine.setScope(m_scope.get());
+        engine.addDataSet(&m_data);
+        const PreparedReport prepared = engine.prepare();
+        const QString pdf = QDir(folder).filePath(QStringLiteral("feito.pdf"));
+        PdfExport::write(prepared, pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(QRegularExpression(QStringLiteral("NOME\\s+UF")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("Ana\\s+SP")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("Bruno\\s+RJ")).match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("NOME")), 2); // header and summary
+    }
+
     // A group footer inserted with its header selected goes below the data band, and the
     // report previews; a footer moved above its data band is told at once, and the preview
     // and the save say so instead of running into the engine's refusal.

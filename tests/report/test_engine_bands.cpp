@@ -6,6 +6,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/PreparedReportFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/report/export/PdfExport.h"
@@ -530,6 +531,15 @@ private Q_SLOTS:
             }
         QVERIFY(red > 0);
         QCOMPARE(dark > 0, !coverAfterText);
+        // A saved prepared report keeps the order (a newer file version only when needed).
+        const QByteArray saved = serializePreparedReport(r);
+        QCOMPARE(int(saved[9]), coverAfterText ? 2 : 1);
+        const PreparedReport opened = parsePreparedReport(saved, QStringLiteral("B.RPP"));
+        QCOMPARE(opened.pages[0].order.size(), page.order.size());
+        for (int i = 0; i < page.order.size(); ++i) {
+            QCOMPARE(opened.pages[0].order[i].list, page.order[i].list);
+            QCOMPARE(opened.pages[0].order[i].count, page.order[i].count);
+        }
         if (!coverAfterText)
             checkPdf(r, QStringLiteral("paint_order"));
     }
@@ -551,6 +561,20 @@ private Q_SLOTS:
         QVERIFY2(all.startsWith(QStringLiteral("Página 1 de 3|A|A A A|1,00|Itens de A|1 1|d0|d3|2 2|d1|d4|2 itens, 3|"
                                                "A A A|2,00|Itens de A|1 1|d0|d3|2 2|d1|d4|2 itens, 3|6 / Página 2 de 3|B|")),
                  qPrintable(all));
+    }
+
+    // The fuzzer's initial prepared report with a paint order opens with its runs.
+    void initialCorpusPreparedReportOpens()
+    {
+        const PreparedReport r =
+            loadPreparedReport(testsupport::sourcePath(QStringLiteral("fuzz/corpus/prepared_report/paint_order.rpp")));
+        QCOMPARE(r.pages.size(), 1);
+        const QVector<PaintRun>& order = r.pages[0].order;
+        QCOMPARE(order.size(), 3);
+        QCOMPARE(order[0].list, ItemList::Texts);
+        QCOMPARE(order[1].list, ItemList::Rects);
+        QCOMPARE(order[2].list, ItemList::Lines);
+        QCOMPARE(r.pages[0].texts.value(0).text, QStringLiteral("XXXXXXXX"));
     }
 
 private:

@@ -295,7 +295,7 @@ private Q_SLOTS:
         const QByteArray good = serializePreparedReport(samplePrepared());
         QTest::newRow("not ours") << QByteArray("<?xml version=\"1.0\"?>") << QStringLiteral("não é um relatório preparado");
         QByteArray newer = good;
-        newer[9] = 2;
+        newer[9] = char(preparedReportFormatVersion + 1);
         QTest::newRow("newer version") << newer << QStringLiteral("versão mais nova");
         QTest::newRow("cut") << good.left(good.size() - 10) << QStringLiteral("danificado");
         // A text naming a font the file does not have.

@@ -26,6 +26,23 @@ DesignProblem findDesignProblem(const Template& t, const QStringList& dataSets)
             return {i, QStringLiteral("Informe o conjunto de dados da banda \"%1\"!").arg(b.name), true};
         if (b.type == BandType::GroupHeader && b.condition.trimmed().isEmpty())
             return {i, QStringLiteral("Informe a condição do cabeçalho de grupo \"%1\"!").arg(b.name), true};
+        if (b.type == BandType::DetailData) {
+            if (b.dataSet.trimmed().isEmpty())
+                return {i, QStringLiteral("Informe o conjunto de dados da banda \"%1\"!").arg(b.name), true};
+            bool masterAbove = false;
+            for (int j = 0; j < i; ++j)
+                if (isDataBand(t.bands[j].type) && t.bands[j].name.compare(b.master, Qt::CaseInsensitive) == 0)
+                    masterAbove = true;
+            if (!masterAbove)
+                return {i,
+                        QStringLiteral("A banda de detalhe \"%1\" deve ficar abaixo da sua banda mestre!").arg(b.name),
+                        true};
+        }
+        if (b.type == BandType::DetailHeader || b.type == BandType::DetailFooter) {
+            const Band* detail = t.findBand(b.master);
+            if (!detail || detail->type != BandType::DetailData)
+                return {i, QStringLiteral("Informe a banda de detalhe da banda \"%1\"!").arg(b.name), true};
+        }
     }
 
     // The data sections, as the engine builds them.
@@ -42,6 +59,13 @@ DesignProblem findDesignProblem(const Template& t, const QStringList& dataSets)
         case BandType::GroupHeader:
             inSection = false;
             pending.append(i);
+            break;
+        case BandType::DetailData:
+            if (!known.isEmpty() && !hasName(known, b.dataSet))
+                return {i,
+                        QStringLiteral("A banda \"%1\" usa o conjunto de dados \"%2\", que não existe no relatório!")
+                            .arg(b.name, b.dataSet),
+                        false};
             break;
         case BandType::MasterData:
             if (!known.isEmpty() && !hasName(known, b.dataSet))

@@ -242,6 +242,7 @@ QString DesignerModel::bandCaption(BandType type)
 void DesignerModel::reset(const Template& t)
 {
     m_undo->clear();
+    m_storageChanged = false;
     m_template = t;
     m_selection = DesignerSelection();
     m_objects.clear();
@@ -252,12 +253,21 @@ void DesignerModel::reset(const Template& t)
 
 bool DesignerModel::isModified() const
 {
-    return !m_undo->isClean();
+    return !m_undo->isClean() || m_storageChanged;
 }
 
 void DesignerModel::setSaved()
 {
+    m_storageChanged = false;
     m_undo->setClean();
+}
+
+void DesignerModel::setStorage(const TemplateStorage& storage)
+{
+    if (storage.compressed == m_template.storage.compressed && storage.password == m_template.storage.password)
+        return;
+    m_template.storage = storage;
+    m_storageChanged = true;
 }
 
 void DesignerModel::select(const DesignerSelection& s)
@@ -492,10 +502,36 @@ int DesignerModel::addBand(BandType type, const QString& dataSet)
     b.height = defaultBandHeight(type);
     if (type == BandType::MasterData)
         b.dataSet = dataSet;
+    if (type == BandType::DetailData || type == BandType::DetailHeader || type == BandType::DetailFooter)
+        return addDetailBand(b, dataSet);
     int header = -1;
     const int pos = insertPosition(type, &header);
     if (type == BandType::GroupFooter && header >= 0)
         b.group = m_template.bands[header].name;
+    change(QStringLiteral("Inserir banda"), [&](Template& t) { t.bands.insert(pos, b); }, DesignerSelection{pos, -1});
+    return pos;
+}
+
+// A detail band goes below the selected data band (its master); a detail header above, and
+// a detail footer below, the selected detail band. -1 when the selection is not such a band.
+int DesignerModel::addDetailBand(Band b, const QString& dataSet)
+{
+    const int sel = m_selection.band;
+    const Band* selected = band(sel);
+    if (!selected || selected->name.isEmpty())
+        return -1;
+    int pos = sel + 1;
+    if (b.type == BandType::DetailData) {
+        if (!isDataBand(selected->type))
+            return -1;
+        b.dataSet = dataSet;
+    } else {
+        if (selected->type != BandType::DetailData)
+            return -1;
+        if (b.type == BandType::DetailHeader)
+            pos = sel;
+    }
+    b.master = selected->name;
     change(QStringLiteral("Inserir banda"), [&](Template& t) { t.bands.insert(pos, b); }, DesignerSelection{pos, -1});
     return pos;
 }
@@ -972,6 +1008,11 @@ bool DesignerModel::setBand(int bandIndex, const Band& value, const QString& lab
                 for (Band& b : t.bands)
                     if (b.type == BandType::GroupFooter && b.group.compare(oldName, Qt::CaseInsensitive) == 0)
                         b.group = value.name;
+            // A renamed data band keeps its details, a renamed detail its header and footer.
+            if (isDataBand(value.type) && !oldName.isEmpty() && oldName.compare(value.name, Qt::CaseInsensitive) != 0)
+                for (int i = 0; i < t.bands.size(); ++i)
+                    if (i != bandIndex && t.bands[i].master.compare(oldName, Qt::CaseInsensitive) == 0)
+                        t.bands[i].master = value.name;
         },
         DesignerSelection{bandIndex, m_selection.band == bandIndex ? m_selection.object : -1});
 }

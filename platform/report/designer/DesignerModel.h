@@ -88,6 +88,7 @@ public:
     // Operations. Each is one undo step and changes nothing when it cannot apply.
     // A new band of a type, placed where the type belongs (title first, data sections in
     // the middle, after the selected data band, page footer last); selected. Returns its index.
+    // Detail bands need the band they belong to selected (-1 otherwise).
     int addBand(BandType type, const QString& dataSet = QString());
     // A new object on a band at a place (its size the kind's default when width/height are 0); selected.
     int addObject(int band, ObjectKind kind, const LengthRect& place);
@@ -131,6 +132,9 @@ public:
     bool setPage(const PageSettings& page);
     bool setQueries(const QVector<QueryDef>& queries);
     bool setSettings(const ReportSettings& settings);
+    // How the file is stored (compression, password): not a step of the history, but a change
+    // that the next save writes.
+    void setStorage(const TemplateStorage& storage);
 
     // A general step: `edit` changes a copy of the template; `after` is the selection afterwards.
     // mergeKey > 0 lets consecutive steps of the same key and selection merge into one.
@@ -151,6 +155,7 @@ signals:
     void selectionChanged();
 
 private:
+    int addDetailBand(Band b, const QString& dataSet);
     int insertPosition(BandType type, int* pairedHeader) const;
     DesignerSelection valid(const DesignerSelection& s) const;
     QVector<DesignerSelection> validObjects(const QVector<DesignerSelection>& objects) const;
@@ -166,6 +171,7 @@ private:
     QVector<DesignerSelection> m_objects; // every selected object; empty unless the current item is an object
     QUndoStack* m_undo;
     Font m_newFont = defaultFont();
+    bool m_storageChanged = false;
     Length m_grid = 20;
     bool m_snap = true;
 };

@@ -188,9 +188,102 @@ QWidget* DesignerPropertyPanel::buildBandPage()
     m_bandForm->addRow(QStringLiteral("Tipo:"), m_bandType);
     m_bandForm->addRow(QStringLiteral("Nome:"), m_bandName);
     m_bandForm->addRow(QStringLiteral("Altura:"), m_bandHeight);
-    m_bandForm->addRow(QStringLiteral("Conjunto de dados:"), m_bandDataSet);
-    m_bandForm->addRow(QStringLiteral("Condição:"), m_bandCondition);
+    // Each with its field picker.
+    auto pickerRow = [](QWidget* editor, const QString& name) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(editor, 1);
+        auto* button = new QPushButton(QStringLiteral("..."));
+        button->setObjectName(name);
+        button->setFixedWidth(28);
+        rowLayout->addWidget(button);
+        return std::make_pair(row, button);
+    };
+    auto [dataSetRow, dataSetButton] = pickerRow(m_bandDataSet, QStringLiteral("pickBandDataSet"));
+    auto [conditionRow, conditionButton] = pickerRow(m_bandCondition, QStringLiteral("pickBandCondition"));
+    m_bandDataSetRow = dataSetRow;
+    m_bandConditionRow = conditionRow;
+    m_bandForm->addRow(QStringLiteral("Conjunto de dados:"), m_bandDataSetRow);
+    m_bandForm->addRow(QStringLiteral("Condição:"), m_bandConditionRow);
+    connect(dataSetButton, &QPushButton::clicked, this, [this] {
+        if (!pickDataSet)
+            return;
+        const Band* b = m_model->selectedBand();
+        const QString chosen = pickDataSet(b ? b->dataSet : QString());
+        if (!chosen.isEmpty())
+            commitBand(QStringLiteral("Conjunto de dados"), [&](Band& x) { x.dataSet = chosen; });
+    });
+    connect(conditionButton, &QPushButton::clicked, this, [this] {
+        if (!pickCondition)
+            return;
+        const QString chosen = pickCondition();
+        if (!chosen.isEmpty())
+            commitBand(QStringLiteral("Condição do grupo"), [&](Band& x) { x.condition = chosen; });
+    });
     m_bandForm->addRow(QStringLiteral("Cabeçalho:"), m_bandGroup);
+    m_bandMaster = new QComboBox;
+    m_bandMaster->setObjectName(QStringLiteral("propBandMaster"));
+    m_bandLinks = new QLineEdit;
+    m_bandLinks->setObjectName(QStringLiteral("propBandLinks"));
+    m_bandLinks->setPlaceholderText(QStringLiteral("CAMPO_MESTRE=CAMPO_DETALHE; CAMPO_MESTRE=:PARAMETRO"));
+    m_bandLinks->setToolTip(QStringLiteral("Liga as linhas do detalhe à linha mestre: por campos iguais, ou pelo "
+                                           "parâmetro da consulta do detalhe (:NOME no SQL), vazio: todas as linhas"));
+    m_startNewPage = new QCheckBox(QStringLiteral("Cada grupo em nova página"));
+    m_startNewPage->setObjectName(QStringLiteral("propBandStartNewPage"));
+    m_reprintOnNewPage = new QCheckBox(QStringLiteral("Reimprimir em nova página"));
+    m_reprintOnNewPage->setObjectName(QStringLiteral("propBandReprint"));
+    m_keepTogether = new QCheckBox(QStringLiteral("Manter junto na página"));
+    m_keepTogether->setObjectName(QStringLiteral("propBandKeepTogether"));
+    m_bandForm->addRow(QStringLiteral("Banda mestre:"), m_bandMaster);
+    m_bandForm->addRow(QStringLiteral("Ligação:"), m_bandLinks);
+    m_bandForm->addRow(QString(), m_startNewPage);
+    m_bandForm->addRow(QString(), m_reprintOnNewPage);
+    m_bandForm->addRow(QString(), m_keepTogether);
+    connect(m_bandMaster, &QComboBox::activated, this, [this](int) {
+        commitBand(QStringLiteral("Banda mestre"), [&](Band& x) { x.master = m_bandMaster->currentText(); });
+    });
+    connect(m_bandLinks, &QLineEdit::editingFinished, this, [this] {
+        const Band* b = m_model->selectedBand();
+        if (m_loading || !b)
+            return;
+        QVector<BandLink> links;
+        QString wrong;
+        for (const QString& part : m_bandLinks->text().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList sides = part.split(QLatin1Char('='));
+            const QString master = sides.value(0).trimmed(), detail = sides.value(1).trimmed();
+            const bool parameter = detail.startsWith(QLatin1Char(':'));
+            if (sides.size() != 2 || master.isEmpty() || detail.isEmpty() || detail == QLatin1String(":")) {
+                wrong = part.trimmed();
+                break;
+            }
+            links << BandLink{master, parameter ? QString() : detail, parameter ? detail.mid(1).trimmed() : QString()};
+        }
+        if (!wrong.isEmpty()) {
+            ui::MessageRequest r;
+            r.title = QStringLiteral("Aviso");
+            r.kind = ui::DialogKind::Warning;
+            r.text = QStringLiteral("Ligação inválida: \"%1\". Use CAMPO_MESTRE=CAMPO_DETALHE ou "
+                                    "CAMPO_MESTRE=:PARAMETRO, separados por ponto e vírgula.")
+                         .arg(wrong);
+            r.buttons = {ui::ModalResult::Ok};
+            r.defaultButton = ui::ModalResult::Ok;
+            ui::current().message(r);
+            refresh();
+            return;
+        }
+        if (links != b->links)
+            commitBand(QStringLiteral("Ligação do detalhe"), [&](Band& x) { x.links = links; });
+    });
+    connect(m_startNewPage, &QCheckBox::toggled, this, [this](bool on) {
+        commitBand(QStringLiteral("Nova página a cada grupo"), [&](Band& x) { x.startNewPage = on; });
+    });
+    connect(m_reprintOnNewPage, &QCheckBox::toggled, this, [this](bool on) {
+        commitBand(QStringLiteral("Reimprimir em nova página"), [&](Band& x) { x.reprintOnNewPage = on; });
+    });
+    connect(m_keepTogether, &QCheckBox::toggled, this, [this](bool on) {
+        commitBand(QStringLiteral("Manter junto"), [&](Band& x) { x.keepTogether = on; });
+    });
 
     connect(m_bandName, &QLineEdit::editingFinished, this, [this] {
         const QString name = m_bandName->text().trimmed();
@@ -228,6 +321,42 @@ QWidget* DesignerPropertyPanel::buildBandPage()
                    [&](Band& x) { x.group = m_bandGroup->currentData().toString(); });
     });
     return page;
+}
+
+// The master or detail band, links and page flags that the band's type has.
+void DesignerPropertyPanel::showBandFeatures(const Band& b)
+{
+    const Template& t = m_model->reportTemplate();
+    const bool detail = b.type == BandType::DetailData;
+    const bool headOrFoot = b.type == BandType::DetailHeader || b.type == BandType::DetailFooter;
+    m_bandMaster->clear();
+    for (const Band& other : t.bands) {
+        if (&other == &b || other.name.isEmpty())
+            continue;
+        if ((detail && isDataBand(other.type)) || (headOrFoot && other.type == BandType::DetailData))
+            m_bandMaster->addItem(other.name);
+    }
+    if (!b.master.isEmpty() && m_bandMaster->findText(b.master, Qt::MatchFixedString) < 0)
+        m_bandMaster->insertItem(0, b.master);
+    m_bandMaster->setCurrentIndex(m_bandMaster->findText(b.master, Qt::MatchFixedString));
+    if (auto* label = qobject_cast<QLabel*>(m_bandForm->labelForField(m_bandMaster)))
+        label->setText(detail ? QStringLiteral("Banda mestre:") : QStringLiteral("Banda de detalhe:"));
+    QStringList links;
+    for (const BandLink& l : b.links)
+        links << l.masterField + QLatin1Char('=') +
+                     (l.parameter.isEmpty() ? l.detailField : QLatin1Char(':') + l.parameter);
+    m_bandLinks->setText(links.join(QStringLiteral("; ")));
+    m_startNewPage->setChecked(b.startNewPage);
+    m_reprintOnNewPage->setChecked(b.reprintOnNewPage);
+    m_keepTogether->setChecked(b.keepTogether);
+    m_keepTogether->setText(b.type == BandType::GroupHeader ? QStringLiteral("Manter o grupo junto na página")
+                                                            : QStringLiteral("Manter com os detalhes na página"));
+    m_bandForm->setRowVisible(m_bandMaster, detail || headOrFoot);
+    m_bandForm->setRowVisible(m_bandLinks, detail);
+    m_bandForm->setRowVisible(m_startNewPage, b.type == BandType::GroupHeader);
+    m_bandForm->setRowVisible(m_reprintOnNewPage,
+                              b.type == BandType::GroupHeader || b.type == BandType::DetailHeader);
+    m_bandForm->setRowVisible(m_keepTogether, b.type == BandType::GroupHeader || isDataBand(b.type));
 }
 
 QWidget* DesignerPropertyPanel::buildObjectPage()
@@ -565,8 +694,9 @@ void DesignerPropertyPanel::refresh()
                 m_bandGroup->addItem(other.name, other.name);
         const int gi = m_bandGroup->findData(b->group, Qt::UserRole, Qt::MatchFixedString);
         m_bandGroup->setCurrentIndex(gi >= 0 ? gi : 0);
-        m_bandForm->setRowVisible(m_bandDataSet, b->type == BandType::MasterData);
-        m_bandForm->setRowVisible(m_bandCondition, b->type == BandType::GroupHeader);
+        showBandFeatures(*b);
+        m_bandForm->setRowVisible(m_bandDataSetRow, isDataBand(b->type));
+        m_bandForm->setRowVisible(m_bandConditionRow, b->type == BandType::GroupHeader);
         m_bandForm->setRowVisible(m_bandGroup, b->type == BandType::GroupFooter);
     } else {
         m_stack->setCurrentIndex(0);

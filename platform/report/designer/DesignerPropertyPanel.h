@@ -22,7 +22,8 @@ class QStackedWidget;
 namespace platform::report {
 
 // The properties of what is selected: the report's own when nothing is, the band's
-// (name, height, dataset, group condition, header of a footer) or the object's
+// (name, height, dataset, group condition, header of a footer, master band and links of a
+// detail, new page, shown again on a new page, kept together) or the object's
 // (name, place and size in millimetres, text, font, alignment, format, frame, fill,
 // picture). Every change is one undoable step of the model.
 class DesignerPropertyPanel : public QWidget {
@@ -36,6 +37,10 @@ public:
     // Asked for the text editor and for a picture file (the window's handlers).
     std::function<void()> editText;
     std::function<void()> loadPicture;
+    // The field pickers ("..." beside a group's condition and a data band's dataset); they
+    // answer an expression or a dataset's name, empty when cancelled.
+    std::function<QString()> pickCondition;
+    std::function<QString(const QString& current)> pickDataSet;
 
     // Reloads every editor from the model.
     void refresh();
@@ -51,6 +56,7 @@ private:
     void commitObject(const QString& label, const std::function<void(ReportObject&)>& edit);
     void commitBand(const QString& label, const std::function<void(Band&)>& edit);
     bool nameInUse(const QString& name) const;
+    void showBandFeatures(const Band& b);
 
     DesignerModel* m_model;
     QStringList m_dataSets;
@@ -67,8 +73,15 @@ private:
     QLabel* m_bandType;
     QDoubleSpinBox* m_bandHeight;
     QComboBox* m_bandDataSet;
+    QWidget* m_bandDataSetRow;
     QLineEdit* m_bandCondition;
+    QWidget* m_bandConditionRow;
     QComboBox* m_bandGroup;
+    QComboBox* m_bandMaster;   // detail: its master band; detail header/footer: its detail band
+    QLineEdit* m_bandLinks;    // "MASTER=DETAIL; MASTER=:PARAMETER"
+    QCheckBox* m_startNewPage;
+    QCheckBox* m_reprintOnNewPage;
+    QCheckBox* m_keepTogether;
     QFormLayout* m_bandForm;
 
     // Object.

@@ -1,5 +1,7 @@
 #include "platform/report/designer/DesignerTextEditor.h"
 
+#include "platform/report/designer/DesignerDataTree.h"
+
 #include "platform/script/Scope.h"
 
 #include <QDialogButtonBox>
@@ -17,8 +19,9 @@ namespace platform::report {
 
 namespace {
 
-enum ItemRole { KindRole = Qt::UserRole, NameRole, DataSetRole };
-enum ItemKind { FieldItem = 1, VariableItem, FunctionItem };
+constexpr int KindRole = ItemKindRole;
+constexpr int NameRole = ItemNameRole;
+constexpr int DataSetRole = ItemDataSetRole;
 
 const char* const variables[] = {"Page#", "TotalPages#", "Date", "Time", "Line#"};
 
@@ -68,17 +71,8 @@ DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<Design
     m_functions = new QTreeWidget;
     m_functions->setObjectName(QStringLiteral("functionTree"));
     m_functions->setHeaderHidden(true);
-    if (scope) {
-        for (const QString& category : scope->categories()) {
-            auto* top = new QTreeWidgetItem(m_functions, {category});
-            for (const script::Function* f : scope->functionsOf(category)) {
-                auto* item = new QTreeWidgetItem(top, {f->declaration.name});
-                item->setData(0, KindRole, FunctionItem);
-                item->setData(0, NameRole, f->declaration.name);
-                item->setToolTip(0, f->declaration.text + QLatin1Char('\n') + f->description);
-            }
-        }
-    }
+    // The aggregates and the system variables, then the script functions, by category.
+    fillFunctionTree(m_functions, scope);
     m_info = new QLabel;
     m_info->setObjectName(QStringLiteral("functionInfo"));
     m_info->setWordWrap(true);
@@ -129,12 +123,7 @@ QString DesignerTextEditor::functionInfo() const
 
 void DesignerTextEditor::showFunction(QTreeWidgetItem* item)
 {
-    if (!item || item->data(0, KindRole).toInt() != FunctionItem || !m_scope) {
-        m_info->clear();
-        return;
-    }
-    const script::Function* f = m_scope->find(item->data(0, NameRole).toString());
-    m_info->setText(f ? f->declaration.text + QLatin1Char('\n') + f->description : QString());
+    m_info->setText(item ? item->data(0, ItemInfoRole).toString() : QString());
 }
 
 void DesignerTextEditor::insertItem(QTreeWidgetItem* item)
@@ -146,7 +135,19 @@ void DesignerTextEditor::insertItem(QTreeWidgetItem* item)
         insertField(item->data(0, DataSetRole).toString(), item->data(0, NameRole).toString());
         break;
     case VariableItem: insertVariable(item->data(0, NameRole).toString()); break;
-    case FunctionItem: insertFunction(item->data(0, NameRole).toString()); break;
+    case FunctionItem: {
+        const QString text = item->data(0, ItemInsertRole).toString();
+        if (text.isEmpty()) {
+            insertFunction(item->data(0, NameRole).toString());
+            break;
+        }
+        m_edit->insertPlainText(text);
+        QTextCursor c = m_edit->textCursor();
+        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, item->data(0, ItemCursorBackRole).toInt());
+        m_edit->setTextCursor(c);
+        m_edit->setFocus();
+        break;
+    }
     default: break;
     }
 }

@@ -3,6 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/report/designer/DesignerCanvas.h"
 #include "platform/report/designer/DesignerCheck.h"
+#include "platform/report/designer/DesignerDataTree.h"
+#include "platform/report/designer/DesignerFieldPicker.h"
+#include "platform/report/designer/DesignerProtectionDialog.h"
 #include "platform/report/designer/DesignerPageSetup.h"
 #include "platform/report/designer/DesignerPropertyPanel.h"
 #include "platform/report/designer/DesignerQueryEditor.h"
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -74,11 +78,24 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
 
     buildMenus();
 
+    // Beside the page: the report's data (fields are dragged onto bands) and the functions.
+    m_side = new QTabWidget;
+    m_side->setObjectName(QStringLiteral("designerSide"));
+    m_dataTree = new DesignerDataTree;
+    m_functions = new DesignerFunctionPanel(host.scope);
+    m_side->addTab(m_dataTree, QStringLiteral("Dados"));
+    m_side->addTab(m_functions, QStringLiteral("Funções"));
+    m_side->setMinimumWidth(200);
+    m_properties->pickCondition = [this] { return pickExpression(); };
+    m_properties->pickDataSet = [this](const QString& current) { return pickDataSet(current); };
+
     auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(m_side);
     splitter->addWidget(m_scroll);
     splitter->addWidget(m_properties);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 0);
     layout->addWidget(splitter, 1);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("designerStatus"));
@@ -111,17 +128,11 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     });
     connect(m_model->undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
 
-    QStringList names;
-    for (const DesignerDataSet& ds : dataSetFields())
-        names << ds.name;
-    m_properties->setDataSetNames(names);
+    refreshData();
     connect(m_model, &DesignerModel::templateChanged, this, [this] {
-        QStringList n;
-        for (ReportDataSet* ds : m_host.dataSets)
-            n << ds->name();
-        for (const QueryDef& q : m_model->reportTemplate().queries)
-            n << q.name;
-        m_properties->setDataSetNames(n);
+        // The data side follows the report's queries.
+        if (m_model->reportTemplate().queries != m_shownQueries)
+            refreshData();
     });
 
     updateTitle();
@@ -182,11 +193,14 @@ void DesignerWindow::buildMenus()
                                   QKeySequence(Qt::CTRL | Qt::Key_P), [this] { this->preview(); });
     QAction* close = makeAction(QStringLiteral("actClose"), QStringLiteral("&Fechar"), QKeySequence(),
                                 [this] { reject(); });
+    QAction* protection = makeAction(QStringLiteral("actProtection"), QStringLiteral("P&roteção do arquivo..."),
+                                     QKeySequence(), [this] { this->protection(); });
     file->addAction(open);
     file->addAction(save);
     file->addAction(saveAs);
     file->addSeparator();
     file->addAction(pageSetup);
+    file->addAction(protection);
     file->addAction(preview);
     file->addSeparator();
     file->addAction(close);
@@ -270,7 +284,8 @@ void DesignerWindow::buildMenus()
         {"actAddReportTitle", BandType::ReportTitle}, {"actAddPageHeader", BandType::PageHeader},
         {"actAddGroupHeader", BandType::GroupHeader}, {"actAddMasterData", BandType::MasterData},
         {"actAddGroupFooter", BandType::GroupFooter}, {"actAddPageFooter", BandType::PageFooter},
-        {"actAddReportSummary", BandType::ReportSummary},
+        {"actAddReportSummary", BandType::ReportSummary}, {"actAddDetailHeader", BandType::DetailHeader},
+        {"actAddDetailData", BandType::DetailData}, {"actAddDetailFooter", BandType::DetailFooter},
     };
     QMenu* addBandMenu = bands->addMenu(QStringLiteral("&Inserir banda"));
     for (const auto& b : bandActions) {
@@ -562,8 +577,9 @@ void DesignerWindow::openReport()
         warn(errorText(e));
         return;
     }
-    m_model->reset(t);
     m_queryFields.clear();
+    m_model->reset(t);
+    refreshData();
     m_fileName = path;
     updateTitle();
     if (m_host.saved)
@@ -588,6 +604,15 @@ void DesignerWindow::preview()
     m_host.preview(m_model->reportTemplate(), m_fileName);
 }
 
+void DesignerWindow::protection()
+{
+    DesignerProtectionDialog dialog(m_model->reportTemplate().storage, this);
+    if (ui::current().execModal(&dialog) != QDialog::Accepted)
+        return;
+    m_model->setStorage(dialog.storage());
+    updateTitle();
+}
+
 void DesignerWindow::pageSetup()
 {
     DesignerPageSetup dialog(m_model->reportTemplate().page, this);
@@ -607,6 +632,7 @@ void DesignerWindow::editQueries()
         m_queryFields.insert(dialog.queries().value(dialog.currentQuery()).sql.trimmed(), dialog.columnNames());
     if (result == QDialog::Accepted)
         m_model->setQueries(dialog.queries());
+    refreshData(); // columns seen by a run now show in the data tree
 }
 
 QVector<DesignerDataSet> DesignerWindow::dataSetFields()
@@ -710,12 +736,24 @@ void DesignerWindow::addBand(BandType type)
     QString dataSet;
     if (type == BandType::MasterData) {
         // A report with queries of its own runs over them; the component's datasets otherwise.
-        if (!m_model->reportTemplate().queries.isEmpty())
-            dataSet = m_model->reportTemplate().queries.first().name;
-        else if (!m_host.dataSets.isEmpty())
-            dataSet = m_host.dataSets.first()->name();
+        dataSet = offeredDataSetNames().value(0);
     }
-    m_model->addBand(type, dataSet);
+    if (type == BandType::DetailData) {
+        // Details run over another dataset than their master: the next query when there is one.
+        const auto& queries = m_model->reportTemplate().queries;
+        const Band* master = m_model->selectedBand();
+        for (const QueryDef& q : queries)
+            if (dataSet.isEmpty() && master && q.name.compare(master->dataSet, Qt::CaseInsensitive) != 0)
+                dataSet = q.name;
+        if (dataSet.isEmpty() && !queries.isEmpty())
+            dataSet = queries.first().name;
+    }
+    if (m_model->addBand(type, dataSet) < 0) {
+        warn(type == BandType::DetailData
+                 ? QStringLiteral("Selecione a banda de dados mestre antes de inserir a banda de detalhe!")
+                 : QStringLiteral("Selecione a banda de detalhe antes de inserir o seu cabeçalho ou rodapé!"));
+        return;
+    }
     m_canvas->setFocus();
 }
 
@@ -732,6 +770,63 @@ void DesignerWindow::insertObject(ObjectKind kind)
         action(QString::fromLatin1(names[i]))->setChecked(i == int(kind));
     m_canvas->setInsertKind(int(kind));
     m_canvas->setFocus();
+}
+
+QStringList DesignerWindow::offeredDataSetNames() const
+{
+    // The report's own queries first: a report that has them runs over them.
+    QStringList names;
+    for (const QueryDef& q : m_model->reportTemplate().queries)
+        names << q.name;
+    for (ReportDataSet* ds : m_host.dataSets)
+        if (!names.contains(ds->name(), Qt::CaseInsensitive))
+            names << ds->name();
+    return names;
+}
+
+void DesignerWindow::refreshData()
+{
+    m_shownQueries = m_model->reportTemplate().queries;
+    m_properties->setDataSetNames(offeredDataSetNames());
+    QVector<DesignerDataSet> sets = dataSetFields();
+    // Queries first, as offered everywhere else.
+    std::stable_sort(sets.begin(), sets.end(), [this](const DesignerDataSet& a, const DesignerDataSet& b) {
+        const QStringList order = offeredDataSetNames();
+        return order.indexOf(a.name) < order.indexOf(b.name);
+    });
+    m_dataTree->setDataSets(sets);
+}
+
+QString DesignerWindow::pickExpression()
+{
+    QVector<DesignerDataSet> sets = dataSetFields();
+    DesignerFieldPicker picker(sets, DesignerFieldPicker::Field, proposedDataSet(), this);
+    if (ui::current().execModal(&picker) != QDialog::Accepted)
+        return QString();
+    return picker.expression();
+}
+
+QString DesignerWindow::pickDataSet(const QString& current)
+{
+    DesignerFieldPicker picker(dataSetFields(), DesignerFieldPicker::DataSet,
+                               current.trimmed().isEmpty() ? proposedDataSet() : current, this);
+    if (ui::current().execModal(&picker) != QDialog::Accepted)
+        return QString();
+    return picker.dataSet();
+}
+
+QString DesignerWindow::proposedDataSet() const
+{
+    const QStringList names = offeredDataSetNames();
+    // The data band above the selection (or the report's first), else the first offered.
+    const Template& t = m_model->reportTemplate();
+    for (int i = qMin(m_model->selection().band, int(t.bands.size()) - 1); i >= 0; --i)
+        if (t.bands[i].type == BandType::MasterData && !t.bands[i].dataSet.trimmed().isEmpty())
+            return t.bands[i].dataSet;
+    for (const Band& b : t.bands)
+        if (b.type == BandType::MasterData && !b.dataSet.trimmed().isEmpty())
+            return b.dataSet;
+    return names.value(0);
 }
 
 void DesignerWindow::copyObjects()

@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QScrollArea;
+class QTabWidget;
 
 namespace platform::script {
 class Scope;
@@ -20,6 +21,8 @@ class Scope;
 namespace platform::report {
 
 class DesignerCanvas;
+class DesignerDataTree;
+class DesignerFunctionPanel;
 class DesignerPropertyPanel;
 class ReportDataSet;
 
@@ -48,7 +51,7 @@ struct DesignerHost {
 // actAddGroupFooter, actAddPageFooter, actAddReportSummary, actInsertText,
 // actInsertLine, actInsertRectangle, actInsertPicture, actCut, actCopy, actPaste, actAlignLeft,
 // actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter, actAlignVCenter, actSameWidth,
-// actSameHeight, actDistributeH, actDistributeV, actBringToFront, actSendToBack).
+// actSameHeight, actDistributeH, actDistributeV, actBringToFront, actSendToBack, actProtection).
 class DesignerWindow : public QDialog {
     Q_OBJECT
 public:
@@ -58,6 +61,8 @@ public:
     DesignerModel* model() const { return m_model; }
     DesignerCanvas* canvas() const { return m_canvas; }
     DesignerPropertyPanel* properties() const { return m_properties; }
+    DesignerDataTree* dataTree() const { return m_dataTree; }
+    DesignerFunctionPanel* functions() const { return m_functions; }
     QAction* action(const QString& objectName) const;
     QString fileName() const { return m_fileName; }
 
@@ -67,6 +72,7 @@ public:
     void openReport();
     void preview();
     void pageSetup();
+    void protection(); // compression and password of the file
     void editQueries();
     void editText();
     void loadPicture();
@@ -80,6 +86,12 @@ public:
 
     // The datasets and fields the text editor offers.
     QVector<DesignerDataSet> dataSetFields();
+    // Names offered for a data band: the report's own queries first, then the component's.
+    QStringList offeredDataSetNames() const;
+    // The field picker: an expression of a field (a group's condition), or a dataset's name;
+    // empty when cancelled.
+    QString pickExpression();
+    QString pickDataSet(const QString& current);
 
     void reject() override; // asks to save a changed report first
 
@@ -99,6 +111,8 @@ private:
     void updateActions();
     void updateStatus();
     void warn(const QString& text);
+    void refreshData();
+    QString proposedDataSet() const;
 
     DesignerHost m_host;
     QString m_fileName;
@@ -106,6 +120,10 @@ private:
     DesignerCanvas* m_canvas;
     DesignerPropertyPanel* m_properties;
     QScrollArea* m_scroll;
+    QTabWidget* m_side;
+    DesignerDataTree* m_dataTree;
+    DesignerFunctionPanel* m_functions;
+    QVector<QueryDef> m_shownQueries; // the queries the data side shows
     QLabel* m_status;
     QLabel* m_problem; // what keeps the design from running, while anything does
     QList<QAction*> m_actions;
