@@ -44,24 +44,12 @@
 
 TFormCuboDecisao* FormCuboDecisao = nullptr;
 
-static void IniciarRecursosArvore()
-{
-    Q_INIT_RESOURCE(UntRelatorios);
-}
-
 namespace {
 
 using platform::ClientDataSet;
 
-TClienteDMGeradorRelatorios& DM()
-{
-    if (!ClienteDMGeradorRelatorios)
-        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
-    return *ClienteDMGeradorRelatorios;
-}
-
-ClientDataSet& CDGeradorCubo() { return *DM().CDGeradorCubo; }
-ClientDataSet& CDGeral() { return *DM().CDGeral; }
+ClientDataSet& CDGeradorCubo() { return *ModuloDados().CDGeradorCubo; }
+ClientDataSet& CDGeral() { return *ModuloDados().CDGeral; }
 
 void Comando(const std::function<void()>& acao)
 {
@@ -80,7 +68,6 @@ const QString SqlCubo = QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE 
 
 TFormCuboDecisao::TFormCuboDecisao(QWidget* parent) : TFormMaster(parent)
 {
-    IniciarRecursosArvore();
     FormCuboDecisao = this;
     setObjectName(QStringLiteral("FormCuboDecisao"));
     setWindowTitle(QStringLiteral("Norvix BI (Business Intelligence)"));
@@ -104,10 +91,6 @@ TFormCuboDecisao::~TFormCuboDecisao()
 
 void TFormCuboDecisao::CriarControles()
 {
-    ImageList1 = {QIcon(QStringLiteral(":/relatorios/imagens/pasta_aberta.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/pasta.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/documento.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/impressora.xpm"))};
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
     PCCubos = new QTabWidget(this);
@@ -139,133 +122,26 @@ QWidget* TFormCuboDecisao::CriarPaginaLista()
     cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
     principal->addWidget(cxSplitter1);
 
-    GroupBoxCubos = new QGroupBox(QStringLiteral("Lista..."), cxSplitter1);
-    GroupBoxCubos->setObjectName(QStringLiteral("GroupBoxCubos"));
-    auto* esquerda = new QVBoxLayout(GroupBoxCubos);
-    View_Menus = new QTreeWidget(GroupBoxCubos);
-    View_Menus->setObjectName(QStringLiteral("View_Menus"));
-    View_Menus->setHeaderHidden(true);
-    View_Menus->setColumnCount(1);
-    View_Menus->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    View_Menus->setSelectionMode(QAbstractItemView::SingleSelection);
-    View_Menus->setSelectionBehavior(QAbstractItemView::SelectRows);
-    View_Menus->setAllColumnsShowFocus(true);
-    View_Menus->setContextMenuPolicy(Qt::CustomContextMenu);
-    View_Menus->setIconSize(QSize(16, 16));
-    esquerda->addWidget(View_Menus);
-    m_arvore.arvore = View_Menus;
-    m_arvore.imagens = ImageList1;
-    auto* faixa = new QHBoxLayout();
-    BtnExpandirArvore = new QToolButton(GroupBoxCubos);
-    BtnExpandirArvore->setObjectName(QStringLiteral("BtnExpandirArvore"));
-    BtnExpandirArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/expandir.xpm")));
-    BtnExpandirArvore->setToolTip(QString::fromUtf8("Expandir Árvore"));
-    BtnExpandirArvore->setFocusPolicy(Qt::NoFocus);
-    BtnFecharArvore = new QToolButton(GroupBoxCubos);
-    BtnFecharArvore->setObjectName(QStringLiteral("BtnFecharArvore"));
-    BtnFecharArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/recolher.xpm")));
-    BtnFecharArvore->setToolTip(QString::fromUtf8("Fechar Árvore"));
-    BtnFecharArvore->setFocusPolicy(Qt::NoFocus);
-    faixa->addWidget(BtnExpandirArvore);
-    faixa->addWidget(BtnFecharArvore);
-    faixa->addStretch();
-    esquerda->addLayout(faixa);
-
-    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
-    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
-    auto* direita = new QVBoxLayout(GroupBoxBotoes);
-    auto painel = [&](const QString& nome, QWidget* botao) {
-        auto* p = new QWidget(GroupBoxBotoes);
-        p->setObjectName(nome);
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        botao->setParent(p);
-        botao->setMinimumSize(150, 34);
-        l->addWidget(botao);
-        return p;
-    };
-    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
-        auto* b = new QPushButton(legenda);
-        b->setObjectName(nome);
-        b->setToolTip(dica);
-        b->setIcon(style()->standardIcon(icone));
-        b->setAutoDefault(false);
-        return b;
-    };
-    BtnVisualizar = botao(QStringLiteral("BtnVisualizar"), QStringLiteral("Visualizar - F2"), QString(),
-                          QStyle::SP_FileDialogContentsView);
-    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnVisualizar);
-    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
-                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogDetailedView);
-    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
-    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
-                    QStyle::SP_FileIcon);
-    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
-    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
-                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogInfoView);
-    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
-    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
-                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
-    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
-    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
-                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
-    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
-    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
-                      QStyle::SP_DialogCloseButton);
-    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
-    direita->addWidget(PnImprimir);
-    direita->addWidget(PnAlterarRel);
-    direita->addStretch();
-    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
-        direita->addWidget(p);
+    GroupBoxCubos = MontarPainelArvore(cxSplitter1, "GroupBoxCubos", QStringLiteral("Lista..."));
+    BtnVisualizar = BotaoCatalogo(this, QStringLiteral("BtnVisualizar"), QStringLiteral("Visualizar - F2"), QString(),
+                                  QStyle::SP_FileDialogContentsView);
+    MontarBotoes(this, cxSplitter1, BtnVisualizar, QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView);
     cxSplitter1->setStretchFactor(0, 1);
 
-    RxPopupMenu1 = new QMenu(this);
-    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
-    auto item = [&](const QString& nome, const QString& texto, bool separador) {
-        if (separador)
-            RxPopupMenu1->addSeparator();
-        QAction* a = RxPopupMenu1->addAction(texto);
-        a->setObjectName(nome);
-        return a;
-    };
-    SubMenuImprimir = item(QStringLiteral("SubMenuImprimir"), QStringLiteral("Visualizar"), false);
-    SubMenuEditar = item(QStringLiteral("SubMenuEditar"), QStringLiteral("Editar"), true);
-    SubMenuCaminhoRelatrio = item(QStringLiteral("SubMenuCaminhoRelatrio"), QStringLiteral("Caminho Arquivo"), true);
-    SubMenuDuplicar = item(QStringLiteral("SubMenuDuplicar"), QStringLiteral("Duplicar Cubo"), true);
-    SubMenuLimparRelatorio = item(QStringLiteral("SubMenuLimparRelatorio"), QStringLiteral("Limpar Cubo"), true);
-    SubMenuExtrairRelatorio = item(QStringLiteral("SubMenuExtrairRelatorio"), QStringLiteral("Extrair Cubo"), true);
+    MontarMenuEntrada(this, QStringLiteral("Caminho Arquivo"), QStringLiteral("Cubo"),
+                      {{&SubMenuImprimir, "SubMenuImprimir", QStringLiteral("Visualizar")}});
 
-    connect(View_Menus, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (QTreeWidgetItem* no = View_Menus->itemAt(p))
-            View_Menus->setCurrentItem(no); // a right click selects the node under the mouse
-        RxPopupMenu1->popup(View_Menus->viewport()->mapToGlobal(p));
-    });
-    connect(View_Menus, &QTreeWidget::itemClicked, this, [this] { View_MenusClick(); });
-    connect(View_Menus, &QTreeWidget::itemDoubleClicked, this, [this] { BtnVisualizarClick(); });
-    connect(View_Menus, &QTreeWidget::itemExpanded, this, [this] { View_MenusExpanded(); });
-    connect(BtnExpandirArvore, &QToolButton::clicked, this, [this] { BtnExpandirArvoreClick(); });
-    connect(BtnFecharArvore, &QToolButton::clicked, this, [this] { BtnFecharArvoreClick(); });
+    LigarArvore(this, RxPopupMenu1, &TFormCuboDecisao::BtnVisualizarClick);
+    LigarComandos(this);
     connect(BtnVisualizar, &QPushButton::clicked, this, [this] { BtnVisualizarClick(); });
-    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
-    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
-    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
-    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
-    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
-    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
     connect(SubMenuImprimir, &QAction::triggered, this, [this] { BtnVisualizarClick(); });
-    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
-    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
-    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
-    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
-    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
     return pagina;
 }
 
 void TFormCuboDecisao::CriarPaginasCubo()
 {
     // The window's own query triplet on the data module's connection.
-    QrySQL = new platform::Query(DM().Conexao, QStringLiteral("QrySQL"));
+    QrySQL = new platform::Query(ModuloDados().Conexao, QStringLiteral("QrySQL"));
     QrySQL->setCommandTimeout(100);
     PSQL = new platform::Provider(QrySQL, QStringLiteral("PSQL"));
     CDSQL = new platform::ClientDataSet(QStringLiteral("CDSQL"));
@@ -363,16 +239,7 @@ void TFormCuboDecisao::FormCreate()
     PCCubos->setCurrentWidget(tsListaCubos);
     m_trocandoPagina = false;
 
-    const bool administrador = UsuarioAdministrador();
-    BtnNovo->setEnabled(administrador);
-    SubMenuDuplicar->setEnabled(administrador);
-    BtnExcluir->setEnabled(administrador);
-    BtnAlterar->setEnabled(administrador);
-    BtnPermissoes->setEnabled(administrador);
-    PnNovo->setVisible(BtnNovo->isEnabled());
-    PnExcluir->setVisible(BtnExcluir->isEnabled());
-    PnAlterar->setVisible(BtnAlterar->isEnabled());
-    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+    LiberarManutencao(UsuarioAdministrador());
 
     // The window fills the work area of the desktop.
     if (QScreen* tela = QGuiApplication::primaryScreen())
@@ -407,21 +274,9 @@ void TFormCuboDecisao::FecharTela()
 
 bool TFormCuboDecisao::FormKeyDown(QKeyEvent* tecla)
 {
-    auto cmd = [this](void (TFormCuboDecisao::*comando)()) { return [this, comando] { (this->*comando)(); }; };
-    return TeclaJanelaCatalogo(tecla, {
-                                          {Qt::Key_N, true, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
-                                          {Qt::Key_E, true, BtnExcluir, cmd(&TFormCuboDecisao::BtnExcluirClick)},
-                                          {Qt::Key_A, true, BtnAlterar, cmd(&TFormCuboDecisao::BtnAlterarClick)},
-                                          {Qt::Key_P, true, BtnPermissoes, cmd(&TFormCuboDecisao::BtnPermissoesClick)},
-                                          {Qt::Key_V, true, BtnVisualizar, cmd(&TFormCuboDecisao::BtnVisualizarClick)},
-                                          {Qt::Key_F2, false, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
-                                          {Qt::Key_F3, false, BtnAlterarRel, cmd(&TFormCuboDecisao::BtnAlterarRelClick)},
-                                          {Qt::Key_F5, false, BtnNovo, cmd(&TFormCuboDecisao::BtnNovoClick)},
-                                          {Qt::Key_F6, false, BtnAlterar, cmd(&TFormCuboDecisao::BtnAlterarClick)},
-                                          {Qt::Key_F7, false, BtnExcluir, cmd(&TFormCuboDecisao::BtnExcluirClick)},
-                                          {Qt::Key_F8, false, BtnPermissoes, cmd(&TFormCuboDecisao::BtnPermissoesClick)},
-                                          {Qt::Key_Escape, false, BtnFechar, cmd(&TFormCuboDecisao::BtnFecharClick)},
-                                      });
+    QList<TeclaCatalogo> linhas = TeclasCatalogo(this);
+    linhas.append({Qt::Key_V, true, BtnVisualizar, [this] { BtnVisualizarClick(); }});
+    return TeclaJanelaCatalogo(tecla, linhas);
 }
 
 bool TFormCuboDecisao::FormKeyPress(QKeyEvent* tecla)
@@ -451,11 +306,6 @@ void TFormCuboDecisao::MontarMenus()
     }
 }
 
-void TFormCuboDecisao::SelecionarMenu(const QString& texto)
-{
-    m_arvore.Selecionar(texto);
-}
-
 void TFormCuboDecisao::View_MenusClick()
 {
     Comando([this] {
@@ -465,21 +315,6 @@ void TFormCuboDecisao::View_MenusClick()
         FecharCubo();
         View_Menus->setCurrentItem(no);
     });
-}
-
-void TFormCuboDecisao::View_MenusExpanded()
-{
-    View_Menus->viewport()->update();
-}
-
-void TFormCuboDecisao::BtnExpandirArvoreClick()
-{
-    Comando([this] { ExpandirArvore(View_Menus); });
-}
-
-void TFormCuboDecisao::BtnFecharArvoreClick()
-{
-    Comando([this] { RecolherArvore(View_Menus); });
 }
 
 // ---------------------------------------------------------------- data of the entry
@@ -609,7 +444,7 @@ void TFormCuboDecisao::Excluir()
     }
     Aguarde(QString(), false);
     InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID = ") + TextoSQL(id);
-    platform::Query& executar = *DM().QryExecutar;
+    platform::Query& executar = *ModuloDados().QryExecutar;
     executar.close();
     executar.setSql(InstrucaoSQL);
     executar.execSQL();
@@ -626,7 +461,7 @@ void TFormCuboDecisao::Permissoes()
         return;
     }
     ConfigurarCampos();
-    ClientDataSet& usuarios = *DM().CDUsuarios;
+    ClientDataSet& usuarios = *ModuloDados().CDUsuarios;
     AbrirConsulta(usuarios, QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") +
                                 TextoSQL(CodigoFilial) + QStringLiteral(" ORDER BY NOME"));
     usuarios.first();
@@ -802,7 +637,7 @@ void TFormCuboDecisao::Executar()
 
 void TFormCuboDecisao::EditarSQL()
 {
-    platform::querybuilder::QueryBuilderDialog fqbDialog(DM().fqbADOEngine1);
+    platform::querybuilder::QueryBuilderDialog fqbDialog(ModuloDados().fqbADOEngine1);
     fqbDialog.setSqlText(DBXQueryMemo->toPlainText());
     fqbDialog.setSchema(SchemaSQL);
     fqbDialog.execute(this);

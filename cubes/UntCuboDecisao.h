@@ -1,5 +1,5 @@
 #pragma once
-#include "common/UCatalogo.h"
+#include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
 #include "platform/ui/UserInteraction.h"
 
@@ -36,7 +36,7 @@ namespace platform::querybuilder { class SqlTextEditor; }
 // The decision-cube window (mode "C"): the tree of the stored cubes with the maintenance commands
 // of the administrator, and the pages of an opened cube: pivot grid, chart and its SQL query,
 // with the cube's stored layout.
-class TFormCuboDecisao : public TFormMaster {
+class TFormCuboDecisao : public TFormMaster, public TPainelArvore, public TControlesCatalogo {
     Q_OBJECT
 public:
     explicit TFormCuboDecisao(QWidget* parent = nullptr);
@@ -49,36 +49,11 @@ public:
     QWidget* tsChart = nullptr;
     QWidget* tsConsultaSQL = nullptr;
 
-    // ---- list page
+    // ---- list page (the tree, the button column and the entry menu come from the bases)
     QGroupBox* GroupBoxCubos = nullptr;
-    QTreeWidget* View_Menus = nullptr;
-    QToolButton* BtnExpandirArvore = nullptr;
-    QToolButton* BtnFecharArvore = nullptr;
     QSplitter* cxSplitter1 = nullptr;
-    QGroupBox* GroupBoxBotoes = nullptr;
-    QWidget* PnImprimir = nullptr;
-    QPushButton* BtnVisualizar = nullptr;
-    QWidget* PnAlterarRel = nullptr;
-    QPushButton* BtnAlterarRel = nullptr;
-    QWidget* PnNovo = nullptr;
-    QPushButton* BtnNovo = nullptr;
-    QWidget* PnAlterar = nullptr;
-    QPushButton* BtnAlterar = nullptr;
-    QWidget* PnExcluir = nullptr;
-    QPushButton* BtnExcluir = nullptr;
-    QWidget* PnPermissoes = nullptr;
-    QPushButton* BtnPermissoes = nullptr;
-    QWidget* PnFechar = nullptr;
-    QPushButton* BtnFechar = nullptr;
-    QMenu* RxPopupMenu1 = nullptr;
+    QPushButton* BtnVisualizar = nullptr; // in PnImprimir
     QAction* SubMenuImprimir = nullptr;
-    QAction* SubMenuEditar = nullptr;
-    QAction* SubMenuCaminhoRelatrio = nullptr;
-    QAction* SubMenuDuplicar = nullptr;
-    QAction* SubMenuLimparRelatorio = nullptr;
-    QAction* SubMenuExtrairRelatorio = nullptr;
-    // Node pictures: 0 open folder, 1 closed folder, 2 page, 3 printer.
-    QList<QIcon> ImageList1;
 
     // ---- cube pages
     platform::Query* QrySQL = nullptr;
@@ -109,15 +84,10 @@ public:
 
     // ---- routines
     void MontarMenus();
-    void SelecionarMenu(const QString& texto);
     void ConfigurarCampos();
     bool TemPermissao(const QString& chaveUsuario, QChar letra);
     void MostrarAbasCubo(bool mostrar);
     void GravarArquivoCubo(const QString& nomeExistente, const QString& nomeNovo, const QString& pasta);
-    QString IdPosicao(int posicao) const { return m_arvore.Id(posicao); }
-    int PosicaoNo(const QTreeWidgetItem* no) const { return m_arvore.Posicao(no); }
-    int View_MenusGetImageIndex(const QTreeWidgetItem* no) const { return m_arvore.IndiceImagem(no); }
-    int View_MenusGetSelectedIndex(const QTreeWidgetItem* no) const { return m_arvore.IndiceImagem(no); }
 
     // ---- handlers (each runs as one command: a silent abort ends it quietly)
     void FormCreate() override;
@@ -131,9 +101,6 @@ public:
     void BtnPermissoesClick();
     void SubMenuDuplicarClick();
     void View_MenusClick();
-    void View_MenusExpanded();
-    void BtnExpandirArvoreClick();
-    void BtnFecharArvoreClick();
     void BtnVisualizarClick();
     void BtnAlterarRelClick();
     void SubMenuCaminhoRelatrioClick();
@@ -178,7 +145,6 @@ private:
     void Extrair();
     void SalvarLayout();
 
-    TArvoreCatalogo m_arvore;
     bool m_trocandoPagina = false;
 };
 

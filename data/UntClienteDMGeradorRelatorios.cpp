@@ -9,6 +9,13 @@
 
 TClienteDMGeradorRelatorios* ClienteDMGeradorRelatorios = nullptr;
 
+TClienteDMGeradorRelatorios& ModuloDados()
+{
+    if (!ClienteDMGeradorRelatorios)
+        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
+    return *ClienteDMGeradorRelatorios;
+}
+
 namespace {
 const int kTempoPadrao = 100; // seconds: connection and command time-outs
 const int kTempoPlataforma = 30;

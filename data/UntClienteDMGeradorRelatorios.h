@@ -100,5 +100,8 @@ private:
 
 extern TClienteDMGeradorRelatorios* ClienteDMGeradorRelatorios;
 
+// The data module; throws "O módulo de dados não foi criado." before it exists.
+TClienteDMGeradorRelatorios& ModuloDados();
+
 // Closes every open query of the data module; an error ends the pass and is ignored.
 void FecharConsultas(TClienteDMGeradorRelatorios* owner);

@@ -18,16 +18,9 @@
 
 namespace {
 
-TClienteDMGeradorRelatorios& DM()
-{
-    if (!ClienteDMGeradorRelatorios)
-        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
-    return *ClienteDMGeradorRelatorios;
-}
-
 platform::report::Report& R()
 {
-    return *DM().frxReport1;
+    return *ModuloDados().frxReport1;
 }
 
 // A column name as the filter language reads it: bare when it is a plain name, else in brackets.
@@ -73,16 +66,16 @@ void Projetar() { R().design(); }
 
 void PastasDesigner(const QString& pasta)
 {
-    if (DM().Designer) {
-        DM().Designer->openFolder = pasta;
-        DM().Designer->saveFolder = pasta;
-        R().setDesignerSettings(DM().Designer);
+    if (ModuloDados().Designer) {
+        ModuloDados().Designer->openFolder = pasta;
+        ModuloDados().Designer->saveFolder = pasta;
+        R().setDesignerSettings(ModuloDados().Designer);
     }
 }
 
 void ExportarPDF(const QString& arquivo, bool comprimir)
 {
-    platform::report::PdfExport& pdf = *DM().frxPDFExport1;
+    platform::report::PdfExport& pdf = *ModuloDados().frxPDFExport1;
     pdf.embedFonts = true;
     pdf.compressed = comprimir;
     pdf.fileName = arquivo;
@@ -91,17 +84,17 @@ void ExportarPDF(const QString& arquivo, bool comprimir)
     R().exportTo(pdf);
 }
 
-void ConfigurarEmail() { DM().ConfigurarEmail(); }
+void ConfigurarEmail() { ModuloDados().ConfigurarEmail(); }
 
 void DefinirApelidosCampos()
 {
-    platform::ClientDataSet* dados = DM().CDDadosRelatorios;
-    if (!dados || !dados->active() || !DM().DSDadosRelatorio)
+    platform::ClientDataSet* dados = ModuloDados().CDDadosRelatorios;
+    if (!dados || !dados->active() || !ModuloDados().DSDadosRelatorio)
         return;
     QStringList apelidos;
     for (const QString& nome : dados->fieldNames())
         apelidos << nome + u'=' + nome;
-    DM().DSDadosRelatorio->setFieldAliases(apelidos);
+    ModuloDados().DSDadosRelatorio->setFieldAliases(apelidos);
 }
 
 } // namespace MotorRelatorio

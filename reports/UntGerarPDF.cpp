@@ -30,18 +30,11 @@ namespace {
 
 using platform::ClientDataSet;
 
-TClienteDMGeradorRelatorios& DM()
-{
-    if (!ClienteDMGeradorRelatorios)
-        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
-    return *ClienteDMGeradorRelatorios;
-}
-
 // The engine shows nothing in silent mode: its error goes to standard error, so that an
 // unattended failure leaves a trace while the run keeps its order and exit code.
 void RegistrarFalhaMotor()
 {
-    const QString erro = DM().frxReport1->lastError();
+    const QString erro = ModuloDados().frxReport1->lastError();
     std::fprintf(stderr, "gerador-relatorios: %s\n",
                  (QString::fromUtf8("falha ao gerar o relatório: ") + (erro.isEmpty() ? QStringLiteral("?") : erro))
                      .toLocal8Bit()
@@ -171,7 +164,7 @@ void TFormGerarPDF::Executar()
     if (m_linhasSQL.isEmpty())
         EncerrarComAviso(QString::fromUtf8("É preciso informar a consulta SQL!"));
 
-    ClientDataSet& relatorios = *DM().CDConfigRelatorios;
+    ClientDataSet& relatorios = *ModuloDados().CDConfigRelatorios;
     InstrucaoSQL = ConsultaRelatoriosTela();
     AbrirConsulta(relatorios, InstrucaoSQL);
     if (relatorios.isEmpty()) {
@@ -184,7 +177,7 @@ void TFormGerarPDF::Executar()
         EncerrarComAviso(QString::fromUtf8("Não existem relatórios gerados!"));
 
     MostrarSituacao(QStringLiteral("Abrindo consulta SQL!"));
-    ClientDataSet& dados = *DM().CDDadosRelatorios;
+    ClientDataSet& dados = *ModuloDados().CDDadosRelatorios;
     try {
         AbrirConsulta(dados, TextoConsulta(m_linhasSQL));
     } catch (const platform::SilentAbort&) {
@@ -218,7 +211,7 @@ void TFormGerarPDF::Executar()
         dados.setFiltered(true);
     }
 
-    platform::report::Report& relatorio = *DM().frxReport1;
+    platform::report::Report& relatorio = *ModuloDados().frxReport1;
     MotorRelatorio::ConfigurarEmail();
     // Silent before the load too: nothing may wait for a click in an unattended run.
     relatorio.showPrintDialog = false;
@@ -234,7 +227,7 @@ void TFormGerarPDF::Executar()
             RegistrarFalhaMotor();
     } else if (TipoImpressao == QLatin1String("2")) {
         MostrarSituacao(QStringLiteral("Gerando arquivo PDF!"));
-        platform::report::PdfExport& pdf = *DM().frxPDFExport1;
+        platform::report::PdfExport& pdf = *ModuloDados().frxPDFExport1;
         pdf.embedFonts = true;
         pdf.compressed = false;
         pdf.background = true;

@@ -41,15 +41,8 @@ namespace {
 
 using platform::ClientDataSet;
 
-TClienteDMGeradorRelatorios& DM()
-{
-    if (!ClienteDMGeradorRelatorios)
-        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
-    return *ClienteDMGeradorRelatorios;
-}
-
-ClientDataSet& CDConfigRelatorios() { return *DM().CDConfigRelatorios; }
-ClientDataSet& CDDadosRelatorios() { return *DM().CDDadosRelatorios; }
+ClientDataSet& CDConfigRelatorios() { return *ModuloDados().CDConfigRelatorios; }
+ClientDataSet& CDDadosRelatorios() { return *ModuloDados().CDDadosRelatorios; }
 
 void Comando(const std::function<void()>& acao)
 {
@@ -123,74 +116,11 @@ void TFormMasterConfigRelatorios::CriarControles()
     cxSplitter2->addWidget(DBMemo1);
     cxSplitter2->setCollapsible(0, false);
 
-    // Right: the button column, each button in a panel of its own.
-    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
-    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
-    auto* direita = new QVBoxLayout(GroupBoxBotoes);
-    auto painel = [&](const QString& nome, QWidget* botao) {
-        auto* p = new QWidget(GroupBoxBotoes);
-        p->setObjectName(nome);
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        botao->setParent(p);
-        botao->setMinimumSize(150, 34);
-        l->addWidget(botao);
-        return p;
-    };
-    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
-        auto* b = new QPushButton(legenda);
-        b->setObjectName(nome);
-        b->setToolTip(dica);
-        b->setIcon(style()->standardIcon(icone));
-        b->setAutoDefault(false);
-        return b;
-    };
-
-    BtnImprimir = new QToolButton();
-    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
-    BtnImprimir->setText(QStringLiteral("Imprimir"));
-    BtnImprimir->setToolTip(QString::fromUtf8("Imprimir Relatório"));
-    BtnImprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    BtnImprimir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BtnImprimir->setPopupMode(QToolButton::InstantPopup);
-    BtnImprimir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    PopupMenuImprimir = new QMenu(this);
-    PopupMenuImprimir->setObjectName(QStringLiteral("PopupMenuImprimir"));
-    SubMenuVisualizarTela = PopupMenuImprimir->addAction(QStringLiteral("Visualizar na Tela"));
-    SubMenuVisualizarTela->setObjectName(QStringLiteral("SubMenuVisualizarTela"));
-    PopupMenuImprimir->addSeparator();
-    SubMenuImprimirRelatorio = PopupMenuImprimir->addAction(QStringLiteral("Imprimir"));
-    SubMenuImprimirRelatorio->setObjectName(QStringLiteral("SubMenuImprimirRelatorio"));
-    PopupMenuImprimir->addSeparator();
-    SubMenuGerarPDF = PopupMenuImprimir->addAction(QStringLiteral("Gerar PDF"));
-    SubMenuGerarPDF->setObjectName(QStringLiteral("SubMenuGerarPDF"));
-    BtnImprimir->setMenu(PopupMenuImprimir);
-    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnImprimir);
-
-    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
-                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogContentsView);
-    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
-    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
-                    QStyle::SP_FileIcon);
-    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
-    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
-                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogDetailedView);
-    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
-    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
-                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
-    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
-    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
-                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
-    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
-    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
-                      QStyle::SP_DialogCloseButton);
-    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
-
-    direita->addWidget(PnImprimir);
-    direita->addWidget(PnAlterarRel);
-    direita->addStretch();
-    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
-        direita->addWidget(p);
+    // Right: the button column.
+    MontarBotoes(this, cxSplitter1,
+                 MontarMenuImprimir(this, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                    QString::fromUtf8("Imprimir Relatório")),
+                 QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView);
 
     cxSplitter1->addWidget(cxSplitter2);
     cxSplitter1->addWidget(GroupBoxBotoes);
@@ -199,41 +129,14 @@ void TFormMasterConfigRelatorios::CriarControles()
     cxSplitter1->setCollapsible(0, false);
 
     // The grid's pop-up menu.
-    RxPopupMenu1 = new QMenu(this);
-    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
-    SubMenuEditar = RxPopupMenu1->addAction(QStringLiteral("Editar"));
-    SubMenuEditar->setObjectName(QStringLiteral("SubMenuEditar"));
-    RxPopupMenu1->addSeparator();
-    SubMenuCaminhoRelatrio = RxPopupMenu1->addAction(QString::fromUtf8("Caminho Relatório"));
-    SubMenuCaminhoRelatrio->setObjectName(QStringLiteral("SubMenuCaminhoRelatrio"));
-    RxPopupMenu1->addSeparator();
-    SubMenuDuplicar = RxPopupMenu1->addAction(QString::fromUtf8("Duplicar Relatório"));
-    SubMenuDuplicar->setObjectName(QStringLiteral("SubMenuDuplicar"));
-    RxPopupMenu1->addSeparator();
-    SubMenuLimparRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Limpar Relatório"));
-    SubMenuLimparRelatorio->setObjectName(QStringLiteral("SubMenuLimparRelatorio"));
-    RxPopupMenu1->addSeparator();
-    SubMenuExtrairRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Extrair Relatório"));
-    SubMenuExtrairRelatorio->setObjectName(QStringLiteral("SubMenuExtrairRelatorio"));
+    MontarMenuEntrada(this, QString::fromUtf8("Caminho Relatório"), QString::fromUtf8("Relatório"));
 
     connect(dbgrid_config_relatorios, &QWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
         RxPopupMenu1->popup(dbgrid_config_relatorios->viewport()->mapToGlobal(ponto));
     });
     connect(dbgrid_config_relatorios, &QAbstractItemView::doubleClicked, this, [this] { SubMenuVisualizarTelaClick(); });
-    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
-    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
-    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
-    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
-    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
-    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
-    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
-    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
-    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
-    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
-    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
-    connect(SubMenuVisualizarTela, &QAction::triggered, this, [this] { SubMenuVisualizarTelaClick(); });
-    connect(SubMenuImprimirRelatorio, &QAction::triggered, this, [this] { SubMenuImprimirRelatorioClick(); });
-    connect(SubMenuGerarPDF, &QAction::triggered, this, [this] { SubMenuGerarPDFClick(); });
+    LigarComandos(this);
+    LigarMenuImprimir(this);
 }
 
 // ---------------------------------------------------------------- creation, keys, closing
@@ -255,16 +158,7 @@ void TFormMasterConfigRelatorios::FormCreate()
         CarregarLista();
     });
 
-    const bool administrador = UsuarioAdministrador();
-    BtnNovo->setEnabled(administrador);
-    BtnAlterar->setEnabled(administrador);
-    BtnExcluir->setEnabled(administrador);
-    BtnPermissoes->setEnabled(administrador);
-    SubMenuDuplicar->setEnabled(administrador);
-    PnNovo->setVisible(BtnNovo->isEnabled());
-    PnAlterar->setVisible(BtnAlterar->isEnabled());
-    PnExcluir->setVisible(BtnExcluir->isEnabled());
-    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+    LiberarManutencao(UsuarioAdministrador());
     if (QScreen* tela = screen())
         move(tela->availableGeometry().center() - rect().center());
 }
@@ -314,34 +208,7 @@ void TFormMasterConfigRelatorios::FormClose()
 
 bool TFormMasterConfigRelatorios::FormKeyDown(QKeyEvent* tecla)
 {
-    const int k = tecla->key();
-    const bool alt = tecla->modifiers() & Qt::AltModifier;
-    struct Linha {
-        bool combina;
-        QWidget* botao;
-        void (TFormMasterConfigRelatorios::*comando)();
-    };
-    const Linha linhas[] = {
-        {alt && k == Qt::Key_N, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
-        {k == Qt::Key_F2, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
-        {k == Qt::Key_F5, BtnNovo, &TFormMasterConfigRelatorios::BtnNovoClick},
-        {k == Qt::Key_F3, BtnAlterarRel, &TFormMasterConfigRelatorios::BtnAlterarRelClick},
-        {alt && k == Qt::Key_A, BtnAlterar, &TFormMasterConfigRelatorios::BtnAlterarClick},
-        {k == Qt::Key_F6, BtnAlterar, &TFormMasterConfigRelatorios::BtnAlterarClick},
-        {alt && k == Qt::Key_E, BtnExcluir, &TFormMasterConfigRelatorios::BtnExcluirClick},
-        {k == Qt::Key_F7, BtnExcluir, &TFormMasterConfigRelatorios::BtnExcluirClick},
-        {alt && k == Qt::Key_P, BtnPermissoes, &TFormMasterConfigRelatorios::BtnPermissoesClick},
-        {k == Qt::Key_F8, BtnPermissoes, &TFormMasterConfigRelatorios::BtnPermissoesClick},
-        {k == Qt::Key_Escape, BtnFechar, &TFormMasterConfigRelatorios::BtnFecharClick},
-    };
-    for (const Linha& l : linhas)
-        if (l.combina && BotaoDisponivel(l.botao)) {
-            (this->*l.comando)();
-            return true;
-        }
-    if (k == Qt::Key_Escape)
-        return true; // Esc without an available "Fechar" does nothing
-    return TFormMaster::FormKeyDown(tecla);
+    return TeclaJanelaCatalogo(tecla, TeclasCatalogo(this)) || TFormMaster::FormKeyDown(tecla);
 }
 
 void TFormMasterConfigRelatorios::BtnFecharClick()
@@ -397,7 +264,7 @@ bool TFormMasterConfigRelatorios::TemPermissao(const QString& chaveUsuario, QCha
 void TFormMasterConfigRelatorios::DescartarEscrita()
 {
     try {
-        DM().ControlarTransacao(QStringLiteral("R"));
+        ModuloDados().ControlarTransacao(QStringLiteral("R"));
     } catch (...) {
     }
     ClientDataSet& cd = CDConfigRelatorios();
@@ -526,7 +393,7 @@ void TFormMasterConfigRelatorios::Excluir()
         Aguarde(QString(), false);
         throw platform::Exception(QString::fromUtf8("Identificação inválida do relatório: \"%1\".").arg(id));
     }
-    DM().ExecutarSQL(QStringLiteral("DELETE FROM CONFIG_REL WHERE CONFR_CODIGO_ID = ") + id);
+    ModuloDados().ExecutarSQL(QStringLiteral("DELETE FROM CONFIG_REL WHERE CONFR_CODIGO_ID = ") + id);
     CDConfigRelatorios().refresh();
     Aguarde(QString(), false);
 }
@@ -539,7 +406,7 @@ void TFormMasterConfigRelatorios::Permissoes()
     LiberarCampos();
     InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
                    QStringLiteral(" ORDER BY NOME");
-    ClientDataSet& usuarios = *DM().CDUsuarios;
+    ClientDataSet& usuarios = *ModuloDados().CDUsuarios;
     try {
         AbrirConsulta(usuarios, InstrucaoSQL);
     } catch (...) {
@@ -670,13 +537,13 @@ void TFormMasterConfigRelatorios::GravarArquivoRelatorio(const QString& trabalho
     Aguarde(QString::fromUtf8("Salvando relatório!"), true);
     ClientDataSet& cd = CDConfigRelatorios();
     try {
-        DM().ControlarTransacao(QStringLiteral("A"));
+        ModuloDados().ControlarTransacao(QStringLiteral("A"));
         if (!EmEdicaoOuInclusao(cd))
             cd.edit();
         cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
         cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
         SalvarAlteracoes(cd);
-        DM().ControlarTransacao(QStringLiteral("C"));
+        ModuloDados().ControlarTransacao(QStringLiteral("C"));
     } catch (const platform::SilentAbort&) {
         DescartarEscrita();
         throw;
@@ -728,7 +595,7 @@ void TFormMasterConfigRelatorios::Duplicar()
     origem->locate(QStringLiteral("CONFR_CODIGO_ID"), idOrigem);
     try {
         auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
-        DM().ControlarTransacao(QStringLiteral("A"));
+        ModuloDados().ControlarTransacao(QStringLiteral("A"));
         cd.insert();
         cd.fieldByName(QStringLiteral("CONFR_NOME_RELATORIO"))
             ->setAsString(QString::fromUtf8("Cópia de ") + valor("CONFR_NOME_RELATORIO")->asString());
@@ -742,7 +609,7 @@ void TFormMasterConfigRelatorios::Duplicar()
             if (!valor(nome)->isNull())
                 cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
         SalvarAlteracoes(cd);
-        DM().ControlarTransacao(QStringLiteral("C"));
+        ModuloDados().ControlarTransacao(QStringLiteral("C"));
         origem.reset();
         cd.refresh();
         LiberarCampos();
@@ -776,12 +643,12 @@ void TFormMasterConfigRelatorios::Limpar()
     LiberarCampos();
     ClientDataSet& cd = CDConfigRelatorios();
     try {
-        DM().ControlarTransacao(QStringLiteral("A"));
+        ModuloDados().ControlarTransacao(QStringLiteral("A"));
         cd.edit();
         cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->clear();
         cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->clear();
         SalvarAlteracoes(cd);
-        DM().ControlarTransacao(QStringLiteral("C"));
+        ModuloDados().ControlarTransacao(QStringLiteral("C"));
     } catch (const platform::SilentAbort&) {
         DescartarEscrita();
         throw;

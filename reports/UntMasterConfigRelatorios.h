@@ -1,16 +1,12 @@
 #pragma once
+#include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
 
 #include <QString>
 #include <QStringList>
 
-class QAction;
-class QGroupBox;
 class QKeyEvent;
-class QMenu;
-class QPushButton;
 class QSplitter;
-class QToolButton;
 
 namespace platform::widgets {
 class DataGrid;
@@ -20,7 +16,7 @@ class DataMemo;
 // The per-screen report window (mode "T"): the reports of one calling screen (CONFIG_REL, by
 // name), run over the rows of the screen's own query, with the administrator's maintenance
 // commands and the layout and output commands on the current report.
-class TFormMasterConfigRelatorios : public TFormMaster {
+class TFormMasterConfigRelatorios : public TFormMaster, public TControlesCatalogo, public TMenuImprimir {
     Q_OBJECT
 public:
     // How EmitirRelatorio outputs the report.
@@ -34,31 +30,6 @@ public:
     QSplitter* cxSplitter2 = nullptr; // grid / description
     platform::widgets::DataGrid* dbgrid_config_relatorios = nullptr;
     platform::widgets::DataMemo* DBMemo1 = nullptr;
-    QGroupBox* GroupBoxBotoes = nullptr;
-    QWidget* PnImprimir = nullptr;
-    QToolButton* BtnImprimir = nullptr;
-    QMenu* PopupMenuImprimir = nullptr;
-    QAction* SubMenuVisualizarTela = nullptr;
-    QAction* SubMenuImprimirRelatorio = nullptr;
-    QAction* SubMenuGerarPDF = nullptr;
-    QWidget* PnAlterarRel = nullptr;
-    QPushButton* BtnAlterarRel = nullptr;
-    QWidget* PnNovo = nullptr;
-    QPushButton* BtnNovo = nullptr;
-    QWidget* PnAlterar = nullptr;
-    QPushButton* BtnAlterar = nullptr;
-    QWidget* PnExcluir = nullptr;
-    QPushButton* BtnExcluir = nullptr;
-    QWidget* PnPermissoes = nullptr;
-    QPushButton* BtnPermissoes = nullptr;
-    QWidget* PnFechar = nullptr;
-    QPushButton* BtnFechar = nullptr;
-    QMenu* RxPopupMenu1 = nullptr;
-    QAction* SubMenuEditar = nullptr;
-    QAction* SubMenuCaminhoRelatrio = nullptr;
-    QAction* SubMenuDuplicar = nullptr;
-    QAction* SubMenuLimparRelatorio = nullptr;
-    QAction* SubMenuExtrairRelatorio = nullptr;
 
     // The calling screen's query, read once from the SQL file when the window is created.
     const QStringList& LinhasSQL() const { return m_linhasSQL; }

@@ -35,28 +35,16 @@
 
 TFormRelatorios* FormRelatorios = nullptr;
 
-static void IniciarRecursos()
-{
-    Q_INIT_RESOURCE(UntRelatorios);
-}
-
 namespace {
 
 using platform::ClientDataSet;
 
-TClienteDMGeradorRelatorios& DM()
-{
-    if (!ClienteDMGeradorRelatorios)
-        throw platform::Exception(QString::fromUtf8("O módulo de dados não foi criado."));
-    return *ClienteDMGeradorRelatorios;
-}
-
 template <class T> T& Ref(T& t) { return t; }
 template <class T> T& Ref(T* t) { return *t; }
 
-ClientDataSet& CDGeradorRelatorios() { return Ref(DM().CDGeradorRelatorios); }
-ClientDataSet& CDGeral() { return Ref(DM().CDGeral); }
-ClientDataSet& CDUsuarios() { return Ref(DM().CDUsuarios); }
+ClientDataSet& CDGeradorRelatorios() { return Ref(ModuloDados().CDGeradorRelatorios); }
+ClientDataSet& CDGeral() { return Ref(ModuloDados().CDGeral); }
+ClientDataSet& CDUsuarios() { return Ref(ModuloDados().CDUsuarios); }
 
 // Runs one handler as a command of the window.
 void Comando(const std::function<void()>& acao)
@@ -70,7 +58,6 @@ const QString SqlTabela = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO
 
 TFormRelatorios::TFormRelatorios(QWidget* parent) : QDialog(parent)
 {
-    IniciarRecursos();
     if (!FormRelatorios)
         FormRelatorios = this;
     setObjectName(QStringLiteral("FormRelatorios"));
@@ -98,11 +85,6 @@ TFormRelatorios::~TFormRelatorios()
 
 void TFormRelatorios::CriarControles()
 {
-    ImageList1 = {QIcon(QStringLiteral(":/relatorios/imagens/pasta_aberta.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/pasta.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/documento.xpm")),
-                  QIcon(QStringLiteral(":/relatorios/imagens/impressora.xpm"))};
-
     auto* principal = new QHBoxLayout(this);
     principal->setContentsMargins(4, 4, 4, 4);
     cxSplitter1 = new QSplitter(Qt::Horizontal, this);
@@ -110,107 +92,11 @@ void TFormRelatorios::CriarControles()
     cxSplitter1->setChildrenCollapsible(true);
     principal->addWidget(cxSplitter1);
 
-    // Left: the tree and its expand/collapse strip.
-    GroupBoxRelatorios = new QGroupBox(QString::fromUtf8("Relatórios"), cxSplitter1);
-    GroupBoxRelatorios->setObjectName(QStringLiteral("GroupBoxRelatorios"));
-    auto* esquerda = new QVBoxLayout(GroupBoxRelatorios);
-    View_Menus = new QTreeWidget(GroupBoxRelatorios);
-    View_Menus->setObjectName(QStringLiteral("View_Menus"));
-    View_Menus->setHeaderHidden(true);
-    View_Menus->setColumnCount(1);
-    View_Menus->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    View_Menus->setSelectionMode(QAbstractItemView::SingleSelection);
-    View_Menus->setSelectionBehavior(QAbstractItemView::SelectRows);
-    View_Menus->setAllColumnsShowFocus(true);
-    View_Menus->setContextMenuPolicy(Qt::CustomContextMenu);
-    View_Menus->setIconSize(QSize(16, 16));
+    // Left: the tree and its expand/collapse strip; right: the button column.
+    GroupBoxRelatorios = MontarPainelArvore(cxSplitter1, "GroupBoxRelatorios", QString::fromUtf8("Relatórios"));
     View_Menus->setMinimumSize(420, 480);
-    m_arvore.arvore = View_Menus;
-    m_arvore.imagens = ImageList1;
-    esquerda->addWidget(View_Menus);
-    auto* faixa = new QHBoxLayout();
-    BtnExpandirArvore = new QToolButton(GroupBoxRelatorios);
-    BtnExpandirArvore->setObjectName(QStringLiteral("BtnExpandirArvore"));
-    BtnExpandirArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/expandir.xpm")));
-    BtnExpandirArvore->setToolTip(QString::fromUtf8("Expandir Árvore"));
-    BtnExpandirArvore->setFocusPolicy(Qt::NoFocus);
-    BtnFecharArvore = new QToolButton(GroupBoxRelatorios);
-    BtnFecharArvore->setObjectName(QStringLiteral("BtnFecharArvore"));
-    BtnFecharArvore->setIcon(QIcon(QStringLiteral(":/relatorios/imagens/recolher.xpm")));
-    BtnFecharArvore->setToolTip(QString::fromUtf8("Fechar Árvore"));
-    BtnFecharArvore->setFocusPolicy(Qt::NoFocus);
-    faixa->addWidget(BtnExpandirArvore);
-    faixa->addWidget(BtnFecharArvore);
-    faixa->addStretch();
-    esquerda->addLayout(faixa);
-
-    // Right: the button column, each button in a panel of its own.
-    GroupBoxBotoes = new QGroupBox(QString::fromUtf8("Botões"), cxSplitter1);
-    GroupBoxBotoes->setObjectName(QStringLiteral("GroupBoxBotoes"));
-    auto* direita = new QVBoxLayout(GroupBoxBotoes);
-    auto painel = [&](const QString& nome, QWidget* botao) {
-        auto* p = new QWidget(GroupBoxBotoes);
-        p->setObjectName(nome);
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        botao->setParent(p);
-        botao->setMinimumSize(150, 34);
-        l->addWidget(botao);
-        return p;
-    };
-    auto botao = [&](const QString& nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone) {
-        auto* b = new QPushButton(legenda);
-        b->setObjectName(nome);
-        b->setToolTip(dica);
-        b->setIcon(style()->standardIcon(icone));
-        b->setAutoDefault(false);
-        return b;
-    };
-
-    BtnImprimir = new QToolButton();
-    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
-    BtnImprimir->setText(QStringLiteral("Imprimir"));
-    BtnImprimir->setIcon(ImageList1.value(3));
-    BtnImprimir->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BtnImprimir->setPopupMode(QToolButton::InstantPopup);
-    BtnImprimir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    PopupMenuImprimir = new QMenu(this);
-    PopupMenuImprimir->setObjectName(QStringLiteral("PopupMenuImprimir"));
-    SubMenuVisualizarTela = PopupMenuImprimir->addAction(QStringLiteral("Visualizar na Tela"));
-    SubMenuVisualizarTela->setObjectName(QStringLiteral("SubMenuVisualizarTela"));
-    PopupMenuImprimir->addSeparator();
-    SubMenuImprimirRelatorio = PopupMenuImprimir->addAction(QStringLiteral("Imprimir"));
-    SubMenuImprimirRelatorio->setObjectName(QStringLiteral("SubMenuImprimirRelatorio"));
-    PopupMenuImprimir->addSeparator();
-    SubMenuGerarPDF = PopupMenuImprimir->addAction(QStringLiteral("Gerar PDF"));
-    SubMenuGerarPDF->setObjectName(QStringLiteral("SubMenuGerarPDF"));
-    BtnImprimir->setMenu(PopupMenuImprimir);
-    PnImprimir = painel(QStringLiteral("PnImprimir"), BtnImprimir);
-
-    BtnAlterarRel = botao(QStringLiteral("BtnAlterarRel"), QStringLiteral("Editar - F3"),
-                          QString::fromUtf8("Editar Relatório <F3>"), QStyle::SP_FileDialogContentsView);
-    PnAlterarRel = painel(QStringLiteral("PnAlterarRel"), BtnAlterarRel);
-    BtnNovo = botao(QStringLiteral("BtnNovo"), QStringLiteral("Novo"), QStringLiteral("Novo Relatorio <Alt + N> ou <F5>"),
-                    QStyle::SP_FileIcon);
-    PnNovo = painel(QStringLiteral("PnNovo"), BtnNovo);
-    BtnAlterar = botao(QStringLiteral("BtnAlterar"), QStringLiteral("Alterar"),
-                       QString::fromUtf8("Alterar Dados Relatório <Alt + A> ou <F6>"), QStyle::SP_FileDialogDetailedView);
-    PnAlterar = painel(QStringLiteral("PnAlterar"), BtnAlterar);
-    BtnExcluir = botao(QStringLiteral("BtnExcluir"), QStringLiteral("Excluir"),
-                       QString::fromUtf8("Excluir Relatório <Alt + E> ou <F7>"), QStyle::SP_TrashIcon);
-    PnExcluir = painel(QStringLiteral("PnExcluir"), BtnExcluir);
-    BtnPermissoes = botao(QStringLiteral("BtnPermissoes"), QString::fromUtf8("Permissões"),
-                          QString::fromUtf8("Permissões aos Usuários <Alt + P> ou <F8>"), QStyle::SP_DialogApplyButton);
-    PnPermissoes = painel(QStringLiteral("PnPermissoes"), BtnPermissoes);
-    BtnFechar = botao(QStringLiteral("BtnFechar"), QStringLiteral("Fechar"), QStringLiteral("Fechar <Esc>"),
-                      QStyle::SP_DialogCloseButton);
-    PnFechar = painel(QStringLiteral("PnFechar"), BtnFechar);
-
-    direita->addWidget(PnImprimir);
-    direita->addWidget(PnAlterarRel);
-    direita->addStretch();
-    for (QWidget* p : {PnNovo, PnAlterar, PnExcluir, PnPermissoes, PnFechar})
-        direita->addWidget(p);
+    MontarBotoes(this, cxSplitter1, MontarMenuImprimir(this, ImageList1.value(3), QString()),
+                 QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView);
 
     cxSplitter1->addWidget(GroupBoxRelatorios);
     cxSplitter1->addWidget(GroupBoxBotoes);
@@ -218,49 +104,11 @@ void TFormRelatorios::CriarControles()
     cxSplitter1->setStretchFactor(1, 0);
     cxSplitter1->setCollapsible(0, false);
 
-    // The tree's pop-up menu.
-    RxPopupMenu1 = new QMenu(this);
-    RxPopupMenu1->setObjectName(QStringLiteral("RxPopupMenu1"));
-    SubMenuEditar = RxPopupMenu1->addAction(QStringLiteral("Editar"));
-    SubMenuEditar->setObjectName(QStringLiteral("SubMenuEditar"));
-    RxPopupMenu1->addSeparator();
-    SubMenuCaminhoRelatrio = RxPopupMenu1->addAction(QString::fromUtf8("Caminho Relatório"));
-    SubMenuCaminhoRelatrio->setObjectName(QStringLiteral("SubMenuCaminhoRelatrio"));
-    RxPopupMenu1->addSeparator();
-    SubMenuDuplicar = RxPopupMenu1->addAction(QString::fromUtf8("Duplicar Relatório"));
-    SubMenuDuplicar->setObjectName(QStringLiteral("SubMenuDuplicar"));
-    RxPopupMenu1->addSeparator();
-    SubMenuLimparRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Limpar Relatório"));
-    SubMenuLimparRelatorio->setObjectName(QStringLiteral("SubMenuLimparRelatorio"));
-    RxPopupMenu1->addSeparator();
-    SubMenuExtrairRelatorio = RxPopupMenu1->addAction(QString::fromUtf8("Extrair Relatório"));
-    SubMenuExtrairRelatorio->setObjectName(QStringLiteral("SubMenuExtrairRelatorio"));
+    MontarMenuEntrada(this, QString::fromUtf8("Caminho Relatório"), QString::fromUtf8("Relatório"));
 
-    // Bindings.
-    connect(View_Menus, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
-        if (QTreeWidgetItem* no = View_Menus->itemAt(ponto))
-            View_Menus->setCurrentItem(no);
-        RxPopupMenu1->popup(View_Menus->viewport()->mapToGlobal(ponto));
-    });
-    connect(View_Menus, &QTreeWidget::itemDoubleClicked, this, [this] { SubMenuVisualizarTelaClick(); });
-    connect(View_Menus, &QTreeWidget::itemExpanded, this, [this] { View_MenusExpanded(); });
-    connect(View_Menus, &QTreeWidget::itemClicked, this, [this] { View_MenusClick(); });
-    connect(BtnExpandirArvore, &QToolButton::clicked, this, [this] { BtnExpandirArvoreClick(); });
-    connect(BtnFecharArvore, &QToolButton::clicked, this, [this] { BtnFecharArvoreClick(); });
-    connect(BtnNovo, &QPushButton::clicked, this, [this] { BtnNovoClick(); });
-    connect(BtnAlterar, &QPushButton::clicked, this, [this] { BtnAlterarClick(); });
-    connect(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
-    connect(BtnPermissoes, &QPushButton::clicked, this, [this] { BtnPermissoesClick(); });
-    connect(BtnFechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
-    connect(BtnAlterarRel, &QPushButton::clicked, this, [this] { BtnAlterarRelClick(); });
-    connect(SubMenuEditar, &QAction::triggered, this, [this] { BtnAlterarRelClick(); });
-    connect(SubMenuCaminhoRelatrio, &QAction::triggered, this, [this] { SubMenuCaminhoRelatrioClick(); });
-    connect(SubMenuDuplicar, &QAction::triggered, this, [this] { SubMenuDuplicarClick(); });
-    connect(SubMenuLimparRelatorio, &QAction::triggered, this, [this] { SubMenuLimparRelatorioClick(); });
-    connect(SubMenuExtrairRelatorio, &QAction::triggered, this, [this] { SubMenuExtrairRelatorioClick(); });
-    connect(SubMenuVisualizarTela, &QAction::triggered, this, [this] { SubMenuVisualizarTelaClick(); });
-    connect(SubMenuImprimirRelatorio, &QAction::triggered, this, [this] { SubMenuImprimirRelatorioClick(); });
-    connect(SubMenuGerarPDF, &QAction::triggered, this, [this] { SubMenuGerarPDFClick(); });
+    LigarArvore(this, RxPopupMenu1, &TFormRelatorios::SubMenuVisualizarTelaClick);
+    LigarComandos(this);
+    LigarMenuImprimir(this);
 }
 
 // ---------------------------------------------------------------- creation, keys, closing
@@ -273,16 +121,7 @@ void TFormRelatorios::FormCreate()
     CaminhoSistema = platform::programFolder();
     CaminhoRelatorios = MontarCaminhoRelatorios();
 
-    const bool administrador = UsuarioAdministrador();
-    BtnNovo->setEnabled(administrador);
-    SubMenuDuplicar->setEnabled(administrador);
-    BtnExcluir->setEnabled(administrador);
-    BtnAlterar->setEnabled(administrador);
-    BtnPermissoes->setEnabled(administrador);
-    PnNovo->setVisible(BtnNovo->isEnabled());
-    PnExcluir->setVisible(BtnExcluir->isEnabled());
-    PnAlterar->setVisible(BtnAlterar->isEnabled());
-    PnPermissoes->setVisible(BtnPermissoes->isEnabled());
+    LiberarManutencao(UsuarioAdministrador());
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -309,20 +148,7 @@ void TFormRelatorios::showEvent(QShowEvent* evento)
 
 bool TFormRelatorios::FormKeyDown(QKeyEvent* tecla)
 {
-    auto cmd = [this](void (TFormRelatorios::*comando)()) { return [this, comando] { (this->*comando)(); }; };
-    return TeclaJanelaCatalogo(tecla, {
-                                          {Qt::Key_N, true, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
-                                          {Qt::Key_E, true, BtnExcluir, cmd(&TFormRelatorios::BtnExcluirClick)},
-                                          {Qt::Key_A, true, BtnAlterar, cmd(&TFormRelatorios::BtnAlterarClick)},
-                                          {Qt::Key_P, true, BtnPermissoes, cmd(&TFormRelatorios::BtnPermissoesClick)},
-                                          {Qt::Key_F2, false, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
-                                          {Qt::Key_F3, false, BtnAlterarRel, cmd(&TFormRelatorios::BtnAlterarRelClick)},
-                                          {Qt::Key_F5, false, BtnNovo, cmd(&TFormRelatorios::BtnNovoClick)},
-                                          {Qt::Key_F6, false, BtnAlterar, cmd(&TFormRelatorios::BtnAlterarClick)},
-                                          {Qt::Key_F7, false, BtnExcluir, cmd(&TFormRelatorios::BtnExcluirClick)},
-                                          {Qt::Key_F8, false, BtnPermissoes, cmd(&TFormRelatorios::BtnPermissoesClick)},
-                                          {Qt::Key_Escape, false, BtnFechar, cmd(&TFormRelatorios::BtnFecharClick)},
-                                      });
+    return TeclaJanelaCatalogo(tecla, TeclasCatalogo(this));
 }
 
 bool TFormRelatorios::FormKeyPress(QKeyEvent* tecla)
@@ -425,44 +251,9 @@ void TFormRelatorios::MontarMenus()
     }
 }
 
-int TFormRelatorios::PosicaoNo(const QTreeWidgetItem* no) const
-{
-    return m_arvore.Posicao(no);
-}
-
-QString TFormRelatorios::IdPosicao(int posicao) const
-{
-    return m_arvore.Id(posicao);
-}
-
-int TFormRelatorios::View_MenusGetImageIndex(const QTreeWidgetItem* no) const
-{
-    return m_arvore.IndiceImagem(no);
-}
-
-void TFormRelatorios::View_MenusExpanded()
-{
-    View_Menus->viewport()->update();
-}
-
 void TFormRelatorios::View_MenusClick()
 {
     // The selected node stays selected; nothing else happens.
-}
-
-void TFormRelatorios::SelecionarMenu(const QString& texto)
-{
-    m_arvore.Selecionar(texto);
-}
-
-void TFormRelatorios::BtnExpandirArvoreClick()
-{
-    Comando([this] { ExpandirArvore(View_Menus); });
-}
-
-void TFormRelatorios::BtnFecharArvoreClick()
-{
-    Comando([this] { RecolherArvore(View_Menus); });
 }
 
 QTreeWidgetItem* TFormRelatorios::NoSelecionado() const
@@ -602,7 +393,7 @@ void TFormRelatorios::Excluir()
         throw platform::Exception(QString::fromUtf8("Identificação inválida do relatório: \"%1\".").arg(id));
     Aguarde(QString::fromUtf8("Excluindo relatório!"), true);
     InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID = ") + id;
-    platform::Query& executar = Ref(DM().QryExecutar);
+    platform::Query& executar = Ref(ModuloDados().QryExecutar);
     executar.close();
     executar.setSql(InstrucaoSQL);
     executar.execSQL();

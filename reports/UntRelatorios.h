@@ -1,73 +1,33 @@
 #pragma once
-#include "common/UCatalogo.h"
+#include "common/UCatalogoControles.h"
 
 #include <QDialog>
-#include <QIcon>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
-class QAction;
 class QCloseEvent;
 class QGroupBox;
 class QKeyEvent;
-class QMenu;
-class QPushButton;
 class QShowEvent;
 class QSplitter;
-class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 // The report catalogue window (mode "G"): the tree of the catalogue's reports, the maintenance
 // commands of the administrator, and the layout and output commands on the selected report.
-class TFormRelatorios : public QDialog {
+class TFormRelatorios : public QDialog, public TPainelArvore, public TControlesCatalogo, public TMenuImprimir {
     Q_OBJECT
 public:
     explicit TFormRelatorios(QWidget* parent = nullptr);
     ~TFormRelatorios() override;
 
-    // ---- controls
+    // ---- controls (the tree, the button column and the menus come from the bases)
     QGroupBox* GroupBoxRelatorios = nullptr;
-    QTreeWidget* View_Menus = nullptr;
-    QToolButton* BtnExpandirArvore = nullptr;
-    QToolButton* BtnFecharArvore = nullptr;
     QSplitter* cxSplitter1 = nullptr;
-    QGroupBox* GroupBoxBotoes = nullptr;
-    QWidget* PnImprimir = nullptr;
-    QToolButton* BtnImprimir = nullptr;
-    QMenu* PopupMenuImprimir = nullptr;
-    QAction* SubMenuVisualizarTela = nullptr;
-    QAction* SubMenuImprimirRelatorio = nullptr;
-    QAction* SubMenuGerarPDF = nullptr;
-    QWidget* PnAlterarRel = nullptr;
-    QPushButton* BtnAlterarRel = nullptr;
-    QWidget* PnNovo = nullptr;
-    QPushButton* BtnNovo = nullptr;
-    QWidget* PnAlterar = nullptr;
-    QPushButton* BtnAlterar = nullptr;
-    QWidget* PnExcluir = nullptr;
-    QPushButton* BtnExcluir = nullptr;
-    QWidget* PnPermissoes = nullptr;
-    QPushButton* BtnPermissoes = nullptr;
-    QWidget* PnFechar = nullptr;
-    QPushButton* BtnFechar = nullptr;
-    QMenu* RxPopupMenu1 = nullptr;
-    QAction* SubMenuEditar = nullptr;
-    QAction* SubMenuCaminhoRelatrio = nullptr;
-    QAction* SubMenuDuplicar = nullptr;
-    QAction* SubMenuLimparRelatorio = nullptr;
-    QAction* SubMenuExtrairRelatorio = nullptr;
-    // Node pictures: 0 open folder, 1 closed folder, 2 page, 3 printer.
-    QList<QIcon> ImageList1;
 
     // Text of the node to select after a record editor closes (the editor's save sets it).
     QString TextoSelecao;
 
     // Rebuilds the tree and the id table from the catalogue table.
     void MontarMenus();
-    // Selects the first node whose text matches (a-z case-blind) and focuses the tree.
-    void SelecionarMenu(const QString& texto);
     // Saving rules of CDGeradorRelatorios: the id finds the row, the other columns are written.
     void ConfigurarCampos();
     // Does the user (by key) hold the letter in the permission text of the catalogue row?
@@ -79,14 +39,6 @@ public:
     // reloaded entry and saves it.
     void GravarArquivoRelatorio(const QString& trabalho, const QString& salvo);
 
-    // Id of the entry shown at a tree position ("" beyond the table).
-    QString IdPosicao(int posicao) const;
-    // Tree position of a node (parent before children, collapsed nodes included); -1 for none.
-    int PosicaoNo(const QTreeWidgetItem* no) const;
-    // Picture index of a node: 1 (folder) with children or at position 0, 3 (printer) otherwise.
-    int View_MenusGetImageIndex(const QTreeWidgetItem* no) const;
-    int View_MenusGetSelectedIndex(const QTreeWidgetItem* no) const { return View_MenusGetImageIndex(no); }
-
     // ---- handlers (each runs as one command: a silent abort ends it quietly)
     void FormCreate();
     void FormShow();
@@ -95,10 +47,7 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    void View_MenusExpanded();
     void View_MenusClick();
-    void BtnExpandirArvoreClick();
-    void BtnFecharArvoreClick();
     void BtnNovoClick();
     void BtnAlterarClick();
     void BtnExcluirClick();
@@ -143,7 +92,6 @@ private:
     void Imprimir();
     void GerarPDF();
 
-    TArvoreCatalogo m_arvore; // the tree and the id of the entry at each tree position
     bool m_fechando = false;
     bool m_mostrada = false;
 };

@@ -4,7 +4,6 @@
 EXE=${1:?executable}
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 "$EXE" G 01 01 NAOEXISTE.UDL &
 E2E_PID=$!
 win=$(e2e_wait_window "^Aviso" 90) || e2e_fail "the connection notice did not appear"

@@ -6,18 +6,10 @@
 # - a missing SQL file shows its message and ends with exit code 0.
 EXE=${1:?executable}
 EXE=$(readlink -f "$EXE")
-SRC=${GR_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-WORK=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$WORK"' EXIT
-export XDG_RUNTIME_DIR="$WORK/xdg"; mkdir -m 700 "$XDG_RUNTIME_DIR"
-export LC_ALL=C.UTF-8
-
-BIN="$WORK/bin"
-mkdir -p "$BIN" "$WORK/saida"
-cp "$EXE" "$BIN/gerador-relatorios"
-bash "$SRC/demo/build_demo.sh" "$BIN" 2000 >/dev/null || e2e_fail "demo build failed"
+e2e_demo_folder "$EXE"
+mkdir -p "$WORK/saida"
 cat >"$BIN/DEPOIS.SH" <<SCRIPT
 #!/bin/sh
 echo pronto > "$WORK/marcador"

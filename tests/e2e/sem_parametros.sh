@@ -3,7 +3,6 @@
 EXE=${1:?executable}
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 "$XDG_RUNTIME_DIR"
 "$EXE" &
 E2E_PID=$!
 win=$(e2e_wait_window "Gerador" 90) || e2e_fail "the message did not appear"
