@@ -62,6 +62,42 @@ private slots:
         QCOMPARE(loadTemplate(saved), report.reportTemplate());
         QVERIFY(si.messages().isEmpty());
     }
+
+    // An error in a design that was never saved names no file: only the design's problem.
+    void previewOfAnUnsavedDesign()
+    {
+        installDesigner();
+        ScriptedInteraction si;
+        const QString folder = testsupport::tempFolder();
+        DesignerSettings settings;
+        settings.saveFolder = QDir(folder).filePath(QStringLiteral("REL_202020.FR3"));
+        settings.openFolder = settings.saveFolder;
+        Report report;
+        report.setDesignerSettings(&settings);
+        report.clear();
+        report.setFileName(QStringLiteral("REL_202020.FR3"));
+        si.onModal([&](QDialog* d) {
+            auto* w = qobject_cast<DesignerWindow*>(d);
+            if (!w)
+                return int(QDialog::Rejected);
+            w->action(QStringLiteral("actAddReportTitle"))->trigger();
+            w->model()->addObject(0, ObjectKind::Text, {0, 0, 0, 0});
+            ReportObject o = *w->model()->selectedObject();
+            o.text = QStringLiteral("[Nada.\"CAMPO\"]");
+            w->model()->setObject(0, 0, o, QStringLiteral("Texto"));
+            w->action(QStringLiteral("actPreview"))->trigger();
+            si.answer(platform::ui::ModalResult::No);
+            w->action(QStringLiteral("actClose"))->trigger();
+            return w->result();
+        });
+        report.design();
+        QVERIFY(!si.texts().isEmpty());
+        const QString error = si.texts().first();
+        QVERIFY2(error.contains(QStringLiteral("Nada")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("REL_202020")), qPrintable(error));
+        QCOMPARE(report.fileName(), QStringLiteral("REL_202020.FR3")); // the component's name is kept
+        QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("REL_202020.FR3"))));
+    }
 };
 
 QTEST_MAIN(TestDesignerInstall)

@@ -242,8 +242,10 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
         p.setPen(QColor(0x40, 0x40, 0x40));
         p.setFont(titleFont);
         QString caption = DesignerModel::bandCaption(b.type) + QStringLiteral(": ") + b.name;
-        if (b.type == BandType::MasterData && !b.dataSet.isEmpty())
+        if (isDataBand(b.type) && !b.dataSet.isEmpty())
             caption += QStringLiteral(" (") + b.dataSet + QLatin1Char(')');
+        if (!b.master.isEmpty())
+            caption += (b.type == BandType::DetailData ? QStringLiteral(" ← ") : QStringLiteral(" de ")) + b.master;
         if (b.type == BandType::GroupHeader && !b.condition.isEmpty())
             caption += QStringLiteral(" [") + b.condition + QLatin1Char(']');
         p.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);

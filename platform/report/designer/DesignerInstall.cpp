@@ -79,16 +79,27 @@ void runDesigner(Report& report, DesignerSettings* settings)
         report.setFileName(fileName);
     };
     // The preview shows the design as it stands, then the component gets its template back.
-    host.preview = [&report](const Template& t, const QString&) {
+    // A design that was never saved has no file for messages to name: its name becomes the
+    // preview's title instead.
+    host.preview = [&report](const Template& t, const QString& fileName) {
         const Template kept = report.reportTemplate();
-        report.reportTemplate() = t;
+        const QString keptName = report.fileName();
+        Template shown = t;
+        if (!fileName.isEmpty() && !QFileInfo::exists(fileName)) {
+            if (shown.settings.title.trimmed().isEmpty())
+                shown.settings.title = QFileInfo(fileName).completeBaseName();
+            report.setFileName(QString());
+        }
+        report.reportTemplate() = shown;
         try {
             report.showReport(QApplication::activeWindow());
         } catch (...) {
             report.reportTemplate() = kept;
+            report.setFileName(keptName);
             throw;
         }
         report.reportTemplate() = kept;
+        report.setFileName(keptName);
     };
 
     DesignerWindow window(start, report.fileName(), host, QApplication::activeWindow());

@@ -601,7 +601,7 @@ void DesignerWindow::preview()
         throw Exception(QStringLiteral("A visualização não está disponível."));
     if (!checkTemplate(true))
         return;
-    m_host.preview(m_model->reportTemplate(), m_fileName);
+    m_host.preview(m_model->reportTemplate(), m_fileName.trimmed().isEmpty() ? QString() : resolvedPath(m_fileName.trimmed()));
 }
 
 void DesignerWindow::protection()

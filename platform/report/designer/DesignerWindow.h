@@ -35,15 +35,18 @@ struct DesignerHost {
     std::function<QSqlDatabase()> connection; // the component's connection, opened on demand
     const script::Scope* scope = nullptr;     // the functions texts can call
     Font defaultFont = DesignerModel::defaultFont();
-    // Prepares a template and shows its preview.
+    // Prepares a template and shows its preview; the file is where the design is (or will be) saved.
     std::function<void(const Template& t, const QString& fileName)> preview;
     // The component holds this template from this file now (after a save or an open).
     std::function<void(const Template& t, const QString& fileName)> saved;
 };
 
-// The report designer: the page with its bands and objects, the properties of the
+// The report designer: the page with its bands and objects, beside it the report's data
+// (fields dragged onto bands) and the functions by category, the properties of the
 // selection, and the commands of its menus and tool bar (open, save, save as, page
-// setup, preview, undo, redo, bands, objects, texts, queries). Runs through
+// setup, file protection, preview, undo, redo, clipboard, arrangement, bands, objects,
+// texts, queries). What keeps the design from running shows in its status line, and
+// preview and save say it before going on. Runs through
 // platform::ui::current().execModal. Actions carry object names (actOpen, actSave,
 // actSaveAs, actPreview, actPageSetup, actQueries, actUndo, actRedo, actDelete,
 // actEditText, actBandUp, actBandDown, actSnapToGrid, actZoomIn, actZoomOut, actClose,
