@@ -367,7 +367,15 @@ private slots:
         QVERIFY(source.reportTemplate().bands[1].objects.isEmpty());
         QVERIFY(source.paste(cut, 0));
         QCOMPARE(geometry(source), QStringLiteral("A 100,20 200x50; B 500,80 100x30; C 1200,10 300x100; "
-                                                  "A1 100,20 200x50; C1 1200,10 300x100"));
+                                                  "A1 120,40 200x50; C1 1220,30 300x100")); // over A and C: shifted
+        // Pasted over their originals, they shift by a grid step.
+        source.selectObjects({{0, 1}});
+        QVERIFY(source.paste(source.copySelection(), 0));
+        const ReportObject* copy = source.selectedObject();
+        QCOMPARE(copy->name, QStringLiteral("B1"));
+        QCOMPARE(copy->left, Length(500 + source.gridSize()));
+        QCOMPARE(copy->top, Length(80 + source.gridSize()));
+        source.undoStack()->undo();
         // Anything else on the clipboard pastes nothing.
         QVERIFY(!source.paste(QByteArray("<html/>"), 0));
         QVERIFY(!source.paste(QByteArray(), 0));

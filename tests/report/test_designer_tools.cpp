@@ -527,6 +527,7 @@ private slots:
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, centreOf(canvas, 0, 0));
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, centreOf(canvas, 0, 1));
         QCOMPARE(m->selectedObjects(), (QVector<DesignerSelection>{{0, 2}, {0, 0}, {0, 1}}));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("designerStatus"))->text(), QStringLiteral("3 objetos selecionados"));
         QVERIFY(w.action(QStringLiteral("actAlignTop"))->isEnabled());
         QVERIFY(w.action(QStringLiteral("actDistributeH"))->isEnabled());
 

@@ -895,6 +895,18 @@ bool DesignerModel::paste(const QByteArray& data, int bandIndex)
         objects += b.objects;
     if (objects.isEmpty())
         return false;
+    // Pasted over their own originals they shift by a grid step, so that they are seen.
+    const Band& onto = m_template.bands[bandIndex];
+    const bool overOriginals = std::all_of(objects.begin(), objects.end(), [&](const ReportObject& o) {
+        return std::any_of(onto.objects.begin(), onto.objects.end(), [&](const ReportObject& x) {
+            return x.left == o.left && x.top == o.top && x.width == o.width && x.height == o.height;
+        });
+    });
+    if (overOriginals)
+        for (ReportObject& o : objects) {
+            o.left += m_grid;
+            o.top += m_grid;
+        }
     Template next = m_template;
     Band& target = next.bands[bandIndex];
     QVector<DesignerSelection> after;

@@ -399,7 +399,10 @@ void DesignerWindow::updateStatus()
 {
     const DesignerSelection sel = m_model->selection();
     QString text;
-    if (const ReportObject* o = m_model->selectedObject()) {
+    const int chosen = m_model->selectedObjects().size();
+    if (chosen > 1) {
+        text = QStringLiteral("%1 objetos selecionados").arg(chosen);
+    } else if (const ReportObject* o = m_model->selectedObject()) {
         text = QStringLiteral("%1 - esquerda %2 mm, topo %3 mm, largura %4 mm, altura %5 mm")
                    .arg(o->name)
                    .arg(o->left / 10.0, 0, 'f', 1)
