@@ -12,7 +12,7 @@ PKGS=(
   poppler-utils
   libcurl4-openssl-dev python3-aiosmtpd
   libqpdf-dev
-  libxlsxwriter-dev libzip-dev libgif-dev libssl-dev zlib1g-dev
+  libxlsxwriter-dev libzip-dev libgif-dev libssl-dev zlib1g-dev libzint-dev
   unixodbc unixodbc-dev tdsodbc odbc-postgresql
   postgresql
   cups printer-driver-cups-pdf

@@ -1,6 +1,9 @@
 #include "platform/report/PagePainter.h"
 
+#include "platform/report/AddedObjects.h"
+#include "platform/report/ReportChart.h"
 #include "platform/report/ReportFonts.h"
+#include "platform/report/RichText.h"
 
 #include <QImage>
 #include <QPainter>
@@ -207,6 +210,8 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
         return;
     }
 
+    for (const GradientItem& g : page.gradients)
+        drawGradient(painter, g);
     for (const RectItem& r : page.rects) {
         painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
         painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
@@ -216,6 +221,10 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
     for (const ImageItem& im : page.images)
         if (im.image >= 0 && im.image < report.images.size())
             painter.drawImage(im.rect, report.images[im.image]);
+    for (const ChartItem& c : page.charts)
+        drawChart(painter, c);
+    for (const RichTextItem& t : page.richTexts)
+        drawRichText(painter, t);
     QPen pen;
     pen.setCapStyle(Qt::FlatCap);
     for (const LineItem& l : page.lines) {
@@ -240,9 +249,10 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
 
 void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
 {
-    int next[4] = {0, 0, 0, 0};
-    const int sizes[4] = {int(page.rects.size()), int(page.images.size()), int(page.lines.size()),
-                          int(page.texts.size())};
+    int next[itemListCount] = {};
+    const int sizes[itemListCount] = {int(page.rects.size()),     int(page.images.size()), int(page.lines.size()),
+                                      int(page.texts.size()),     int(page.gradients.size()), int(page.charts.size()),
+                                      int(page.richTexts.size())};
     auto drawRun = [&](int list, int count) {
         int& at = next[list];
         const int end = qMin(sizes[list], at + qMax(count, 0));
@@ -280,13 +290,16 @@ void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, c
                 painter.restore();
                 break;
             }
+            case ItemList::Gradients: drawGradient(painter, page.gradients[at]); break;
+            case ItemList::Charts: drawChart(painter, page.charts[at]); break;
+            case ItemList::RichTexts: drawRichText(painter, page.richTexts[at]); break;
             }
         }
     };
     for (const PaintRun& run : page.order)
         drawRun(int(run.list), run.count);
-    for (int list = 0; list < 4; ++list)
-        drawRun(list, sizes[list]);
+    for (ItemList list : paintOrderByKind)
+        drawRun(int(list), sizes[int(list)]);
 }
 
 void PagePainter::drawText(QPainter& painter, const PreparedReport& report, const TextItem& t)

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // A report prepared into pages of simple drawing items. One painter draws these
@@ -55,18 +56,51 @@ struct ImageItem {
 };
 
 // The lists of a page, and a run of items taken in turn from one of them.
-enum class ItemList : quint8 { Rects, Images, Lines, Texts };
+enum class ItemList : quint8 { Rects, Images, Lines, Texts, Gradients, Charts, RichTexts };
+constexpr int itemListCount = 7;
+// The lists in the order a page without an order of its own paints them.
+constexpr ItemList paintOrderByKind[itemListCount] = {ItemList::Gradients, ItemList::Rects,     ItemList::Images,
+                                                      ItemList::Charts,    ItemList::RichTexts, ItemList::Lines,
+                                                      ItemList::Texts};
 struct PaintRun {
     ItemList list = ItemList::Rects;
     int count = 0;
 };
 
+// A rectangle filled from one colour to another.
+struct GradientItem {
+    QRectF rect;
+    QColor start;
+    QColor end;
+    int direction = 0; // Gradient::Direction of the template
+};
+
+// Formatted text: a subset of HTML (RichText.h), laid out to the rectangle's width.
+struct RichTextItem {
+    QRectF rect;
+    QString html;
+};
+
+// A chart: one value per category and series.
+struct ChartItem {
+    QRectF rect;
+    int type = 0; // ChartSettings::Type of the template
+    QString title;
+    bool legend = true;
+    QStringList categories;
+    QStringList series;             // names
+    QVector<QVector<double>> values; // [series][category]
+};
+
 struct PreparedPage {
     QSizeF size;           // points
-    QVector<RectItem> rects;   // drawn first
+    QVector<RectItem> rects;   // drawn first (after the gradients)
     QVector<ImageItem> images;
     QVector<LineItem> lines;
     QVector<TextItem> texts;   // drawn last
+    QVector<GradientItem> gradients; // drawn before the rectangles
+    QVector<ChartItem> charts;       // drawn after the pictures
+    QVector<RichTextItem> richTexts; // drawn after the charts
     // When objects overlap out of that order: the order to paint them in, as runs over the
     // lists (items past the runs follow by kind). Empty: by kind, as above.
     QVector<PaintRun> order;
@@ -97,5 +131,6 @@ Q_DECLARE_TYPEINFO(platform::report::TextItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::LineItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::RectItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::ImageItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::report::GradientItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::PaintRun, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(platform::report::PreparedPage, Q_RELOCATABLE_TYPE);

@@ -135,6 +135,89 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Version 3: the gradients, charts and rich texts of a page, after its texts.
+void writeAddedItems(Writer& w, const PreparedPage& p)
+{
+    w.u32(quint32(p.gradients.size()));
+    for (const GradientItem& g : p.gradients) {
+        w.rect(g.rect);
+        w.color(g.start);
+        w.color(g.end);
+        w.u8(quint8(g.direction));
+    }
+    w.u32(quint32(p.charts.size()));
+    for (const ChartItem& c : p.charts) {
+        w.rect(c.rect);
+        w.u8(quint8(c.type));
+        w.text(c.title);
+        w.u8(c.legend);
+        w.u32(quint32(c.categories.size()));
+        for (const QString& s : c.categories)
+            w.text(s);
+        w.u32(quint32(c.series.size()));
+        for (int s = 0; s < c.series.size(); ++s) {
+            w.text(c.series[s]);
+            const QVector<double> values = c.values.value(s);
+            for (int k = 0; k < c.categories.size(); ++k)
+                w.f64(values.value(k));
+        }
+    }
+    w.u32(quint32(p.richTexts.size()));
+    for (const RichTextItem& t : p.richTexts) {
+        w.rect(t.rect);
+        w.text(t.html);
+    }
+}
+
+void readAddedItems(Reader& r, PreparedPage& p)
+{
+    const quint32 gradients = r.count(32 + 5 + 5 + 1);
+    for (quint32 i = 0; i < gradients; ++i) {
+        GradientItem g;
+        g.rect = r.rect();
+        g.start = r.color();
+        g.end = r.color();
+        g.direction = r.u8();
+        if (g.direction > 3)
+            r.fail();
+        p.gradients.append(g);
+    }
+    const quint32 charts = r.count(32 + 1 + 4 + 1 + 4 + 4);
+    for (quint32 i = 0; i < charts; ++i) {
+        ChartItem c;
+        c.rect = r.rect();
+        c.type = r.u8();
+        if (c.type > 2)
+            r.fail();
+        c.title = r.text();
+        c.legend = r.u8() != 0;
+        const quint32 categories = r.count(4);
+        for (quint32 k = 0; k < categories; ++k)
+            c.categories.append(r.text());
+        const quint32 series = r.count(4 + 8 * qsizetype(categories));
+        for (quint32 s = 0; s < series; ++s) {
+            c.series.append(r.text());
+            QVector<double> values;
+            values.reserve(int(categories));
+            for (quint32 k = 0; k < categories; ++k) {
+                const double v = r.f64();
+                if (!std::isfinite(v))
+                    r.fail();
+                values.append(v);
+            }
+            c.values.append(values);
+        }
+        p.charts.append(c);
+    }
+    const quint32 richTexts = r.count(32 + 4);
+    for (quint32 i = 0; i < richTexts; ++i) {
+        RichTextItem t;
+        t.rect = r.rect();
+        t.html = r.text();
+        p.richTexts.append(t);
+    }
+}
+
 QByteArray png(const QImage& image)
 {
     QByteArray b;
@@ -147,9 +230,11 @@ QByteArray png(const QImage& image)
 
 QByteArray serializePreparedReport(const PreparedReport& report)
 {
-    bool ordered = false;
-    for (const PreparedPage& p : report.pages)
+    bool ordered = false, added = false;
+    for (const PreparedPage& p : report.pages) {
         ordered = ordered || !p.order.isEmpty();
+        added = added || !p.gradients.isEmpty() || !p.charts.isEmpty() || !p.richTexts.isEmpty();
+    }
     Writer w;
     w.text(report.title);
     w.u32(quint32(report.fonts.size()));
@@ -193,7 +278,9 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(t.alignment));
             w.u8(t.wordWrap);
         }
-        if (ordered) {
+        if (added)
+            writeAddedItems(w, p);
+        if (ordered || added) { // every version from 2 has the runs
             w.u32(quint32(p.order.size()));
             for (const PaintRun& run : p.order) {
                 w.u8(quint8(run.list));
@@ -203,8 +290,9 @@ QByteArray serializePreparedReport(const PreparedReport& report)
     }
     QByteArray out = kMagic;
     char version[2];
-    // Version 1 unless some page keeps a paint order of its own (read by older programs).
-    qToBigEndian(quint16(ordered ? 2 : 1), version);
+    // The lowest version that holds the pages (read by older programs): 1 unless some page keeps
+    // a paint order of its own (2) or holds gradients, charts or rich texts (3).
+    qToBigEndian(quint16(added ? 3 : ordered ? 2 : 1), version);
     out.append(version, 2);
     out += gzipCompress(w.take());
     return out;
@@ -308,14 +396,18 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.wordWrap = r.u8() != 0;
             p.texts.append(item);
         }
+        if (version >= 3)
+            readAddedItems(r, p);
         if (version >= 2) {
             const quint32 runs = r.count(1 + 4);
-            const quint32 sizes[4] = {quint32(p.rects.size()), quint32(p.images.size()), quint32(p.lines.size()),
-                                      quint32(p.texts.size())};
+            const quint32 sizes[itemListCount] = {quint32(p.rects.size()),     quint32(p.images.size()),
+                                                  quint32(p.lines.size()),     quint32(p.texts.size()),
+                                                  quint32(p.gradients.size()), quint32(p.charts.size()),
+                                                  quint32(p.richTexts.size())};
             for (quint32 i = 0; i < runs; ++i) {
                 const quint8 list = r.u8();
                 const quint32 count = r.u32();
-                if (list > 3 || count > sizes[list])
+                if (list >= (version >= 3 ? itemListCount : 4) || count > sizes[list])
                     r.fail();
                 p.order.append({ItemList(list), int(count)});
             }

@@ -10,7 +10,7 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-constexpr quint16 preparedReportFormatVersion = 2; // 2: pages may keep a paint order
+constexpr quint16 preparedReportFormatVersion = 3; // 2: pages may keep a paint order; 3: gradients, charts, rich texts
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

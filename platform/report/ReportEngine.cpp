@@ -3,6 +3,7 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Connection.h"
+#include "platform/report/AddedObjects.h"
 #include "platform/report/DisplayText.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportContext.h"
@@ -62,6 +63,10 @@ struct CompiledObject {
     int font = 0;
     int image = -1;
     int alignment = 0;
+    // check box: its expression; chart and cross-tab: made once from their dataset
+    script::Expression condition;
+    std::shared_ptr<const ChartItem> chart;
+    std::shared_ptr<const CrossTabGrid> crossTab;
 };
 
 struct CompiledBand {
@@ -90,10 +95,11 @@ struct Detail {
 
 // How many items each list of a page holds.
 struct ItemCounts {
-    int counts[4] = {0, 0, 0, 0}; // by ItemList
+    int counts[itemListCount] = {}; // by ItemList
     ItemCounts() = default;
     explicit ItemCounts(const PreparedPage& p)
-        : counts{int(p.rects.size()), int(p.images.size()), int(p.lines.size()), int(p.texts.size())}
+        : counts{int(p.rects.size()),     int(p.images.size()), int(p.lines.size()),    int(p.texts.size()),
+                 int(p.gradients.size()), int(p.charts.size()), int(p.richTexts.size())}
     {
     }
 };
@@ -596,14 +602,14 @@ private:
         c.object = &o;
         c.band = &b;
         c.alignment = alignmentOf(o);
-        if (o.kind == ObjectKind::Text) {
+        if (o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::RichText) {
             c.font = fontIndex(o.font);
             for (const script::TemplatePart& part : script::splitTemplate(o.text)) {
                 Piece p;
                 if (part.isExpression) {
                     p.isExpression = true;
-                    p.expression = compile(part.text, b, &o);
-                    p.deferred = mentionsPageCount(part.text);
+                    p.expression = compile(o.kind == ObjectKind::RichText ? htmlUnescaped(part.text) : part.text, b, &o);
+                    p.deferred = o.kind == ObjectKind::Text && mentionsPageCount(part.text);
                     c.constant = false;
                     c.deferred = c.deferred || p.deferred;
                 } else {
@@ -611,6 +617,8 @@ private:
                 }
                 c.pieces.append(p);
             }
+        } else if (o.kind == ObjectKind::CheckBox || o.kind == ObjectKind::Chart || o.kind == ObjectKind::CrossTab) {
+            compileAdded(b, o, c);
         } else if (o.kind == ObjectKind::Picture && !o.imageData.isEmpty()) {
             const QImage image = QImage::fromData(o.imageData);
             if (!image.isNull()) {
@@ -619,6 +627,92 @@ private:
             }
         }
         return c;
+    }
+
+    // Check boxes, charts and cross-tabs (the chart and the cross-tab read their whole dataset once).
+    void compileAdded(const Band& b, const ReportObject& o, CompiledObject& c)
+    {
+        if (o.kind == ObjectKind::CheckBox) {
+            if (o.checkBox.expression.trimmed().isEmpty())
+                fail(QStringLiteral("a caixa de seleção não tem expressão (%1)").arg(where(b, &o)));
+            c.condition = compile(o.checkBox.expression, b, &o);
+            return;
+        }
+        const QString name = o.kind == ObjectKind::Chart ? o.chart.dataSet : o.crossTab.dataSet;
+        ReportDataSet* ds = dataSet(name);
+        if (!ds)
+            fail(QStringLiteral("o conjunto de dados \"%1\" não existe (%2)").arg(name, where(b, &o)));
+        try {
+            if (o.kind == ObjectKind::Chart)
+                c.chart = std::make_shared<const ChartItem>(chartOf(o, *ds));
+            else
+                c.crossTab = std::make_shared<const CrossTabGrid>(buildCrossTab(o.crossTab, *ds));
+        } catch (const Exception& e) {
+            fail(QStringLiteral("%1 (%2)").arg(e.message(), where(b, &o)));
+        }
+    }
+
+    static QString htmlUnescaped(QString text)
+    {
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        return text;
+    }
+
+    // The value of a check box ("1" when ticked), a barcode or a rich text; a cross-tab's height.
+    void evaluateAdded(const CompiledObject& c, const Band& band, QString& text, double& height, double& bandHeight)
+    {
+        const ReportObject& o = *c.object;
+        switch (o.kind) {
+        case ObjectKind::CheckBox:
+            text = checkBoxChecked(evaluate(c.condition, band, &o)) ? QStringLiteral("1") : QString();
+            break;
+        case ObjectKind::Barcode: text = objectText(c, band, nullptr); break;
+        case ObjectKind::RichText: {
+            text = objectText(c, band, nullptr);
+            break;
+        }
+        case ObjectKind::CrossTab:
+            if (c.crossTab) {
+                height = qMax(height, crossTabHeight(o, *c.crossTab));
+                bandHeight = qMax(bandHeight, toPoints(o.top) + height);
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void placeAdded(PreparedPage& page, const CompiledObject& c, const QString& text, const QRectF& r)
+    {
+        const ReportObject& o = *c.object;
+        switch (o.kind) {
+        case ObjectKind::CheckBox: placeCheckBox(page, r, o, !text.isEmpty()); break;
+        case ObjectKind::Barcode:
+            placeFrame(page, r, o);
+            placeBarcode(m_out, page, r, o, text);
+            break;
+        case ObjectKind::RichText:
+            placeFrame(page, r, o);
+            page.richTexts.append({r, text});
+            break;
+        case ObjectKind::Chart:
+            placeFrame(page, r, o);
+            if (c.chart) {
+                ChartItem item = *c.chart;
+                item.rect = r;
+                page.charts.append(std::move(item));
+            }
+            break;
+        case ObjectKind::CrossTab:
+            if (c.crossTab)
+                placeCrossTab(m_out, page, r, o, *c.crossTab);
+            break;
+        default: break;
+        }
     }
 
     // ------------------------------------------------------------ data
@@ -866,12 +960,15 @@ private:
         page.images.resize(c.items.counts[1]);
         page.lines.resize(c.items.counts[2]);
         page.texts.resize(c.items.counts[3]);
+        page.gradients.resize(c.items.counts[4]);
+        page.charts.resize(c.items.counts[5]);
+        page.richTexts.resize(c.items.counts[6]);
         page.order.resize(c.runs);
         if (!page.order.isEmpty()) { // the last run may have grown since
-            int placed[4] = {0, 0, 0, 0};
+            int placed[itemListCount] = {};
             for (const PaintRun& r : page.order)
                 placed[int(r.list)] += r.count;
-            for (int list = 0; list < 4; ++list)
+            for (int list = 0; list < itemListCount; ++list)
                 for (int k = page.order.size() - 1; k >= 0 && placed[list] > c.items.counts[list]; --k)
                     if (int(page.order[k].list) == list) {
                         const int cut = qMin(page.order[k].count, placed[list] - c.items.counts[list]);
@@ -1015,7 +1112,9 @@ private:
         m_handler(m_out, p);
         PreparedPage& page = m_out.pages[p];
         m_spareTexts = std::move(page.texts);
-        page = PreparedPage{page.size, {}, {}, {}, {}, {}};
+        const QSizeF size = page.size;
+        page = PreparedPage();
+        page.size = size;
         m_emitted = p + 1;
     }
 
@@ -1103,6 +1202,8 @@ private:
                 s = p.literal;
             else if (!p.deferred)
                 s = displayText(evaluate(p.expression, band, &o), o.format);
+            if (p.isExpression && o.kind == ObjectKind::RichText)
+                s = s.toHtmlEscaped();
             if (parts)
                 parts->append(s);
             text += s;
@@ -1129,8 +1230,11 @@ private:
             const ReportObject& o = *c.object;
             heights[i] = toPoints(o.height);
             buffers.tops[i] = toPoints(o.top);
-            if (o.kind != ObjectKind::Text)
+            if (o.kind != ObjectKind::Text) {
+                if (o.kind > ObjectKind::Picture)
+                    evaluateAdded(c, band, texts[i], heights[i], height);
                 continue;
+            }
             if (c.deferred) {
                 if (deferredParts.isEmpty())
                     deferredParts.resize(n);
@@ -1253,7 +1357,7 @@ private:
     {
         TextLines out;
         const ReportObject& o = *c.object;
-        out.split = o.kind == ObjectKind::Rectangle || (o.kind == ObjectKind::Text && !c.deferred);
+        out.split = (o.kind == ObjectKind::Rectangle && !o.gradient.isSet()) || (o.kind == ObjectKind::Text && !c.deferred);
         if (!out.split || text.isEmpty())
             return out;
         out.text = text;
@@ -1426,9 +1530,9 @@ private:
     static void startOrder(PreparedPage& page)
     {
         const ItemCounts now(page);
-        for (int list = 0; list < 4; ++list)
-            if (now.counts[list] > 0)
-                page.order.append({ItemList(list), now.counts[list]});
+        for (ItemList list : paintOrderByKind)
+            if (now.counts[int(list)] > 0)
+                page.order.append({list, now.counts[int(list)]});
         if (page.order.isEmpty())
             page.order.append({ItemList::Rects, 0});
     }
@@ -1436,11 +1540,15 @@ private:
     // The items one object added, in the order its kind places them.
     static void noteOrder(PreparedPage& page, const ItemCounts& before, ObjectKind kind)
     {
-        static constexpr ItemList textOrder[] = {ItemList::Rects, ItemList::Lines, ItemList::Texts, ItemList::Images};
-        static constexpr ItemList pictureOrder[] = {ItemList::Images, ItemList::Rects, ItemList::Lines, ItemList::Texts};
+        static constexpr ItemList textOrder[] = {ItemList::Gradients, ItemList::Rects, ItemList::Charts,
+                                                 ItemList::RichTexts, ItemList::Lines, ItemList::Texts,
+                                                 ItemList::Images};
+        static constexpr ItemList pictureOrder[] = {ItemList::Images,    ItemList::Rects,  ItemList::Lines,
+                                                    ItemList::Texts,     ItemList::Gradients, ItemList::Charts,
+                                                    ItemList::RichTexts};
         const ItemList* lists = kind == ObjectKind::Picture ? pictureOrder : textOrder;
         const ItemCounts after(page);
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < itemListCount; ++k) {
             const int list = int(lists[k]);
             const int added = after.counts[list] - before.counts[list];
             if (added <= 0)
@@ -1462,9 +1570,14 @@ private:
             const bool sides = o.frame.any() && !box;
             switch (o.kind) {
             case ObjectKind::Text: low = box ? 0 : sides ? 2 : 3; high = 3; break;
-            case ObjectKind::Rectangle: low = box ? 0 : 2; high = sides ? 2 : 0; break;
+            case ObjectKind::Rectangle: low = box || o.gradient.isSet() ? 0 : 2; high = sides ? 2 : 0; break;
             case ObjectKind::Line: low = high = 2; break;
             case ObjectKind::Picture: low = 1; high = sides ? 2 : 1; break;
+            case ObjectKind::CheckBox: low = 0; high = 2; break;
+            case ObjectKind::Barcode:
+            case ObjectKind::CrossTab: low = 0; high = 3; break;
+            case ObjectKind::RichText:
+            case ObjectKind::Chart: low = box ? 0 : 1; high = sides ? 2 : 1; break;
             }
         };
         auto overlap = [](const ReportObject& a, const ReportObject& c) {
@@ -1513,7 +1626,21 @@ private:
                 page.texts.append(t);
             }
             break;
-        case ObjectKind::Rectangle: placeFrame(page, r, o); break;
+        case ObjectKind::Rectangle:
+            if (o.gradient.isSet()) {
+                placeGradient(page, r, o.gradient);
+                ReportObject outline = o; // the gradient takes the place of the fill
+                outline.fill = QColor();
+                placeFrame(page, r, outline);
+            } else {
+                placeFrame(page, r, o);
+            }
+            break;
+        case ObjectKind::CheckBox:
+        case ObjectKind::RichText:
+        case ObjectKind::Barcode:
+        case ObjectKind::Chart:
+        case ObjectKind::CrossTab: placeAdded(page, c, text, r); break;
         case ObjectKind::Line: {
             LineItem l;
             l.from = QPointF(m_left + toPoints(o.left), m_y + top);

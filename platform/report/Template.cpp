@@ -31,7 +31,35 @@ bool ReportObject::operator==(const ReportObject& o) const
     return kind == o.kind && name == o.name && left == o.left && top == o.top && width == o.width &&
            height == o.height && text == o.text && format == o.format && font == o.font && hAlign == o.hAlign &&
            vAlign == o.vAlign && wordWrap == o.wordWrap && growToFit == o.growToFit && frame == o.frame &&
-           fill == o.fill && imageData == o.imageData && keepAspect == o.keepAspect;
+           fill == o.fill && imageData == o.imageData && keepAspect == o.keepAspect && gradient == o.gradient &&
+           checkBox == o.checkBox && barcode == o.barcode && chart == o.chart && crossTab == o.crossTab;
+}
+
+bool Gradient::operator==(const Gradient& o) const
+{
+    return start == o.start && end == o.end && direction == o.direction;
+}
+
+bool CheckBoxSettings::operator==(const CheckBoxSettings& o) const
+{
+    return expression == o.expression && mark == o.mark && color == o.color;
+}
+
+bool BarcodeSettings::operator==(const BarcodeSettings& o) const
+{
+    return type == o.type && showText == o.showText && color == o.color;
+}
+
+bool ChartSettings::operator==(const ChartSettings& o) const
+{
+    return type == o.type && dataSet == o.dataSet && categoryField == o.categoryField && valueFields == o.valueFields &&
+           title == o.title && legend == o.legend;
+}
+
+bool CrossTabSettings::operator==(const CrossTabSettings& o) const
+{
+    return dataSet == o.dataSet && rowFields == o.rowFields && columnFields == o.columnFields &&
+           valueField == o.valueField && aggregate == o.aggregate && totals == o.totals && cellWidth == o.cellWidth;
 }
 
 bool Band::operator==(const Band& o) const

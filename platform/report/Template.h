@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The report template: a plain value model that the file format reads and writes
@@ -69,7 +70,67 @@ struct DisplayFormat {
     bool operator!=(const DisplayFormat& o) const { return !(*this == o); }
 };
 
-enum class ObjectKind { Text, Line, Rectangle, Picture };
+enum class ObjectKind { Text, Line, Rectangle, Picture, CheckBox, RichText, Barcode, Chart, CrossTab };
+
+// A fill that runs from one colour to another (rectangles).
+struct Gradient {
+    enum Direction { Horizontal, Vertical, Diagonal, Radial };
+    QColor start; // invalid: no gradient
+    QColor end = QColor(255, 255, 255);
+    Direction direction = Horizontal; // from the left, the top, the top-left corner, the centre
+    bool isSet() const { return start.isValid(); }
+    bool operator==(const Gradient& o) const;
+    bool operator!=(const Gradient& o) const { return !(*this == o); }
+};
+
+// A box ticked when its expression is true (a boolean, a number other than 0, or a text
+// such as "S", "Sim", "T", "True", "1", "X").
+struct CheckBoxSettings {
+    enum Mark { Check, Cross };
+    QString expression; // without brackets, e.g. <Clientes."ATIVO">
+    Mark mark = Check;
+    QColor color = QColor(0, 0, 0); // of the mark
+    bool operator==(const CheckBoxSettings& o) const;
+    bool operator!=(const CheckBoxSettings& o) const { return !(*this == o); }
+};
+
+// A barcode of the object's text (literal with [expressions]).
+struct BarcodeSettings {
+    QString type = QStringLiteral("code128"); // see barcodeTypes() in Barcode.h
+    bool showText = true; // the human-readable line under linear codes
+    QColor color = QColor(0, 0, 0);
+    bool operator==(const BarcodeSettings& o) const;
+    bool operator!=(const BarcodeSettings& o) const { return !(*this == o); }
+};
+
+// A chart over every row of a dataset: one category per distinct value of the category field
+// (rows of the same category add up; no field: one per row), one series per value field.
+struct ChartSettings {
+    enum Type { Bar, Line, Pie };
+    Type type = Type::Bar;
+    QString dataSet;
+    QString categoryField;
+    QStringList valueFields;
+    QString title;
+    bool legend = true;
+    bool operator==(const ChartSettings& o) const;
+    bool operator!=(const ChartSettings& o) const { return !(*this == o); }
+};
+
+// The rows of a dataset crossed by the values of some fields down and others across,
+// with a measure of a value field in the cells and totals.
+struct CrossTabSettings {
+    enum Aggregate { Sum, Count, Average, Min, Max };
+    QString dataSet;
+    QStringList rowFields;
+    QStringList columnFields;
+    QString valueField; // may be empty with Count
+    Aggregate aggregate = Sum;
+    bool totals = true;     // subtotals and grand totals
+    Length cellWidth = 250; // of each column
+    bool operator==(const CrossTabSettings& o) const;
+    bool operator!=(const CrossTabSettings& o) const { return !(*this == o); }
+};
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
 
@@ -99,6 +160,15 @@ struct ReportObject {
     // Picture: the image file's bytes as stored (PNG or JPEG)
     QByteArray imageData;
     bool keepAspect = true;
+
+    // Rectangle: drawn instead of the fill when set
+    Gradient gradient;
+    // Rich text keeps its formatted text (a subset of HTML, see RichText.h) in `text`;
+    // a barcode its data, a cross-tab uses `font` and `frame` for its cells.
+    CheckBoxSettings checkBox;
+    BarcodeSettings barcode;
+    ChartSettings chart;
+    CrossTabSettings crossTab;
 
     bool operator==(const ReportObject& o) const;
     bool operator!=(const ReportObject& o) const { return !(*this == o); }

@@ -83,9 +83,62 @@ QString objectElement(ObjectKind k)
     case ObjectKind::Line: return QStringLiteral("line");
     case ObjectKind::Rectangle: return QStringLiteral("rectangle");
     case ObjectKind::Picture: return QStringLiteral("picture");
+    case ObjectKind::CheckBox: return QStringLiteral("checkBox");
+    case ObjectKind::RichText: return QStringLiteral("richText");
+    case ObjectKind::Barcode: return QStringLiteral("barcode");
+    case ObjectKind::Chart: return QStringLiteral("chart");
+    case ObjectKind::CrossTab: return QStringLiteral("crossTab");
     }
     return QString();
 }
+
+// The kinds added in version 3 (and the gradient fill).
+bool needsVersion3(const ReportObject& o)
+{
+    switch (o.kind) {
+    case ObjectKind::Text:
+    case ObjectKind::Line:
+    case ObjectKind::Picture: return false;
+    case ObjectKind::Rectangle: return o.gradient.isSet();
+    default: return true;
+    }
+}
+
+
+QString gradientDirectionText(Gradient::Direction d)
+{
+    switch (d) {
+    case Gradient::Horizontal: return QStringLiteral("horizontal");
+    case Gradient::Vertical: return QStringLiteral("vertical");
+    case Gradient::Diagonal: return QStringLiteral("diagonal");
+    case Gradient::Radial: return QStringLiteral("radial");
+    }
+    return QString();
+}
+
+QString chartTypeText(ChartSettings::Type t)
+{
+    switch (t) {
+    case ChartSettings::Bar: return QStringLiteral("bar");
+    case ChartSettings::Line: return QStringLiteral("line");
+    case ChartSettings::Pie: return QStringLiteral("pie");
+    }
+    return QString();
+}
+
+QString aggregateText(CrossTabSettings::Aggregate a)
+{
+    switch (a) {
+    case CrossTabSettings::Sum: return QStringLiteral("sum");
+    case CrossTabSettings::Count: return QStringLiteral("count");
+    case CrossTabSettings::Average: return QStringLiteral("average");
+    case CrossTabSettings::Min: return QStringLiteral("min");
+    case CrossTabSettings::Max: return QStringLiteral("max");
+    }
+    return QString();
+}
+
+QString listText(const QStringList& l) { return l.join(QLatin1Char(';')); }
 
 void writeFrame(QXmlStreamWriter& w, const Frame& f, const QString& element, bool withSides)
 {
@@ -103,6 +156,88 @@ void writeFrame(QXmlStreamWriter& w, const Frame& f, const QString& element, boo
     w.writeEndElement();
 }
 
+void writeFont(QXmlStreamWriter& w, const Font& f)
+{
+    w.writeStartElement(QStringLiteral("font"));
+    w.writeAttribute(QStringLiteral("family"), f.family);
+    w.writeAttribute(QStringLiteral("size"), numberText(f.size));
+    if (f.bold) w.writeAttribute(QStringLiteral("bold"), boolText(true));
+    if (f.italic) w.writeAttribute(QStringLiteral("italic"), boolText(true));
+    if (f.underline) w.writeAttribute(QStringLiteral("underline"), boolText(true));
+    if (f.strikeOut) w.writeAttribute(QStringLiteral("strikeOut"), boolText(true));
+    w.writeAttribute(QStringLiteral("color"), colorText(f.color));
+    w.writeEndElement();
+}
+
+void writeFrameAndFill(QXmlStreamWriter& w, const ReportObject& o)
+{
+    if (o.frame != Frame())
+        writeFrame(w, o.frame, QStringLiteral("frame"), true);
+    if (o.fill.isValid()) {
+        w.writeEmptyElement(QStringLiteral("fill"));
+        w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
+    }
+}
+
+// The settings of the kinds added in version 3: attributes first, then children.
+void writeNewKindAttributes(QXmlStreamWriter& w, const ReportObject& o)
+{
+    switch (o.kind) {
+    case ObjectKind::CheckBox:
+        w.writeAttribute(QStringLiteral("expression"), o.checkBox.expression);
+        w.writeAttribute(QStringLiteral("mark"), o.checkBox.mark == CheckBoxSettings::Check ? QStringLiteral("check")
+                                                                                          : QStringLiteral("cross"));
+        w.writeAttribute(QStringLiteral("color"), colorText(o.checkBox.color));
+        break;
+    case ObjectKind::Barcode:
+        w.writeAttribute(QStringLiteral("type"), o.barcode.type);
+        w.writeAttribute(QStringLiteral("showText"), boolText(o.barcode.showText));
+        w.writeAttribute(QStringLiteral("color"), colorText(o.barcode.color));
+        break;
+    case ObjectKind::Chart:
+        w.writeAttribute(QStringLiteral("type"), chartTypeText(o.chart.type));
+        w.writeAttribute(QStringLiteral("dataSet"), o.chart.dataSet);
+        w.writeAttribute(QStringLiteral("category"), o.chart.categoryField);
+        w.writeAttribute(QStringLiteral("values"), listText(o.chart.valueFields));
+        if (!o.chart.title.isEmpty())
+            w.writeAttribute(QStringLiteral("title"), o.chart.title);
+        w.writeAttribute(QStringLiteral("legend"), boolText(o.chart.legend));
+        break;
+    case ObjectKind::CrossTab:
+        w.writeAttribute(QStringLiteral("dataSet"), o.crossTab.dataSet);
+        w.writeAttribute(QStringLiteral("rows"), listText(o.crossTab.rowFields));
+        w.writeAttribute(QStringLiteral("columns"), listText(o.crossTab.columnFields));
+        w.writeAttribute(QStringLiteral("value"), o.crossTab.valueField);
+        w.writeAttribute(QStringLiteral("aggregate"), aggregateText(o.crossTab.aggregate));
+        w.writeAttribute(QStringLiteral("totals"), boolText(o.crossTab.totals));
+        w.writeAttribute(QStringLiteral("cellWidth"), QString::number(o.crossTab.cellWidth));
+        break;
+    default: break;
+    }
+}
+
+void writeNewKindChildren(QXmlStreamWriter& w, const ReportObject& o)
+{
+    switch (o.kind) {
+    case ObjectKind::CheckBox: writeFrame(w, o.frame, QStringLiteral("pen"), false); break;
+    case ObjectKind::RichText:
+        writeFrameAndFill(w, o);
+        writeTextElement(w, QStringLiteral("content"), o.text);
+        break;
+    case ObjectKind::Barcode:
+        writeFont(w, o.font);
+        writeFrameAndFill(w, o);
+        writeTextElement(w, QStringLiteral("content"), o.text);
+        break;
+    case ObjectKind::Chart: writeFrameAndFill(w, o); break;
+    case ObjectKind::CrossTab:
+        writeFont(w, o.font);
+        writeFrameAndFill(w, o);
+        break;
+    default: break;
+    }
+}
+
 void writeObject(QXmlStreamWriter& w, const ReportObject& o)
 {
     w.writeStartElement(objectElement(o.kind));
@@ -118,21 +253,8 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
         w.writeAttribute(QStringLiteral("vAlign"), vAlignText(o.vAlign));
         w.writeAttribute(QStringLiteral("wordWrap"), boolText(o.wordWrap));
         w.writeAttribute(QStringLiteral("growToFit"), boolText(o.growToFit));
-        w.writeStartElement(QStringLiteral("font"));
-        w.writeAttribute(QStringLiteral("family"), o.font.family);
-        w.writeAttribute(QStringLiteral("size"), numberText(o.font.size));
-        if (o.font.bold) w.writeAttribute(QStringLiteral("bold"), boolText(true));
-        if (o.font.italic) w.writeAttribute(QStringLiteral("italic"), boolText(true));
-        if (o.font.underline) w.writeAttribute(QStringLiteral("underline"), boolText(true));
-        if (o.font.strikeOut) w.writeAttribute(QStringLiteral("strikeOut"), boolText(true));
-        w.writeAttribute(QStringLiteral("color"), colorText(o.font.color));
-        w.writeEndElement();
-        if (o.frame != Frame())
-            writeFrame(w, o.frame, QStringLiteral("frame"), true);
-        if (o.fill.isValid()) {
-            w.writeEmptyElement(QStringLiteral("fill"));
-            w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
-        }
+        writeFont(w, o.font);
+        writeFrameAndFill(w, o);
         // Everything the reader keeps is written, also what the kind does not use.
         if (o.format != DisplayFormat()) {
             const DisplayFormat plain;
@@ -158,6 +280,20 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
             w.writeEmptyElement(QStringLiteral("fill"));
             w.writeAttribute(QStringLiteral("color"), colorText(o.fill));
         }
+        if (o.gradient.isSet()) {
+            w.writeEmptyElement(QStringLiteral("gradient"));
+            w.writeAttribute(QStringLiteral("start"), colorText(o.gradient.start));
+            w.writeAttribute(QStringLiteral("end"), colorText(o.gradient.end));
+            w.writeAttribute(QStringLiteral("direction"), gradientDirectionText(o.gradient.direction));
+        }
+        break;
+    case ObjectKind::CheckBox:
+    case ObjectKind::RichText:
+    case ObjectKind::Barcode:
+    case ObjectKind::Chart:
+    case ObjectKind::CrossTab:
+        writeNewKindAttributes(w, o);
+        writeNewKindChildren(w, o);
         break;
     case ObjectKind::Picture:
         w.writeAttribute(QStringLiteral("keepAspect"), boolText(o.keepAspect));
@@ -208,6 +344,7 @@ public:
         if (xml.name() != rootName || xml.attributes().value(QStringLiteral("format")) != formatName)
             throw Exception(QStringLiteral("O arquivo \"%1\" não é um relatório no formato deste programa.").arg(source));
         const int version = intAttr(QStringLiteral("version"), -1);
+        m_version = version;
         if (version < 1)
             fail(QStringLiteral("versão do formato ausente ou inválida"));
         if (version > templateFormatVersion)
@@ -243,6 +380,7 @@ public:
 private:
     QXmlStreamReader xml;
     QString source;
+    int m_version = 1;
 
     [[noreturn]] void fail(const QString& what)
     {
@@ -519,6 +657,87 @@ private:
         return f;
     }
 
+    // The kinds of version 3; an older file holds none of them.
+    bool newKind(QStringView n, ObjectKind* kind)
+    {
+        static const std::pair<const char*, ObjectKind> kinds[] = {
+            {"checkBox", ObjectKind::CheckBox}, {"richText", ObjectKind::RichText}, {"barcode", ObjectKind::Barcode},
+            {"chart", ObjectKind::Chart},       {"crossTab", ObjectKind::CrossTab}};
+        for (const auto& [text, k] : kinds)
+            if (n == QLatin1String(text)) {
+                if (m_version < 3)
+                    unexpected();
+                *kind = k;
+                return true;
+            }
+        return false;
+    }
+
+    QStringList listAttr(const QString& name)
+    {
+        const QString v = attr(name);
+        return v.isEmpty() ? QStringList() : v.split(QLatin1Char(';'));
+    }
+
+    void readNewKindAttributes(ReportObject& o)
+    {
+        switch (o.kind) {
+        case ObjectKind::CheckBox:
+            o.checkBox.expression = attr(QStringLiteral("expression"));
+            o.checkBox.mark = enumAttr(QStringLiteral("mark"), CheckBoxSettings::Check,
+                                       {{"check", CheckBoxSettings::Check}, {"cross", CheckBoxSettings::Cross}});
+            o.checkBox.color = colorAttr(QStringLiteral("color"), o.checkBox.color);
+            break;
+        case ObjectKind::Barcode:
+            o.barcode.type = attr(QStringLiteral("type"));
+            if (o.barcode.type.isEmpty())
+                o.barcode.type = BarcodeSettings().type;
+            o.barcode.showText = boolAttr(QStringLiteral("showText"), true);
+            o.barcode.color = colorAttr(QStringLiteral("color"), o.barcode.color);
+            break;
+        case ObjectKind::Chart:
+            o.chart.type = enumAttr(QStringLiteral("type"), ChartSettings::Bar,
+                                    {{"bar", ChartSettings::Bar}, {"line", ChartSettings::Line}, {"pie", ChartSettings::Pie}});
+            o.chart.dataSet = attr(QStringLiteral("dataSet"));
+            o.chart.categoryField = attr(QStringLiteral("category"));
+            o.chart.valueFields = listAttr(QStringLiteral("values"));
+            o.chart.title = attr(QStringLiteral("title"));
+            o.chart.legend = boolAttr(QStringLiteral("legend"), true);
+            break;
+        case ObjectKind::CrossTab:
+            o.crossTab.dataSet = attr(QStringLiteral("dataSet"));
+            o.crossTab.rowFields = listAttr(QStringLiteral("rows"));
+            o.crossTab.columnFields = listAttr(QStringLiteral("columns"));
+            o.crossTab.valueField = attr(QStringLiteral("value"));
+            o.crossTab.aggregate = enumAttr(QStringLiteral("aggregate"), CrossTabSettings::Sum,
+                                            {{"sum", CrossTabSettings::Sum}, {"count", CrossTabSettings::Count},
+                                             {"average", CrossTabSettings::Average}, {"min", CrossTabSettings::Min},
+                                             {"max", CrossTabSettings::Max}});
+            o.crossTab.totals = boolAttr(QStringLiteral("totals"), true);
+            o.crossTab.cellWidth = lengthAttr(QStringLiteral("cellWidth"), o.crossTab.cellWidth);
+            if (o.crossTab.cellWidth <= 0)
+                fail(QStringLiteral("largura de célula inválida no objeto \"%1\"").arg(o.name));
+            break;
+        default: break;
+        }
+    }
+
+    void readFont(Font& f)
+    {
+        f.family = attr(QStringLiteral("family"));
+        if (f.family.trimmed().isEmpty())
+            fail(QStringLiteral("fonte sem nome"));
+        f.size = doubleAttr(QStringLiteral("size"), f.size);
+        if (!(f.size > 0 && f.size < 1000))
+            fail(QStringLiteral("tamanho de fonte inválido"));
+        f.bold = boolAttr(QStringLiteral("bold"), false);
+        f.italic = boolAttr(QStringLiteral("italic"), false);
+        f.underline = boolAttr(QStringLiteral("underline"), false);
+        f.strikeOut = boolAttr(QStringLiteral("strikeOut"), false);
+        f.color = colorAttr(QStringLiteral("color"), f.color);
+        skipEmpty();
+    }
+
     ReportObject readObject()
     {
         ReportObject o;
@@ -527,7 +746,14 @@ private:
         else if (n == QLatin1String("line")) o.kind = ObjectKind::Line;
         else if (n == QLatin1String("rectangle")) o.kind = ObjectKind::Rectangle;
         else if (n == QLatin1String("picture")) o.kind = ObjectKind::Picture;
-        else unexpected();
+        else if (!newKind(n, &o.kind)) unexpected();
+        const bool added = o.kind > ObjectKind::Picture; // attributes of the older kinds are not theirs
+        const bool hasFont = o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::CrossTab;
+        const bool hasFill = o.kind == ObjectKind::Text || o.kind == ObjectKind::Rectangle ||
+                             (added && o.kind != ObjectKind::CheckBox);
+        const bool hasContent =
+            o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText || o.kind == ObjectKind::Barcode;
+        const bool hasPen = o.kind == ObjectKind::Line || o.kind == ObjectKind::CheckBox;
         o.name = attr(QStringLiteral("name"));
         o.left = lengthAttr(QStringLiteral("left"), 0, true);
         o.top = lengthAttr(QStringLiteral("top"), 0, true);
@@ -535,6 +761,12 @@ private:
         o.height = lengthAttr(QStringLiteral("height"), 0, true);
         if (o.kind != ObjectKind::Line && (o.width < 0 || o.height < 0))
             fail(QStringLiteral("largura ou altura negativa no objeto \"%1\"").arg(o.name));
+        readNewKindAttributes(o);
+        if (added) {
+            while (nextChild())
+                readNewKindChild(o, hasFont, hasFill, hasContent, hasPen);
+            return o;
+        }
         o.hAlign = enumAttr(QStringLiteral("hAlign"), HAlign::Left,
                             {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right},
                              {"justify", HAlign::Justify}});
@@ -547,18 +779,7 @@ private:
         while (nextChild()) {
             const auto c = xml.name();
             if (o.kind == ObjectKind::Text && c == QLatin1String("font")) {
-                o.font.family = attr(QStringLiteral("family"));
-                if (o.font.family.trimmed().isEmpty())
-                    fail(QStringLiteral("fonte sem nome"));
-                o.font.size = doubleAttr(QStringLiteral("size"), o.font.size);
-                if (!(o.font.size > 0 && o.font.size < 1000))
-                    fail(QStringLiteral("tamanho de fonte inválido"));
-                o.font.bold = boolAttr(QStringLiteral("bold"), false);
-                o.font.italic = boolAttr(QStringLiteral("italic"), false);
-                o.font.underline = boolAttr(QStringLiteral("underline"), false);
-                o.font.strikeOut = boolAttr(QStringLiteral("strikeOut"), false);
-                o.font.color = colorAttr(QStringLiteral("color"), o.font.color);
-                skipEmpty();
+                readFont(o.font);
             } else if (o.kind != ObjectKind::Line && c == QLatin1String("frame")) {
                 o.frame = readFrame(true);
             } else if (o.kind == ObjectKind::Line && c == QLatin1String("pen")) {
@@ -569,6 +790,8 @@ private:
                 if (!o.fill.isValid())
                     fail(QStringLiteral("preenchimento sem cor"));
                 skipEmpty();
+            } else if (o.kind == ObjectKind::Rectangle && m_version >= 3 && c == QLatin1String("gradient")) {
+                readGradient(o.gradient);
             } else if (o.kind == ObjectKind::Text && c == QLatin1String("format")) {
                 o.format.kind = enumAttr(QStringLiteral("kind"), DisplayFormat::None,
                                          {{"none", DisplayFormat::None}, {"number", DisplayFormat::Number},
@@ -600,6 +823,39 @@ private:
         }
         Q_UNUSED(hasImage);
         return o;
+    }
+
+    void readGradient(Gradient& g)
+    {
+        g.start = colorAttr(QStringLiteral("start"), QColor());
+        if (!g.start.isValid())
+            fail(QStringLiteral("degradê sem cor inicial"));
+        g.end = colorAttr(QStringLiteral("end"), g.end);
+        g.direction = enumAttr(QStringLiteral("direction"), Gradient::Horizontal,
+                               {{"horizontal", Gradient::Horizontal}, {"vertical", Gradient::Vertical},
+                                {"diagonal", Gradient::Diagonal}, {"radial", Gradient::Radial}});
+        skipEmpty();
+    }
+
+    void readNewKindChild(ReportObject& o, bool hasFont, bool hasFill, bool hasContent, bool hasPen)
+    {
+        const auto c = xml.name();
+        if (hasFont && c == QLatin1String("font")) {
+            readFont(o.font);
+        } else if (!hasPen && c == QLatin1String("frame")) {
+            o.frame = readFrame(true);
+        } else if (hasPen && c == QLatin1String("pen")) {
+            o.frame = readFrame(false);
+        } else if (hasFill && c == QLatin1String("fill")) {
+            o.fill = colorAttr(QStringLiteral("color"), QColor());
+            if (!o.fill.isValid())
+                fail(QStringLiteral("preenchimento sem cor"));
+            skipEmpty();
+        } else if (hasContent && c == QLatin1String("content")) {
+            o.text = readText();
+        } else {
+            unexpected();
+        }
     }
 
     // A detail band follows its master band in the file (so that masters never form a
@@ -659,6 +915,10 @@ private:
 
 int formatVersionFor(const Template& t)
 {
+    for (const Band& b : t.bands)
+        for (const ReportObject& o : b.objects)
+            if (needsVersion3(o))
+                return 3;
     for (const Band& b : t.bands)
         if (b.type == BandType::DetailHeader || b.type == BandType::DetailData || b.type == BandType::DetailFooter ||
             b.startNewPage || b.reprintOnNewPage || b.keepTogether || !b.links.isEmpty() || !b.master.isEmpty())

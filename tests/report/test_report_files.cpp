@@ -327,7 +327,7 @@ private Q_SLOTS:
         ui::ScriptedInteraction seam;
         PreparedReport one;
         one.title = QStringLiteral("Um");
-        one.pages << PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}};
+        one.pages << PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}, {}, {}, {}};
         PreviewWindow preview(one);
         QCOMPARE(preview.pageCount(), 1);
 

@@ -203,7 +203,8 @@ private Q_SLOTS:
         QTest::newRow("flag not a boolean")
             << file("<groupHeader name=\"G\" height=\"10\" condition=\"1\" keepTogether=\"sim\"/>" + master)
             << "keepTogether=\"sim\" deve ser true ou false";
-        QTest::newRow("newer version") << file(master, "3") << "versão mais nova do formato (3)";
+        const QByteArray newer = QByteArray::number(templateFormatVersion + 1);
+        QTest::newRow("newer version") << file(master, newer) << QStringLiteral("versão mais nova do formato (%1)").arg(templateFormatVersion + 1);
     }
 
     void wrongFilesRefused()

@@ -1,6 +1,8 @@
 #include "platform/report/designer/DesignerCanvas.h"
 
+#include "platform/report/AddedObjects.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/designer/DesignerObjectPreview.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -290,6 +292,8 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
                 break;
             }
             case ObjectKind::Rectangle:
+                if (o.gradient.isSet())
+                    placeGradient(page, r, o.gradient);
                 addFrame(page, r, o);
                 if (!o.frame.any() && !o.fill.isValid())
                     outlines.append(wr);
@@ -325,6 +329,10 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
                     outlines.append(wr);
                 break;
             }
+            default:
+                addObjectPreview(design, page, r, o);
+                outlines.append(wr);
+                break;
             }
         }
     }

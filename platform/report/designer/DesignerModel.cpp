@@ -97,6 +97,11 @@ QString objectPrefix(ObjectKind k)
     case ObjectKind::Line: return QStringLiteral("Line");
     case ObjectKind::Rectangle: return QStringLiteral("Shape");
     case ObjectKind::Picture: return QStringLiteral("Picture");
+    case ObjectKind::CheckBox: return QStringLiteral("CheckBox");
+    case ObjectKind::RichText: return QStringLiteral("Rich");
+    case ObjectKind::Barcode: return QStringLiteral("Barcode");
+    case ObjectKind::Chart: return QStringLiteral("Chart");
+    case ObjectKind::CrossTab: return QStringLiteral("Cross");
     }
     return QStringLiteral("Object");
 }
@@ -195,6 +200,11 @@ LengthRect defaultObjectSize(ObjectKind kind)
     case ObjectKind::Line: return {0, 0, 500, 0};
     case ObjectKind::Rectangle: return {0, 0, 400, 200};
     case ObjectKind::Picture: return {0, 0, 300, 300};
+    case ObjectKind::CheckBox: return {0, 0, 50, 50};
+    case ObjectKind::RichText: return {0, 0, 600, 200};
+    case ObjectKind::Barcode: return {0, 0, 500, 200};
+    case ObjectKind::Chart: return {0, 0, 800, 500};
+    case ObjectKind::CrossTab: return {0, 0, 800, 200};
     }
     return {0, 0, 200, 100};
 }

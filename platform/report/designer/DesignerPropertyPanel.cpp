@@ -33,6 +33,11 @@ QString kindCaption(ObjectKind k)
     case ObjectKind::Line: return QStringLiteral("Linha");
     case ObjectKind::Rectangle: return QStringLiteral("Retângulo");
     case ObjectKind::Picture: return QStringLiteral("Imagem");
+    case ObjectKind::CheckBox: return QStringLiteral("Caixa de seleção");
+    case ObjectKind::RichText: return QStringLiteral("Texto formatado");
+    case ObjectKind::Barcode: return QStringLiteral("Código de barras");
+    case ObjectKind::Chart: return QStringLiteral("Gráfico");
+    case ObjectKind::CrossTab: return QStringLiteral("Tabela cruzada");
     }
     return QString();
 }
@@ -596,6 +601,14 @@ QWidget* DesignerPropertyPanel::buildObjectPage()
             commitObject(QStringLiteral("Cor do preenchimento"), [&](ReportObject& x) { x.fill = c; });
     });
 
+    // Check box, rich text, barcode, chart, cross-tab, gradient.
+    m_objectSettings = new DesignerObjectSettings;
+    m_objectSettings->commit = [this](const QString& label, const DesignerObjectSettings::Edit& edit) {
+        commitObject(label, edit);
+    };
+    m_objectSettings->pickColor = [this](QColor& c) { return pickColor(c); };
+    layout->addWidget(m_objectSettings);
+
     // Picture.
     m_pictureGroup = new QGroupBox(QStringLiteral("Imagem"));
     auto* pf = new QVBoxLayout(m_pictureGroup);
@@ -635,6 +648,7 @@ void DesignerPropertyPanel::refresh()
         const bool text = o->kind == ObjectKind::Text;
         m_textGroup->setVisible(text);
         m_pictureGroup->setVisible(o->kind == ObjectKind::Picture);
+        m_objectSettings->load(o, m_dataSets);
         if (text) {
             const bool multiLine = o->text.contains(QLatin1Char('\n')) || o->text.contains(QLatin1Char('\r'));
             m_text->setReadOnly(multiLine);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/designer/DesignerModel.h"
+#include "platform/report/designer/DesignerObjectSettings.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -121,6 +122,7 @@ private:
     QCheckBox* m_filled;
     QPushButton* m_fillColor;
     QGroupBox* m_pictureGroup;
+    DesignerObjectSettings* m_objectSettings;
     QCheckBox* m_keepAspect;
 };
 

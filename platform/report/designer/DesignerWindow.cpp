@@ -35,11 +35,17 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace platform::report {
 
 namespace {
 
 const QString windowCaption = QStringLiteral("Editor de Relatórios");
+// The insert actions, in the order of the object kinds.
+const char* const insertActionNames[] = {"actInsertText",     "actInsertLine",     "actInsertRectangle",
+                                         "actInsertPicture",  "actInsertCheckBox", "actInsertRichText",
+                                         "actInsertBarcode",  "actInsertChart",    "actInsertCrossTab"};
 
 // The designer's questions answer in the program's language.
 QMap<ui::ModalResult, QString> questionCaptions()
@@ -115,7 +121,7 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     connect(m_canvas, &DesignerCanvas::editPictureRequested, this,
             [this] { ui::runCommand([this] { loadPicture(); }); });
     connect(m_canvas, &DesignerCanvas::insertFinished, this, [this] {
-        for (const char* n : {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"})
+        for (const char* n : insertActionNames)
             action(QString::fromLatin1(n))->setChecked(false);
     });
     connect(m_model, &DesignerModel::selectionChanged, this, [this] {
@@ -310,6 +316,11 @@ void DesignerWindow::buildMenus()
         {"actInsertLine", "Linha", ObjectKind::Line},
         {"actInsertRectangle", "Retângulo", ObjectKind::Rectangle},
         {"actInsertPicture", "Imagem", ObjectKind::Picture},
+        {"actInsertCheckBox", "Caixa de seleção", ObjectKind::CheckBox},
+        {"actInsertRichText", "Texto formatado", ObjectKind::RichText},
+        {"actInsertBarcode", "Código de barras", ObjectKind::Barcode},
+        {"actInsertChart", "Gráfico", ObjectKind::Chart},
+        {"actInsertCrossTab", "Tabela cruzada", ObjectKind::CrossTab},
     };
     QList<QAction*> inserts;
     for (const auto& o : objectActions) {
@@ -763,14 +774,13 @@ void DesignerWindow::addBand(BandType type)
 void DesignerWindow::insertObject(ObjectKind kind)
 {
     if (m_model->reportTemplate().bands.isEmpty()) {
-        for (const char* n : {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"})
+        for (const char* n : insertActionNames)
             action(QString::fromLatin1(n))->setChecked(false);
         warn(QStringLiteral("Insira uma banda antes de inserir objetos!"));
         return;
     }
-    const char* names[] = {"actInsertText", "actInsertLine", "actInsertRectangle", "actInsertPicture"};
-    for (int i = 0; i < 4; ++i)
-        action(QString::fromLatin1(names[i]))->setChecked(i == int(kind));
+    for (int i = 0; i < int(std::size(insertActionNames)); ++i)
+        action(QString::fromLatin1(insertActionNames[i]))->setChecked(i == int(kind));
     m_canvas->setInsertKind(int(kind));
     m_canvas->setFocus();
 }

@@ -125,7 +125,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
         if (p + 1 < report.pages.size())
             body += QStringLiteral("<w:p><w:pPr>") + sectionOf(page) + QStringLiteral("</w:pPr></w:p>\n");
     }
-    const PreparedPage last = report.pages.isEmpty() ? PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}}
+    const PreparedPage last = report.pages.isEmpty() ? PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}, {}, {}, {}}
                                                      : report.pages.last();
     QString doc = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

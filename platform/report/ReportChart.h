@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+
+#include <QColor>
+
+class QPainter;
+
+// The chart object drawn with Qt Charts on any painter (screen, printer, PDF, images).
+namespace platform::report {
+
+// The colour of a series (bars, lines) or of a pie's slice, by position.
+QColor chartColor(int index);
+
+// Draws the chart in its rectangle; the painter is in points. Needs a QApplication.
+void drawChart(QPainter& painter, const ChartItem& chart);
+
+} // namespace platform::report

@@ -1,0 +1,153 @@
+#include "platform/report/RichText.h"
+
+#include "platform/report/ReportFonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+namespace platform::report {
+
+namespace {
+
+// A document that never reads a resource: a template is outside input, and a picture or
+// style sheet named in it must not make the program open files.
+class SafeDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+// Layout device of 72 dpi: one pixel is one point.
+QPaintDevice* pointDevice()
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.setDotsPerMeterX(2835);
+        img.setDotsPerMeterY(2835);
+        return img;
+    }();
+    return &device;
+}
+
+QString alignText(Qt::Alignment a)
+{
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    return QString();
+}
+
+QString numberText(double v) { return QString::number(v, 'g', 6); }
+
+void prepare(QTextDocument& doc, const QString& html, double width)
+{
+    registerReportFonts();
+    doc.documentLayout()->setPaintDevice(pointDevice());
+    doc.setDefaultFont(reportFont(FontSpec{QStringLiteral("Arial"), 10, false, false, false, false}));
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    if (width > 0)
+        doc.setTextWidth(width);
+}
+
+} // namespace
+
+QString richTextFromDocument(const QTextDocument& document)
+{
+    const QFont base = document.defaultFont();
+    QString out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString align = alignText(block.blockFormat().alignment());
+        out += align.isEmpty() ? QStringLiteral("<p>") : QStringLiteral("<p align=\"%1\">").arg(align);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid())
+                continue;
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.isImageFormat())
+                continue; // pictures are not part of the subset
+            QString text = f.text().remove(QChar::ObjectReplacementCharacter).toHtmlEscaped();
+            text.replace(QChar::LineSeparator, QLatin1String("<br>"));
+            text.replace(QChar(QChar::Nbsp), QLatin1String("&nbsp;"));
+            QStringList style;
+            if (cf.hasProperty(QTextFormat::ForegroundBrush) && cf.foreground().style() != Qt::NoBrush)
+                style << QStringLiteral("color:%1").arg(cf.foreground().color().name(QColor::HexRgb));
+            const double size = cf.fontPointSize();
+            if (size > 0 && size != base.pointSizeF())
+                style << QStringLiteral("font-size:%1pt").arg(numberText(size));
+            const QStringList families = cf.fontFamilies().toStringList();
+            if (!families.isEmpty() && !families.first().isEmpty() && families.first() != base.family())
+                style << QStringLiteral("font-family:%1").arg(families.first().toHtmlEscaped());
+            if (!style.isEmpty())
+                text = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1String("; ")), text);
+            if (cf.fontStrikeOut())
+                text = QStringLiteral("<s>%1</s>").arg(text);
+            if (cf.fontUnderline())
+                text = QStringLiteral("<u>%1</u>").arg(text);
+            if (cf.fontItalic())
+                text = QStringLiteral("<i>%1</i>").arg(text);
+            if (cf.fontWeight() >= QFont::Bold)
+                text = QStringLiteral("<b>%1</b>").arg(text);
+            out += text;
+        }
+        out += QStringLiteral("</p>");
+    }
+    return out;
+}
+
+void loadRichText(QTextDocument& document, const QString& html)
+{
+    registerReportFonts();
+    document.setDefaultFont(reportFont(FontSpec{QStringLiteral("Arial"), 10, false, false, false, false}));
+    document.setHtml(html);
+}
+
+QString normalizeRichText(const QString& html)
+{
+    SafeDocument doc;
+    prepare(doc, html, -1);
+    return richTextFromDocument(doc);
+}
+
+QString richTextPlain(const QString& html)
+{
+    SafeDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+double richTextHeight(const QString& html, double width)
+{
+    SafeDocument doc;
+    prepare(doc, html, width);
+    return doc.documentLayout()->documentSize().height();
+}
+
+void drawRichText(QPainter& painter, const RichTextItem& item)
+{
+    if (item.html.isEmpty())
+        return;
+    SafeDocument doc;
+    prepare(doc, item.html, item.rect.width());
+    painter.save();
+    painter.translate(item.rect.topLeft());
+    const QRectF clip(0, 0, item.rect.width(), item.rect.height());
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace platform::report

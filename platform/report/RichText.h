@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/report/PreparedReport.h"
+
+#include <QString>
+
+class QPainter;
+class QTextDocument;
+
+// Formatted text of the rich-text object. Templates store it as a small subset of HTML:
+// paragraphs <p> (align left, center, right or justify), line breaks <br>, <b>, <i>, <u>,
+// <s>, and <span style="color:#RRGGBB; font-size:Npt; font-family:Name">; everything else is
+// dropped when the text is read. Resources (pictures, links to files) are never loaded.
+namespace platform::report {
+
+// The subset of HTML for a document's text and formats.
+QString richTextFromDocument(const QTextDocument& document);
+// Fills a document with formatted text (HTML of any kind; only what the subset keeps is used).
+// The document's default font is the report's Arial 10.
+void loadRichText(QTextDocument& document, const QString& html);
+// The text without its formats (paragraphs on lines of their own).
+QString richTextPlain(const QString& html);
+// Reduces any HTML to the subset.
+QString normalizeRichText(const QString& html);
+// Height in points of the text laid out at a width in points.
+double richTextHeight(const QString& html, double width);
+
+// Draws formatted text in its rectangle (clipped to it); the painter is in points.
+void drawRichText(QPainter& painter, const RichTextItem& item);
+
+} // namespace platform::report
