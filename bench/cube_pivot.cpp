@@ -6,9 +6,10 @@
 //   cube_pivot --create DB [ROWS]    builds the benchmark table VENDAS (1,000,000 rows)
 //
 // Prints one JSON line: query_s (connect and run the query), load_s (rows into the cube),
-// pivot_s, relayout_s, cells, peak_mb (before the floor runs), floor_s and ratio
+// pivot_s, relayout_s (best of five), cells, peak_mb (before the floor runs), floor_s and ratio
 // ((query_s + load_s + pivot_s) / floor_s); and the same in processor time (*_cpu_s,
 // cpu_ratio), steadier than wall time on a busy machine.
+#include "platform/core/Allocator.h"
 #include "platform/cube/Cube.h"
 #include "platform/cube/Slice.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -211,6 +212,7 @@ double floorRun(const QString& path, double* check, double* cpu)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tuneAllocator(); // as the program does at start-up
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("--create")) {
@@ -263,13 +265,25 @@ int main(int argc, char** argv)
     const double openCpu = cpuSeconds() - cpuStart;
     const int cells = writeCsv(cube, slice, args[1]);
 
-    t.restart();
-    const double relayoutCpu0 = cpuSeconds();
-    slice.moveField(QStringLiteral("CAT"), Area::Rows);
-    slice.moveField(QStringLiteral("VENDEDOR"), Area::Columns);
-    slice.result();
-    const double relayoutSeconds = t.nsecsElapsed() / 1e9;
-    const double relayoutCpu = cpuSeconds() - relayoutCpu0;
+    // The drag of a field, five times (back to the first layout in between, not timed): the best
+    // counts, as a busy machine only ever adds time.
+    double relayoutSeconds = 1e30, relayoutCpu = 1e30, firstRelayout = 0;
+    for (int round = 0; round < 5; ++round) {
+        if (round > 0) {
+            slice.moveField(QStringLiteral("VENDEDOR"), Area::Rows);
+            slice.moveField(QStringLiteral("CAT"), Area::Columns);
+            slice.result();
+        }
+        t.restart();
+        const double relayoutCpu0 = cpuSeconds();
+        slice.moveField(QStringLiteral("CAT"), Area::Rows);
+        slice.moveField(QStringLiteral("VENDEDOR"), Area::Columns);
+        slice.result();
+        if (round == 0)
+            firstRelayout = t.nsecsElapsed() / 1e9;
+        relayoutSeconds = std::min(relayoutSeconds, t.nsecsElapsed() / 1e9);
+        relayoutCpu = std::min(relayoutCpu, cpuSeconds() - relayoutCpu0);
+    }
     const double peakMb = peakRssKb() / 1024.0;
     const double total = querySeconds + loadSeconds + pivotSeconds;
     const int rowCount = cube.rowCount();
@@ -280,8 +294,8 @@ int main(int argc, char** argv)
     const double floorSeconds = floorRun(dbPath, &check, &floorCpu);
     std::printf("{\"query_s\":%.4f, \"load_s\":%.4f, \"pivot_s\":%.4f, \"relayout_s\":%.4f, \"cells\":%d, "
                 "\"rows\":%d, \"peak_mb\":%.1f, \"floor_s\":%.4f, \"ratio\":%.3f, \"open_cpu_s\":%.4f, "
-                "\"relayout_cpu_s\":%.4f, \"floor_cpu_s\":%.4f, \"cpu_ratio\":%.3f, \"same_total\":%s}\n",
+                "\"relayout_cpu_s\":%.4f, \"first_relayout_s\":%.4f, \"floor_cpu_s\":%.4f, \"cpu_ratio\":%.3f, \"same_total\":%s}\n",
                 querySeconds, loadSeconds, pivotSeconds, relayoutSeconds, cells, rowCount, peakMb,
-                floorSeconds, total / floorSeconds, openCpu, relayoutCpu, floorCpu, openCpu / floorCpu, std::abs(check - grand) < 1e-3 * std::max(1.0, std::abs(grand)) ? "true" : "false");
+                floorSeconds, total / floorSeconds, openCpu, relayoutCpu, firstRelayout, floorCpu, openCpu / floorCpu, std::abs(check - grand) < 1e-3 * std::max(1.0, std::abs(grand)) ? "true" : "false");
     return 0;
 }

@@ -102,7 +102,7 @@ void DefinirApelidosCampos()
 void GravarCopiaTrabalho(const QByteArray& conteudo, const QString& caminho)
 {
     try {
-        GravarConteudoArquivo(conteudo, caminho);
+        GravarConteudoArquivo(conteudo, caminho, false);
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {

@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 static int UltimoSeparador(const QString& caminho)
 {
@@ -50,8 +55,22 @@ void CriarPastas(const QString& pasta)
         throw platform::Exception(QString::fromUtf8("Não foi possível criar a pasta \"%1\".").arg(pasta));
 }
 
-void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho)
+void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho, bool duravel)
 {
+    if (!duravel) {
+        QTemporaryFile temporario(caminho + QStringLiteral(".XXXXXX"));
+        if (!temporario.open())
+            throw platform::Exception(temporario.errorString());
+        if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
+            throw platform::Exception(temporario.errorString());
+        temporario.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+        temporario.close();
+        if (std::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(caminho).constData()) != 0)
+            throw platform::Exception(QString::fromLocal8Bit(std::strerror(errno)));
+        temporario.setAutoRemove(false);
+        return;
+    }
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly))
         throw platform::Exception(arquivo.errorString());

@@ -30,9 +30,11 @@ QString CaminhoCopiaTrabalho(const QString& nomeArquivoArmazenado);
 // Creates a folder with every missing folder above it; throws platform::Exception on failure.
 void CriarPastas(const QString& pasta);
 
-// Writes the whole content to the file, replacing it (the folder must exist);
-// throws platform::Exception with the error's text on failure.
-void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho);
+// Writes the whole content to the file, replacing it at once (the folder must exist);
+// throws platform::Exception with the error's text on failure. `duravel` false: the file is
+// not forced to the disk before the replace (a working copy that is written again from the
+// database every time needs no more, and the wait for the disk can be a tenth of a second).
+void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho, bool duravel = true);
 
 // Reads a whole file, found with its letters' case ignored; throws platform::Exception on failure.
 QByteArray LerConteudoArquivo(const QString& caminho);

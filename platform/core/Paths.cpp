@@ -1,9 +1,54 @@
 #include "platform/core/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <strings.h>
+
 namespace platform {
+
+namespace {
+
+bool asciiOnly(const char* s)
+{
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) >= 0x80)
+            return false;
+    return true;
+}
+
+// The entry of `folder` named `part` with the letters' case ignored; of several, the first in
+// name order. Read straight from the folder: a folder of thousands of files costs a few
+// milliseconds, not a file-information object per entry.
+QString findEntry(const QString& folder, const QString& part)
+{
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString();
+    const QByteArray encoded = QFile::encodeName(part);
+    const bool asciiPart = asciiOnly(encoded.constData());
+    QString found;
+    while (const dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (asciiPart && asciiOnly(name)) {
+            if (strcasecmp(name, encoded.constData()) != 0)
+                continue;
+        } else if (QFile::decodeName(name).compare(part, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString entry = QFile::decodeName(name);
+        if (found.isEmpty() || entry < found)
+            found = entry;
+    }
+    closedir(dir);
+    return found;
+}
+
+} // namespace
 
 QString resolveCaseInsensitive(const QString& path)
 {
@@ -14,17 +59,9 @@ QString resolveCaseInsensitive(const QString& path)
     const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = absolute ? QStringLiteral("/") : QString();
     for (const QString& part : parts) {
-        const QString base = current.isEmpty() ? QStringLiteral(".") : current;
         QString candidate = current + part;
         if (!QFileInfo::exists(candidate)) {
-            QDir dir(base);
-            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            QString found;
-            for (const QString& e : entries)
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    found = e;
-                    break;
-                }
+            const QString found = findEntry(current.isEmpty() ? QStringLiteral(".") : current, part);
             if (found.isEmpty())
                 return path;
             candidate = current + found;

@@ -20,51 +20,67 @@ public:
         std::uint64_t product = 1;
         for (const Dimension* d : dims) {
             const std::uint64_t n = std::max<std::uint64_t>(1, d->values.size());
+            m_sizes.push_back(n);
+            m_codesOf.push_back(d->codes.data());
             if (product > (UINT64_MAX / n)) {
                 product = UINT64_MAX;
-                break;
+                continue;
             }
             product *= n;
         }
+        m_keys = product;
         m_dense = product <= kDenseKeys;
         if (m_dense)
             m_table.assign(product, -1);
         m_codes.resize(dims.size());
     }
-    int leafOf(int row)
+    // Number of possible keys (UINT64_MAX: more than a 64-bit key can count).
+    std::uint64_t keySpace() const { return m_keys; }
+    std::uint64_t keyOf(int row) const
     {
         std::uint64_t key = 0;
-        for (const Dimension* d : m_dims)
-            key = key * std::max<std::uint64_t>(1, d->values.size()) + d->codes[row];
+        for (std::size_t l = 0; l < m_sizes.size(); ++l)
+            key = key * m_sizes[l] + m_codesOf[l][row];
+        return key;
+    }
+    int leafOf(int row) { return leafOf(keyOf(row), row); }
+    int leafOf(std::uint64_t key, int row)
+    {
         if (m_dense) {
             std::int32_t& id = m_table[key];
             if (id < 0)
-                id = add(row);
+                id = add(row, key);
             return id;
         }
         auto it = m_map.find(key);
         if (it != m_map.end())
             return it->second;
-        const int id = add(row);
+        const int id = add(row, key);
         m_map.emplace(key, id);
         return id;
     }
     int count() const { return m_count; }
     // codes[level][leaf]
     const std::vector<std::vector<std::uint32_t>>& codes() const { return m_codes; }
+    std::uint64_t leafKey(int leaf) const { return m_leafKeys[leaf]; }
 
 private:
-    int add(int row)
+    int add(int row, std::uint64_t key)
     {
         for (std::size_t l = 0; l < m_dims.size(); ++l)
             m_codes[l].push_back(m_dims[l]->codes[row]);
+        m_leafKeys.push_back(key);
         return m_count++;
     }
     std::vector<const Dimension*> m_dims;
+    std::vector<std::uint64_t> m_sizes;
+    std::vector<const std::uint32_t*> m_codesOf;
+    std::uint64_t m_keys = 1;
     bool m_dense = true;
     std::vector<std::int32_t> m_table;
     std::unordered_map<std::uint64_t, int> m_map;
     std::vector<std::vector<std::uint32_t>> m_codes;
+    std::vector<std::uint64_t> m_leafKeys;
     int m_count = 0;
 };
 
@@ -197,9 +213,14 @@ std::size_t PivotResult::memoryUsed() const
     return n;
 }
 
-PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings)
+PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings, PivotResult* previous)
 {
     PivotResult res;
+    if (previous) {
+        res.m_rowLeaf = std::move(previous->m_rowLeaf);
+        res.m_colLeaf = std::move(previous->m_colLeaf);
+        *previous = PivotResult();
+    }
     res.m_cube = &cube;
     if (!cube.active())
         return res;
@@ -262,21 +283,69 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
     for (int f : res.columns.fields)
         colDims.push_back(&cube.dimension(f));
 
-    // Pass 1: each row's leaf on both axes.
+    // Where each measure is read from. Integer and fraction fields straight from their storage.
+    const std::vector<int>& rowSlot = cube.rowSlots();
+    struct Source {
+        int kind = 0; // 0: rows only, 1: fractions, 2: whole numbers, 3: any other type
+        int field = -1;
+        const double* dbl = nullptr;
+        const qint64* ints = nullptr;
+        const std::uint8_t* nulls = nullptr;
+    };
+    std::vector<Source> src(nMeasures);
+    for (int m = 0; m < nMeasures; ++m) {
+        const int f = res.measureField[m];
+        if (f < 0 || res.measures[m].aggregate == Aggregate::DistinctCount)
+            continue;
+        const detail::Column& col = cube.column(f);
+        src[m].field = f;
+        src[m].nulls = col.nullData();
+        if (col.type() == DataType::Float)
+            src[m].kind = 1, src[m].dbl = col.floatData();
+        else if (col.type() == DataType::Integer)
+            src[m].kind = 2, src[m].ints = col.intData();
+        else
+            src[m].kind = 3;
+    }
+    const int perCell = std::max(1, nMeasures);
+    auto addRow = [&](Accumulator* a, int r) {
+        const int slot = rowSlot[r];
+        for (int m = 0; m < nMeasures; ++m) {
+            ++a[m].rows;
+            const Source& s = src[m];
+            if (s.kind == 0 || s.nulls[slot])
+                continue;
+            a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>(s.ints[slot]) : cube.number(r, s.field));
+        }
+        if (nMeasures == 0)
+            ++a[0].rows;
+    };
+    auto visible = [&](int r) {
+        for (const Filter& flt : filters)
+            if (!flt.visible[flt.dim->codes[r]])
+                return false;
+        return true;
+    };
+
+    // Pass 1: each row's leaf on both axes. With few enough value combinations the leaf cells
+    // are summed by key in the same pass (rows in the same order: the same sums to the bit).
     LeafIndex rowLeaves(rowDims), colLeaves(colDims);
+    const std::uint64_t rowKeys = rowLeaves.keySpace(), colKeys = colLeaves.keySpace();
+    const bool byKey = rowKeys <= kDenseKeys && colKeys <= kDenseKeys &&
+                       rowKeys * colKeys * static_cast<std::uint64_t>(perCell) <= static_cast<std::uint64_t>(kDenseCells);
+    std::vector<Accumulator> keyCells;
+    if (byKey)
+        keyCells.assign(static_cast<std::size_t>(rowKeys * colKeys * perCell), Accumulator());
     res.m_rowLeaf.assign(nRows, -1);
     res.m_colLeaf.assign(nRows, -1);
     for (int r = 0; r < nRows; ++r) {
-        bool keep = true;
-        for (const Filter& flt : filters)
-            if (!flt.visible[flt.dim->codes[r]]) {
-                keep = false;
-                break;
-            }
-        if (!keep)
+        if (!filters.empty() && !visible(r))
             continue;
-        res.m_rowLeaf[r] = rowLeaves.leafOf(r);
-        res.m_colLeaf[r] = colLeaves.leafOf(r);
+        const std::uint64_t rk = rowLeaves.keyOf(r), ck = colLeaves.keyOf(r);
+        res.m_rowLeaf[r] = rowLeaves.leafOf(rk, r);
+        res.m_colLeaf[r] = colLeaves.leafOf(ck, r);
+        if (byKey)
+            addRow(&keyCells[static_cast<std::size_t>((rk * colKeys + ck) * perCell)], r);
     }
     res.m_rowLeafPrefix = buildPrefixes(res.rows, rowLeaves);
     res.m_colLeafPrefix = buildPrefixes(res.columns, colLeaves);
@@ -284,7 +353,6 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
 
     // Blocks of every depth pair.
     res.m_blocks.resize((lr + 1) * (lc + 1));
-    const int perCell = std::max(1, nMeasures);
     for (int dr = 0; dr <= lr; ++dr)
         for (int dc = 0; dc <= lc; ++dc) {
             PivotResult::Block& b = res.block(dr, dc);
@@ -305,49 +373,28 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         return v.data();
     };
 
-    // Pass 2: the leaf cells. Integer and fraction fields are read straight from their storage.
+    // Pass 2: the leaf cells, from the key cells or from the rows.
     {
         PivotResult::Block& leaf = res.block(lr, lc);
         const auto& rp = res.m_rowLeafPrefix[lr];
         const auto& cp = res.m_colLeafPrefix[lc];
-        const std::vector<int>& rowSlot = cube.rowSlots();
-        struct Source {
-            int kind = 0; // 0: rows only, 1: fractions, 2: whole numbers, 3: any other type
-            int field = -1;
-            const double* dbl = nullptr;
-            const qint64* ints = nullptr;
-            const std::uint8_t* nulls = nullptr;
-        };
-        std::vector<Source> src(nMeasures);
-        for (int m = 0; m < nMeasures; ++m) {
-            const int f = res.measureField[m];
-            if (f < 0 || res.measures[m].aggregate == Aggregate::DistinctCount)
-                continue;
-            const detail::Column& col = cube.column(f);
-            src[m].field = f;
-            src[m].nulls = col.nullData();
-            if (col.type() == DataType::Float)
-                src[m].kind = 1, src[m].dbl = col.floatData();
-            else if (col.type() == DataType::Integer)
-                src[m].kind = 2, src[m].ints = col.intData();
-            else
-                src[m].kind = 3;
-        }
-        for (int r = 0; r < nRows; ++r) {
-            const int rl = res.m_rowLeaf[r];
-            if (rl < 0)
-                continue;
-            Accumulator* a = cellOf(leaf, rp[rl], cp[res.m_colLeaf[r]]);
-            const int slot = rowSlot[r];
-            for (int m = 0; m < nMeasures; ++m) {
-                ++a[m].rows;
-                const Source& s = src[m];
-                if (s.kind == 0 || s.nulls[slot])
-                    continue;
-                a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>(s.ints[slot]) : cube.number(r, s.field));
+        if (byKey) {
+            for (int rl = 0; rl < rowLeaves.count(); ++rl)
+                for (int cl = 0; cl < colLeaves.count(); ++cl) {
+                    const Accumulator* k =
+                        &keyCells[static_cast<std::size_t>((rowLeaves.leafKey(rl) * colKeys + colLeaves.leafKey(cl)) * perCell)];
+                    if (k[0].rows == 0)
+                        continue;
+                    Accumulator* a = cellOf(leaf, rp[rl], cp[cl]);
+                    for (int m = 0; m < perCell; ++m)
+                        a[m] = k[m];
+                }
+        } else {
+            for (int r = 0; r < nRows; ++r) {
+                const int rl = res.m_rowLeaf[r];
+                if (rl >= 0)
+                    addRow(cellOf(leaf, rp[rl], cp[res.m_colLeaf[r]]), r);
             }
-            if (nMeasures == 0)
-                ++a[0].rows;
         }
     }
     // Totals: roll the leaf cells up the row levels, then up the column levels.

@@ -91,7 +91,9 @@ private:
 class PivotEngine {
 public:
     // Computes the pivot. Fields of the settings that the cube lacks are left out.
-    static PivotResult compute(const Cube& cube, const SliceSettings& settings);
+    // `previous`, when given, is a result no longer needed: its per-row storage is reused, so
+    // that pivoting again takes no fresh memory (a million rows: 8 MB that would be faulted in).
+    static PivotResult compute(const Cube& cube, const SliceSettings& settings, PivotResult* previous = nullptr);
 };
 
 } // namespace platform::cube

@@ -223,7 +223,7 @@ void Slice::setDefaultRowHeight(int h)
 const PivotResult& Slice::result() const
 {
     if (m_dirty) {
-        m_result = PivotEngine::compute(*m_cube, m_settings);
+        m_result = PivotEngine::compute(*m_cube, m_settings, &m_result);
         m_dirty = false;
     }
     return m_result;

@@ -26,6 +26,19 @@ const FamilyMap familyMap[] = {
     {"tahoma", "DejaVu Sans"},
 };
 
+void insertSubstitutions()
+{
+    for (const FamilyMap& m : familyMap) {
+        // Title-case names as templates write them ("Arial", "Courier New").
+        QString from = QString::fromLatin1(m.from);
+        const QStringList words = from.split(QLatin1Char(' '));
+        QStringList cased;
+        for (const QString& w : words)
+            cased << w.left(1).toUpper() + w.mid(1);
+        QFont::insertSubstitution(cased.join(QLatin1Char(' ')), QString::fromLatin1(m.to));
+    }
+}
+
 } // namespace
 
 void registerReportFonts()
@@ -36,6 +49,16 @@ void registerReportFonts()
     if (done)
         return;
     done = true;
+    // The families the reports name are normally known to the font configuration already: adding
+    // their files again as application fonts costs a font-file parse each (about 0.1 s at start-up).
+    const QStringList known = QFontDatabase::families();
+    bool missing = false;
+    for (const FamilyMap& m : familyMap)
+        missing = missing || !known.contains(QString::fromLatin1(m.to), Qt::CaseInsensitive);
+    if (!missing) {
+        insertSubstitutions();
+        return;
+    }
     const QString root = QStringLiteral("/usr/share/fonts/truetype");
     const QStringList folders = QDir(root).entryList({QStringLiteral("liberation*"), QStringLiteral("dejavu")},
                                                      QDir::Dirs | QDir::NoDotAndDotDot);
@@ -44,15 +67,7 @@ void registerReportFonts()
         for (const QString& file : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files))
             QFontDatabase::addApplicationFont(dir.filePath(file));
     }
-    for (const FamilyMap& m : familyMap) {
-        // Title-case names as templates write them ("Arial", "Courier New").
-        QString from = QString::fromLatin1(m.from);
-        const QStringList words = from.split(QLatin1Char(' '));
-        QStringList cased;
-        for (const QString& w : words)
-            cased << w.left(1).toUpper() + w.mid(1);
-        QFont::insertSubstitution(cased.join(QLatin1Char(' ')), QString::fromLatin1(m.to));
-    }
+    insertSubstitutions();
 }
 
 QString resolveFontFamily(const QString& family)

@@ -57,6 +57,7 @@ private slots:
     void valueFilterWindowAppliesTicks();
     void chartBarsFollowTheSlice();
     void gridReportPrintsTheGrid();
+    void autoRowHeightFitsMultiLineLabels();
 };
 
 void TestCubeWidgets::gridShowsThePivotAndFollowsDrops()
@@ -286,6 +287,91 @@ void TestCubeWidgets::gridReportPrintsTheGrid()
     report.showReport();
     QVERIFY(scripted.modalWindows().size() == 1);
     QVERIFY(!report.report().isPrepared());
+}
+
+
+void TestCubeWidgets::autoRowHeightFitsMultiLineLabels()
+{
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C nome{"NOME", DataType::String, {}}, grupo{"GRUPO", DataType::String, {}}, valor{"VALOR", DataType::Float, {}};
+    // Many one-line names, then two with line breaks that sort last (off screen at first).
+    for (int i = 0; i < 300; ++i) {
+        nome.values.push_back(QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')));
+        grupo.values.push_back(QStringLiteral("Um"));
+        valor.values.push_back(1.0);
+    }
+    nome.values.push_back(QStringLiteral("Zeta Ltda\nRua A, 1\nCentro"));
+    grupo.values.push_back(QStringLiteral("Dois\r\nlinhas"));
+    valor.values.push_back(2.0);
+    nome.values.push_back(QStringLiteral("Zulu\nRua B"));
+    grupo.values.push_back(QStringLiteral("Um"));
+    valor.values.push_back(3.0);
+    Cube cube;
+    cube.setRows({nome, grupo, valor});
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    grid.resize(700, 400);
+    grid.show();
+    grid.dropField("NOME", Area::Rows);
+    grid.dropField("GRUPO", Area::Columns);
+    grid.addMeasure("VALOR", Aggregate::Sum);
+    QTableView* view = grid.view();
+    QHeaderView* vh = view->verticalHeader();
+    const PivotModel& m = *grid.model();
+    auto rowOf = [&](const QString& label) {
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.index(r, 0).data().toString() == label)
+                return r;
+        return -1;
+    };
+    const int zeta = rowOf("Zeta Ltda\nRua A, 1\nCentro"), zulu = rowOf("Zulu\nRua B"), first = rowOf("Cliente 000");
+    QVERIFY(zeta > 0 && zulu > 0 && first > 0);
+    const int standard = vh->defaultSectionSize();
+    QVERIFY(standard >= slice.defaultRowHeight());
+    const int line = QFontMetrics(view->font()).lineSpacing();
+
+    struct Case {
+        const char* name;
+        bool autoHeight;
+        bool scrolled;
+        int headerLines, zetaLines, zuluLines; // 0: the standard height
+    };
+    const Case cases[] = {
+        {"top of the grid", true, false, 2, 0, 0},   // the column label "Dois\r\nlinhas" on the header row
+        {"scrolled to the end", true, true, 0, 3, 2}, // the header row is out of view
+        {"switched off", false, true, 0, 0, 0},
+        {"switched on again", true, true, 0, 3, 2},
+    };
+    for (const Case& c : cases) {
+        grid.setAutoRowHeight(c.autoHeight);
+        if (c.scrolled)
+            view->scrollToBottom();
+        else
+            view->scrollToTop();
+        QCoreApplication::processEvents();
+        const int plain = vh->defaultSectionSize();
+        QCOMPARE(plain, c.autoHeight ? standard : slice.defaultRowHeight());
+        auto check = [&](int row, int lines) {
+            if (lines == 0)
+                return vh->sectionSize(row) == plain;
+            return vh->sectionSize(row) >= lines * line && vh->sectionSize(row) > plain;
+        };
+        QVERIFY2(check(0, c.headerLines), c.name);
+        QVERIFY2(check(zeta, c.zetaLines), c.name);
+        QVERIFY2(check(zulu, c.zuluLines), c.name);
+        QVERIFY2(check(first, 0), c.name);
+        if (c.zetaLines)
+            QVERIFY2(vh->sectionSize(zeta) > vh->sectionSize(zulu), c.name);
+    }
+
+    // Another layout: no height is left over from the rows of the one before.
+    grid.dropField("NOME", Area::Hidden);
+    grid.dropField("GRUPO", Area::Hidden);
+    QCoreApplication::processEvents();
+    QVERIFY(m.rowCount() > 0);
+    for (int r = 0; r < m.rowCount(); ++r)
+        QCOMPARE(vh->sectionSize(r), standard);
 }
 
 QTEST_MAIN(TestCubeWidgets)

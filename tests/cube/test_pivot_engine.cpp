@@ -138,6 +138,19 @@ void TestPivotEngine::cellsMatchTheRows_data()
          {}},
         {"filter on a page field", {"VENDEDOR"}, {}, {{"VALOR", Aggregate::Max, ""}}, {{"DATA", {"2024-01-05"}}}, {}},
         {"date dimension", {"DATA"}, {"REGIAO"}, {{"VALOR", Aggregate::Min, ""}}, {}, {}},
+        // More value combinations than cells summed by key: the cells are summed row by row.
+        {"many levels on both axes",
+         {"REGIAO", "VENDEDOR", "CAT", "DATA"},
+         {"QTD", "VALOR", "ATIVO"},
+         {{"VALOR", Aggregate::Sum, ""},
+          {"VALOR", Aggregate::Count, ""},
+          {"VALOR", Aggregate::Average, ""},
+          {"VALOR", Aggregate::Min, ""},
+          {"VALOR", Aggregate::Max, ""},
+          {"REGIAO", Aggregate::DistinctCount, ""},
+          {"", Aggregate::Count, ""}},
+         {{"CAT", {"C"}}},
+         {}},
     };
     for (int i = 0; i < static_cast<int>(layouts.size()); ++i)
         QTest::newRow(layouts[i].name) << i;
@@ -152,6 +165,7 @@ void TestPivotEngine::cellsMatchTheRows()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
+    QVERIFY(slice.result().valid()); // pivoted once before: the next pivot reuses its storage
     for (const QString& f : L.rows)
         slice.moveField(f, Area::Rows);
     for (const QString& f : L.columns)

@@ -1,5 +1,6 @@
 #include "platform/core/Allocator.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
 #include "platform/core/TextDecoding.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/ScriptedInteraction.h"
@@ -48,6 +49,44 @@ private Q_SLOTS:
         QVERIFY(!ui::runCommand([] { throw std::runtime_error("x"); }));
         QCOMPARE(seam.messages().size(), 2);
         QVERIFY(ui::runCommand([] {}));
+    }
+    // Names given upper-cased (or in any case) found on this case-sensitive file system.
+    void resolveCaseInsensitive_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected"); // relative to the folder; empty: not found (given back)
+        QTest::newRow("exact") << "Saida/relatorio.pdf" << "Saida/relatorio.pdf";
+        QTest::newRow("upper-cased") << "SAIDA/RELATORIO.PDF" << "Saida/relatorio.pdf";
+        QTest::newRow("folder only") << "SAIDA" << "Saida";
+        QTest::newRow("exact wins over another case") << "dup/ABC" << "dup/ABC";
+        QTest::newRow("first in name order") << "dup/Abc" << "dup/ABC";
+        QTest::newRow("accented letters") << "AÇÃO/nota.txt" << "ação/Nota.txt";
+        QTest::newRow("hidden entry") << ".OCULTA" << ".oculta";
+        QTest::newRow("missing file") << "SAIDA/OUTRO.PDF" << "";
+        QTest::newRow("missing folder") << "NADA/RELATORIO.PDF" << "";
+        QTest::newRow("dot entries are not names") << "SAIDA/.../RELATORIO.PDF" << "";
+    }
+    void resolveCaseInsensitive()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        for (const char* folder : {"Saida", "dup/ABC", "dup/abc", "dup/aBC", "ação", ".oculta"})
+            QVERIFY(root.mkpath(QString::fromUtf8(folder)));
+        for (const char* file : {"Saida/relatorio.pdf", "ação/Nota.txt"}) {
+            QFile f(root.filePath(QString::fromUtf8(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // Many other entries beside the one looked for.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(root.mkpath(QStringLiteral("Saida/x%1").arg(i)));
+        const QString path = root.filePath(given);
+        const QString result = platform::resolveCaseInsensitive(path);
+        QCOMPARE(result, expected.isEmpty() ? path : root.filePath(expected));
+        QCOMPARE(platform::fileExistsCaseInsensitive(path), expected.endsWith(QLatin1String(".pdf")) ||
+                                                                expected.endsWith(QLatin1String(".txt")));
     }
     // A page-sized buffer comes from the heap and stays there when freed: a program that
     // builds and drops one every page must not map and fault it in again each time.

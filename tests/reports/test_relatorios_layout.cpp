@@ -47,23 +47,34 @@ private Q_SLOTS:
         CaminhoRelatorios.clear();
     }
 
+    void gravarLerArquivo_data()
+    {
+        QTest::addColumn<bool>("duravel");
+        QTest::newRow("forced to the disk") << true;
+        QTest::newRow("working copy") << false;
+    }
     void gravarLerArquivo()
     {
-        const QString pasta = testsupport::tempFolder() + QStringLiteral("a/b/");
+        QFETCH(bool, duravel);
+        const QString pasta = testsupport::tempFolder() + (duravel ? QStringLiteral("a/b/") : QStringLiteral("c/d/"));
         CriarPastas(pasta);
         QVERIFY(QDir(pasta).exists());
         const QByteArray conteudo("<?xml?>\0binário", 16);
-        GravarConteudoArquivo(conteudo, pasta + QStringLiteral("REL.FR3"));
+        GravarConteudoArquivo(conteudo, pasta + QStringLiteral("REL.FR3"), duravel);
         // Read back with the name in another case: this file system is case-sensitive.
         QCOMPARE(LerConteudoArquivo(pasta + QStringLiteral("rel.fr3")), conteudo);
         QVERIFY(ArquivoExiste(pasta + QStringLiteral("Rel.Fr3")));
         QCOMPARE(CaminhoExistente(pasta + QStringLiteral("rel.FR3")), pasta + QStringLiteral("REL.FR3"));
         // Overwrites without asking.
-        GravarConteudoArquivo(QByteArray("novo"), pasta + QStringLiteral("REL.FR3"));
+        GravarConteudoArquivo(QByteArray("novo"), pasta + QStringLiteral("REL.FR3"), duravel);
         QCOMPARE(LerConteudoArquivo(pasta + QStringLiteral("REL.FR3")), QByteArray("novo"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, GravarConteudoArquivo("x", pasta + QStringLiteral("falta/REL.FR3")));
+        QVERIFY(QFileInfo(pasta + QStringLiteral("REL.FR3")).permissions() & QFileDevice::ReadOther);
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 GravarConteudoArquivo("x", pasta + QStringLiteral("falta/REL.FR3"), duravel));
         QVERIFY_THROWS_EXCEPTION(std::exception, LerConteudoArquivo(pasta + QStringLiteral("NAO_EXISTE.FR3")));
         QVERIFY(!ArquivoExiste(pasta)); // a folder is not a file
+        // Nothing left beside the file.
+        QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("REL.FR3")});
     }
 
     void mensagemGravacao()

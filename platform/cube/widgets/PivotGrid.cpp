@@ -6,10 +6,12 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +132,9 @@ PivotGrid::PivotGrid(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(s
     });
     connect(slice, &Slice::changed, this, &PivotGrid::rebuild);
     connect(slice->cube(), &Cube::captionChanged, this, &PivotGrid::rebuild);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PivotGrid::fitVisibleRows);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &PivotGrid::fitVisibleRows);
+    m_view->viewport()->installEventFilter(this);
     rebuild();
 }
 
@@ -171,16 +176,74 @@ void PivotGrid::rebuild()
 
 void PivotGrid::resizeCells()
 {
-    // Rows fit their text only where it needs more than the standard height: a text with line
-    // breaks. Measuring every row would defeat computing only what is on screen.
     QHeaderView* vh = m_view->verticalHeader();
     vh->setSectionResizeMode(QHeaderView::Interactive);
-    const int h = m_slice->defaultRowHeight();
-    if (!m_autoRowHeight)
+    int standard = m_slice->defaultRowHeight();
+    if (m_autoRowHeight) {
+        // At least one line of the font.
+        const QFontMetrics fm(m_view->font());
+        standard = std::max(standard, fm.lineSpacing() + 4);
+    }
+    vh->setDefaultSectionSize(standard);
+    fitVisibleRows();
+}
+
+bool PivotGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitVisibleRows();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PivotGrid::fitVisibleRows()
+{
+    if (m_fitting)
         return;
-    const QFontMetrics fm(m_view->font());
-    const int line = fm.lineSpacing() + 4;
-    vh->setDefaultSectionSize(std::max(h, line));
+    m_fitting = true;
+    QHeaderView* vh = m_view->verticalHeader();
+    const int standard = vh->defaultSectionSize();
+    const int rows = m_model->rowCount();
+    // Rows fitted before: back to the standard height (the model may have changed under them).
+    for (int r : m_fittedRows)
+        if (r < vh->count() && vh->sectionSize(r) != standard)
+            vh->resizeSection(r, standard);
+    m_fittedRows.clear();
+    if (!m_autoRowHeight || rows == 0) {
+        m_fitting = false;
+        return;
+    }
+    const PivotTable& t = m_model->table();
+    const int columns = t.columnCount();
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    const int spacing = std::max(QFontMetrics(m_view->font()).lineSpacing(), QFontMetrics(bold).lineSpacing());
+    const int height = m_view->viewport()->height();
+    int firstColumn = m_view->columnAt(0);
+    int lastColumn = m_view->columnAt(m_view->viewport()->width() - 1);
+    if (firstColumn < 0)
+        firstColumn = 0;
+    if (lastColumn < 0)
+        lastColumn = columns - 1;
+    // Only label cells can hold several lines: the row labels on the left, and on the header
+    // rows the column labels in view.
+    for (int r = std::max(0, m_view->rowAt(0)); r < rows && m_view->rowViewportPosition(r) < height; ++r) {
+        int lines = 1;
+        auto measure = [&](int c) {
+            const QString text = t.text(r, c);
+            if (!text.isEmpty())
+                lines = std::max(lines, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+        };
+        for (int c = 0; c < std::min(columns, t.headerColumns()); ++c)
+            measure(c);
+        if (r < t.headerRows())
+            for (int c = std::max(firstColumn, t.headerColumns()); c <= lastColumn && c < columns; ++c)
+                measure(c);
+        if (lines > 1) {
+            vh->resizeSection(r, std::max(standard, lines * spacing + 4));
+            m_fittedRows.push_back(r);
+        }
+    }
+    m_fitting = false;
 }
 
 void PivotGrid::dropField(const QString& field, Area area, int position)

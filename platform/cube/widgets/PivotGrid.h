@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -78,6 +79,10 @@ signals:
 private:
     void rebuild();
     void resizeCells();
+    // Automatic row height: the rows on screen grow to their texts' lines (labels with line
+    // breaks); rows are measured as they come into view, never the whole table.
+    void fitVisibleRows();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     Slice* m_slice;
     PivotModel* m_model;
     QTableView* m_view;
@@ -86,6 +91,8 @@ private:
     QWidget* m_regions;
     FieldArea* m_areas[5] = {};
     bool m_autoRowHeight = true;
+    bool m_fitting = false;
+    std::vector<int> m_fittedRows; // rows given a height of their own
     QMenu* m_menu = nullptr;
 };
 
