@@ -30,11 +30,11 @@ QString layoutOf(const Template& t)
 }
 
 // A band list written as "type[:name][>group][@dataset][?condition]".
-Template templateOf(const QString& spec)
+Template templateOf(const QString& layout)
 {
     Template t;
     int n = 0;
-    for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& part : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         Band b;
         QString rest = part;
         auto take = [&](QChar mark) {
