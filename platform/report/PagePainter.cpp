@@ -5,6 +5,8 @@
 #include "platform/report/ReportFonts.h"
 #include "platform/report/RichText.h"
 
+#include <numeric>
+
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -247,59 +249,69 @@ void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int 
     painter.restore();
 }
 
-void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+QVector<PaintedItem> paintSequence(const PreparedPage& page)
 {
-    int next[itemListCount] = {};
     const int sizes[itemListCount] = {int(page.rects.size()),     int(page.images.size()), int(page.lines.size()),
                                       int(page.texts.size()),     int(page.gradients.size()), int(page.charts.size()),
                                       int(page.richTexts.size())};
-    auto drawRun = [&](int list, int count) {
+    QVector<PaintedItem> sequence;
+    sequence.reserve(std::accumulate(std::begin(sizes), std::end(sizes), 0));
+    int next[itemListCount] = {};
+    auto take = [&](int list, int count) {
         int& at = next[list];
         const int end = qMin(sizes[list], at + qMax(count, 0));
-        for (; at < end; ++at) {
-            switch (ItemList(list)) {
-            case ItemList::Rects: {
-                const RectItem& r = page.rects[at];
-                painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
-                painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
-                painter.drawRect(r.rect);
-                break;
-            }
-            case ItemList::Images: {
-                const ImageItem& im = page.images[at];
-                if (im.image >= 0 && im.image < report.images.size())
-                    painter.drawImage(im.rect, report.images[im.image]);
-                break;
-            }
-            case ItemList::Lines: {
-                const LineItem& l = page.lines[at];
-                QPen pen(l.color, l.width);
-                pen.setCapStyle(Qt::FlatCap);
-                painter.setPen(pen);
-                painter.drawLine(l.from, l.to);
-                break;
-            }
-            case ItemList::Texts: {
-                const TextItem& t = page.texts[at];
-                if (t.text.isEmpty())
-                    break;
-                painter.save();
-                painter.setPen(t.color);
-                painter.scale(1 / shapeScale, 1 / shapeScale); // glyph runs are in shaping units
-                drawText(painter, report, t);
-                painter.restore();
-                break;
-            }
-            case ItemList::Gradients: drawGradient(painter, page.gradients[at]); break;
-            case ItemList::Charts: drawChart(painter, page.charts[at]); break;
-            case ItemList::RichTexts: drawRichText(painter, page.richTexts[at]); break;
-            }
-        }
+        for (; at < end; ++at)
+            sequence.append(PaintedItem{ItemList(list), at});
     };
     for (const PaintRun& run : page.order)
-        drawRun(int(run.list), run.count);
+        take(int(run.list), run.count);
     for (ItemList list : paintOrderByKind)
-        drawRun(int(list), sizes[int(list)]);
+        take(int(list), sizes[int(list)]);
+    return sequence;
+}
+
+void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+{
+    for (const PaintedItem& item : paintSequence(page)) {
+        const int at = item.index;
+        switch (item.list) {
+        case ItemList::Rects: {
+            const RectItem& r = page.rects[at];
+            painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
+            painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(r.rect);
+            break;
+        }
+        case ItemList::Images: {
+            const ImageItem& im = page.images[at];
+            if (im.image >= 0 && im.image < report.images.size())
+                painter.drawImage(im.rect, report.images[im.image]);
+            break;
+        }
+        case ItemList::Lines: {
+            const LineItem& l = page.lines[at];
+            QPen pen(l.color, l.width);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(l.from, l.to);
+            break;
+        }
+        case ItemList::Texts: {
+            const TextItem& t = page.texts[at];
+            if (t.text.isEmpty())
+                break;
+            painter.save();
+            painter.setPen(t.color);
+            painter.scale(1 / shapeScale, 1 / shapeScale); // glyph runs are in shaping units
+            drawText(painter, report, t);
+            painter.restore();
+            break;
+        }
+        case ItemList::Gradients: drawGradient(painter, page.gradients[at]); break;
+        case ItemList::Charts: drawChart(painter, page.charts[at]); break;
+        case ItemList::RichTexts: drawRichText(painter, page.richTexts[at]); break;
+        }
+    }
 }
 
 void PagePainter::drawText(QPainter& painter, const PreparedReport& report, const TextItem& t)

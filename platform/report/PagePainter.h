@@ -64,6 +64,14 @@ private:
     QHash<Key, Layout> m_older;
 };
 
+// One item of a page: its list and its place in that list.
+struct PaintedItem {
+    ItemList list = ItemList::Rects;
+    int index = 0;
+};
+// Every item of the page in the order it is painted (the page's own order, else by kind).
+QVector<PaintedItem> paintSequence(const PreparedPage& page);
+
 // Draws prepared pages on any QPainter: screen, printer, PDF, images.
 class PagePainter {
 public:

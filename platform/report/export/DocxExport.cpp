@@ -3,7 +3,6 @@
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/ZipPackage.h"
 
-#include <QBuffer>
 
 namespace platform::report {
 
@@ -86,10 +85,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
                 if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
                     continue;
                 if (pictureIds[item.image].isEmpty()) {
-                    QByteArray png;
-                    QBuffer buffer(&png);
-                    buffer.open(QIODevice::WriteOnly);
-                    report.images[item.image].save(&buffer, "PNG");
+                                        const QByteArray png = pngBytes(report.images[item.image]);
                     pictureIds[item.image] = QStringLiteral("rIdImg%1").arg(item.image + 1);
                     const QString name = QStringLiteral("image%1.png").arg(item.image + 1);
                     media.append({name, png});

@@ -4,7 +4,6 @@
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/preview/ProgressWindow.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -101,10 +100,7 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
             if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
                 continue;
             if (pictureFile[item.image].isEmpty()) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                report.images[item.image].save(&buffer, "PNG");
+                                const QByteArray png = pngBytes(report.images[item.image]);
                 pictureFile[item.image] = QStringLiteral("img%1.png").arg(item.image + 1);
                 out.pictures.append({pictureFile[item.image], png});
             }

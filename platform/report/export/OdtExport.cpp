@@ -3,7 +3,6 @@
 #include "platform/report/export/OpenDocumentPackage.h"
 #include "platform/report/export/ReportExportSupport.h"
 
-#include <QBuffer>
 #include <QHash>
 
 namespace platform::report {
@@ -85,10 +84,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                 if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
                     continue;
                 if (pictureName[item.image].isEmpty()) {
-                    QByteArray png;
-                    QBuffer buffer(&png);
-                    buffer.open(QIODevice::WriteOnly);
-                    report.images[item.image].save(&buffer, "PNG");
+                                        const QByteArray png = pngBytes(report.images[item.image]);
                     pictureName[item.image] = QStringLiteral("Pictures/img%1.png").arg(item.image + 1);
                     media.append({pictureName[item.image], png});
                 }

@@ -1,12 +1,18 @@
 #include "platform/report/export/ReportExportSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/AddedObjects.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/ReportChart.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtMath>
 
 #include <algorithm>
 #include <map>
@@ -198,6 +204,46 @@ QByteArray readExportFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()));
     return file.readAll();
+}
+
+namespace {
+
+template <typename Item, typename Draw>
+QImage pictureOf(const Item& item, double dpi, Draw draw)
+{
+    const double scale = dpi / 72.0;
+    const QSize size(qBound(1, qCeil(item.rect.width() * scale), 8000), qBound(1, qCeil(item.rect.height() * scale), 8000));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PagePainter::beginPage(painter, dpi, 1.0);
+    painter.translate(-item.rect.topLeft());
+    draw(painter, item);
+    return image;
+}
+
+} // namespace
+
+QImage itemPicture(const ChartItem& chart, double dpi)
+{
+    return pictureOf(chart, dpi, [](QPainter& p, const ChartItem& c) { drawChart(p, c); });
+}
+
+QImage itemPicture(const GradientItem& gradient, double dpi)
+{
+    return pictureOf(gradient, dpi, [](QPainter& p, const GradientItem& g) { drawGradient(p, g); });
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace platform::report

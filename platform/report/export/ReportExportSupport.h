@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -61,5 +62,12 @@ QString xmlEscaped(const QString& text);
 
 // The file's bytes, read back whole; throws when it cannot be read.
 QByteArray readExportFile(const QString& path);
+
+// Charts and gradients, which the document, spreadsheet and web formats cannot draw
+// themselves, as pictures of their rectangle at `dpi` (transparent where nothing is drawn).
+QImage itemPicture(const ChartItem& chart, double dpi = 150);
+QImage itemPicture(const GradientItem& gradient, double dpi = 150);
+// A picture as PNG bytes.
+QByteArray pngBytes(const QImage& image);
 
 } // namespace platform::report
