@@ -43,7 +43,6 @@ struct CrossTabLines {
     QVector<QPair<int, int>> blocks;    // each block's value columns [first, last)
     QVector<Line> lines;
     double height() const { return lines.size() * rowHeight; }
-    bool startsBlock(int line) const { return line == 0 || lines[line].block != lines[line - 1].block; }
     bool isHeader(int line) const { return lines[line].row < headerRows; }
 };
 CrossTabLines crossTabLines(const ReportObject& object, const CrossTabGrid& grid, double width);
