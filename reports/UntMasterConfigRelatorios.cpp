@@ -12,6 +12,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataMemo.h"
+#include "reports/UCatalogoComandos.h"
 #include "reports/UPermissoes.h"
 #include "reports/URelatorioComandos.h"
 #include "reports/URelatorioLayout.h"
@@ -58,6 +59,17 @@ QString Texto(const char* nome)
 
 TFormMasterConfigRelatorios::TFormMasterConfigRelatorios(QWidget* parent) : TFormMaster(parent)
 {
+    m_catalogo.Dados = []() -> ClientDataSet& { return CDConfigRelatorios(); };
+    m_catalogo.Tabela = QStringLiteral("CONFIG_REL");
+    m_catalogo.ColunaId = QStringLiteral("CONFR_CODIGO_ID");
+    m_catalogo.ColunaNome = QStringLiteral("CONFR_NOME_RELATORIO");
+    m_catalogo.ColunaNomeArquivo = QStringLiteral("CONFR_NOME_ARQUIVO");
+    m_catalogo.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_REL WHERE CONFR_CODIGO_ID IS NULL ");
+    m_catalogo.ColunasCopiadas = {QStringLiteral("CONFR_ACESSOS_USUARIO"), QStringLiteral("CONFR_ARQUIVO")};
+    m_catalogo.ConfigurarCampos = [this] { LiberarCampos(); };
+    m_catalogo.AbrirCadastro = [] { MostrarFormModal(FormCadRelatorios); };
+    m_catalogo.AbrirPermissoes = [] { MostrarFormModal(FormCadRelNivelAcesso); };
+
     if (!FormMasterConfigRelatorios)
         FormMasterConfigRelatorios = this;
     setObjectName(QStringLiteral("FormMasterConfigRelatorios"));
@@ -346,17 +358,8 @@ void TFormMasterConfigRelatorios::Novo()
 {
     if (!BotaoDisponivel(BtnNovo))
         return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    const bool listaFechada = NovaEntrada(m_catalogo);
     ClientDataSet& cd = CDConfigRelatorios();
-    const bool listaFechada = !cd.active();
-    if (listaFechada) {
-        InstrucaoSQL = QStringLiteral("SELECT * FROM CONFIG_REL WHERE CONFR_CODIGO_ID IS NULL ");
-        AbrirConsulta(cd, InstrucaoSQL);
-    }
-    LiberarCampos();
-    cd.insert();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadRelatorios);
     // A screen that had no report shows the new one at once.
     if (listaFechada && cd.active() && !EmEdicaoOuInclusao(cd) && cd.changeCount() == 0)
         CarregarLista();
@@ -370,10 +373,7 @@ void TFormMasterConfigRelatorios::Alterar()
     Aguarde(QStringLiteral("Abrindo cadastro!"), true);
     ClientDataSet& cd = CDConfigRelatorios();
     const QString id = Texto("CONFR_CODIGO_ID");
-    LiberarCampos();
-    cd.edit();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadRelatorios);
+    AlterarEntrada(m_catalogo);
     if (cd.active())
         cd.locate(QStringLiteral("CONFR_CODIGO_ID"), id);
     dbgrid_config_relatorios->setFocus();
@@ -404,16 +404,14 @@ void TFormMasterConfigRelatorios::Permissoes()
         return;
     Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
     LiberarCampos();
-    InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
-                   QStringLiteral(" ORDER BY NOME");
-    ClientDataSet& usuarios = *ModuloDados().CDUsuarios;
+    ClientDataSet* usuarios = nullptr;
     try {
-        AbrirConsulta(usuarios, InstrucaoSQL);
+        usuarios = &AbrirUsuariosFilial();
     } catch (...) {
         Aguarde(QString(), false);
         throw;
     }
-    usuarios.first();
+    usuarios->first();
     Aguarde(QString(), false);
     MostrarFormModal(FormCadRelNivelAcesso);
 }
@@ -594,20 +592,10 @@ void TFormMasterConfigRelatorios::Duplicar()
         ids.insert(origem->fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString());
     origem->locate(QStringLiteral("CONFR_CODIGO_ID"), idOrigem);
     try {
-        auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
         ModuloDados().ControlarTransacao(QStringLiteral("A"));
-        cd.insert();
-        cd.fieldByName(QStringLiteral("CONFR_NOME_RELATORIO"))
-            ->setAsString(QString::fromUtf8("Cópia de ") + valor("CONFR_NOME_RELATORIO")->asString());
-        if (!valor("CONFR_NOME_ARQUIVO")->isNull())
-            cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))
-                ->setAsString(MaiusculasAscii(valor("CONFR_NOME_ARQUIVO")->asString()));
-        for (const char* nome : {"CONFR_CAMPO_CHAVE", "CONFR_FILTRAR", "CONFR_DESCRICAO", "CONFR_TELA"})
-            if (!valor(nome)->isNull())
-                cd.fieldByName(QLatin1String(nome))->setAsString(valor(nome)->asString());
-        for (const char* nome : {"CONFR_ACESSOS_USUARIO", "CONFR_ARQUIVO"})
-            if (!valor(nome)->isNull())
-                cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
+        CopiarEntrada(m_catalogo, *origem,
+                      {QStringLiteral("CONFR_CAMPO_CHAVE"), QStringLiteral("CONFR_FILTRAR"),
+                       QStringLiteral("CONFR_DESCRICAO"), QStringLiteral("CONFR_TELA")});
         SalvarAlteracoes(cd);
         ModuloDados().ControlarTransacao(QStringLiteral("C"));
         origem.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
+#include "reports/UCatalogoComandos.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,7 @@ private:
     void Limpar();
     void Extrair();
 
+    TDescricaoCatalogo m_catalogo;
     QStringList m_linhasSQL;
     bool m_filtroAplicado = false;
     QString m_filtroAnterior;
