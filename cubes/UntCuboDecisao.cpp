@@ -73,6 +73,8 @@ TDescricaoCatalogo TFormCuboDecisao::DescricaoCatalogo()
     d.ColunaCodigo = QStringLiteral("CGC_CODIGO_ESTRUTURADO");
     d.ColunaNome = QStringLiteral("CGC_NOME_CUBO");
     d.ColunaNomeArquivo = QStringLiteral("CGC_NOME_ARQUIVO");
+    d.ColunaArquivo = QStringLiteral("CGC_ARQUIVO");
+    d.ColunaAcessos = QStringLiteral("CGC_ACESSOS_USUARIO");
     d.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID IS NULL");
     d.IdNumerico = false; // always quoted, inner quotes doubled
     d.ColunasCopiadas = {QStringLiteral("CGC_DESCRICAO"), QStringLiteral("CGC_ACESSOS_USUARIO"),
@@ -81,6 +83,7 @@ TDescricaoCatalogo TFormCuboDecisao::DescricaoCatalogo()
     d.ConfigurarCampos = [this] { ConfigurarCampos(); };
     d.AbrirCadastro = [] { MostrarFormModal(FormCadGeradorCubo); };
     d.AbrirPermissoes = [] { MostrarFormModal(FormCadNivelAcessoGeradorCubo); };
+    d.MensagemGravacao = [](const QString& caminho, const QString&) { return MensagemGravacao(caminho); };
     d.AvisoVerificar = QStringLiteral("Verificando cubo!");
     d.MsgRelacionados = QString::fromUtf8("Cubo não pode ser excluido!\nExistem itens relacionados!");
     d.PerguntaExcluir = QStringLiteral("Deseja excluir o cubo ");
@@ -365,26 +368,19 @@ bool TFormCuboDecisao::EntradaRecarregada(const QWidget* botao, const QString& a
     return true;
 }
 
-QString TFormCuboDecisao::ChavePermissao() const
-{
-    return ChaveUsuario(CodigoUsuario, QString());
-}
-
 bool TFormCuboDecisao::TemPermissao(const QString& chaveUsuario, QChar letra)
 {
-    return PermissaoConcedida(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ACESSOS_USUARIO"))->asString(),
-                              chaveUsuario, letra);
+    return PermissaoEntrada(m_comandos.Descricao(), chaveUsuario, letra);
 }
 
 void TFormCuboDecisao::ExigirLetra(QChar letra, const QString& mensagem)
 {
-    if (!TemPermissao(ChavePermissao(), letra))
-        MsgAviso(mensagem, true);
+    ExigirPermissao(m_comandos.Descricao(), letra, mensagem);
 }
 
 bool TFormCuboDecisao::LayoutArmazenado()
 {
-    return !CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->isNull();
+    return !SemArquivo(m_comandos.Descricao());
 }
 
 QString TFormCuboDecisao::SqlArmazenado()
@@ -439,13 +435,7 @@ void TFormCuboDecisao::MostrarCubo()
 
 void TFormCuboDecisao::GravarCopiaTrabalho(const QString& caminho)
 {
-    try {
-        GravarConteudoArquivo(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), caminho);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(caminho), true);
-    }
+    ExtrairArquivo(m_comandos.Descricao(), caminho);
 }
 
 void TFormCuboDecisao::BtnVisualizarClick() { Comando([this] { Visualizar(); }); }
@@ -470,12 +460,7 @@ void TFormCuboDecisao::Visualizar()
 
     Aguarde(QStringLiteral("Extraindo arquivo do banco!"), true);
     ClientDataSet& cd = CDGeradorCubo();
-    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString());
-    try {
-        CriarPastas(CaminhoRelatorios);
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(caminho), true);
-    }
+    const QString caminho = PastaCopiaTrabalho(m_comandos.Descricao());
     GravarCopiaTrabalho(caminho);
     if (!QFileInfo(caminho).isFile())
         MsgAviso(QString::fromUtf8("Arquivo do cubo de decisão não existe!"), true);
@@ -671,11 +656,9 @@ void TFormCuboDecisao::Limpar()
         return;
     ExigirLetra(u'L', QString::fromUtf8("Usuário sem permissão para limpar o cubo de decisão!"));
     ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorCubo();
-    cd.edit();
-    for (const char* nome : {"CGC_ARQUIVO", "CGC_NOME_ARQUIVO", "CGC_SQL", "CGC_SQL_SCHEMA", "CGC_FILTROS_SQL"})
-        cd.fieldByName(QLatin1String(nome))->clear();
-    SalvarAlteracoes(cd);
+    LimparColunas(m_comandos.Descricao(),
+                  {QStringLiteral("CGC_ARQUIVO"), QStringLiteral("CGC_NOME_ARQUIVO"), QStringLiteral("CGC_SQL"),
+                   QStringLiteral("CGC_SQL_SCHEMA"), QStringLiteral("CGC_FILTROS_SQL")});
 }
 
 void TFormCuboDecisao::Extrair()
@@ -692,12 +675,5 @@ void TFormCuboDecisao::Extrair()
         return;
     if (AparaTexto(escolhido).isEmpty())
         MsgAviso(QString::fromUtf8("Informe o nome do cubo de decisão!"), true);
-    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS"));
-    try {
-        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), arquivo);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(arquivo), true);
-    }
+    ExtrairArquivo(m_comandos.Descricao(), NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS")));
 }

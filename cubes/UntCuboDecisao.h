@@ -122,7 +122,6 @@ private:
     // The guard of a command on a node (with `botao`), its notice and the reload by id; false
     // (notice hidden) when the command must end.
     bool EntradaRecarregada(const QWidget* botao, const QString& aviso);
-    QString ChavePermissao() const;
     bool LayoutArmazenado();
     QString SqlArmazenado();
     void ExigirLetra(QChar letra, const QString& mensagem);

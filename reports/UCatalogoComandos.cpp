@@ -2,11 +2,13 @@
 
 #include "common/UCatalogo.h"
 #include "common/UCatalogoControles.h"
+#include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Query.h"
+#include "reports/UPermissoes.h"
 #include "reports/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
@@ -61,6 +63,74 @@ void CopiarEntrada(const TDescricaoCatalogo& d, const ClientDataSet& origem, con
     for (const QString& nome : d.ColunasCopiadas)
         if (!valor(nome)->isNull())
             cd.fieldByName(nome)->setValue(valor(nome)->value());
+}
+
+bool PermissaoEntrada(const TDescricaoCatalogo& d, const QString& chaveUsuario, QChar letra)
+{
+    return PermissaoConcedida(d.Dados().fieldByName(d.ColunaAcessos)->asString(), chaveUsuario, letra);
+}
+
+void ExigirPermissao(const TDescricaoCatalogo& d, QChar letra, const QString& mensagem)
+{
+    if (!PermissaoEntrada(d, ChaveUsuario(CodigoUsuario, QString()), letra))
+        MsgAviso(mensagem, true);
+}
+
+bool SemArquivo(const TDescricaoCatalogo& d)
+{
+    return d.Dados().fieldByName(d.ColunaArquivo)->isNull();
+}
+
+QString PastaCopiaTrabalho(const TDescricaoCatalogo& d)
+{
+    const QString caminho = CaminhoCopiaTrabalho(d.Dados().fieldByName(d.ColunaNomeArquivo)->asString());
+    try {
+        CriarPastas(CaminhoRelatorios);
+    } catch (const std::exception& e) {
+        MsgAviso(d.MensagemGravacao(caminho, platform::errorText(e)), true);
+    }
+    return caminho;
+}
+
+void ExtrairArquivo(const TDescricaoCatalogo& d, const QString& arquivo)
+{
+    try {
+        GravarConteudoArquivo(d.Dados().fieldByName(d.ColunaArquivo)->asBytes(), arquivo);
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        MsgAviso(d.MensagemGravacao(arquivo, platform::errorText(e)), true);
+    }
+}
+
+QString ArquivoCaminhoEscolhido(const QString& escolhido)
+{
+    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
+    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
+                                ? escolhido
+                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
+    if (!ArquivoExiste(arquivo))
+        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    return arquivo;
+}
+
+void ArmazenarArquivo(const TDescricaoCatalogo& d, const QString& alvo)
+{
+    ClientDataSet& cd = d.Dados();
+    if (!EmEdicao(&cd))
+        cd.edit();
+    cd.fieldByName(d.ColunaArquivo)->setAsBytes(LerConteudoArquivo(alvo));
+    cd.fieldByName(d.ColunaNomeArquivo)->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
+    SalvarAlteracoes(cd);
+}
+
+void LimparColunas(const TDescricaoCatalogo& d, const QStringList& colunas)
+{
+    ClientDataSet& cd = d.Dados();
+    cd.edit();
+    for (const QString& nome : colunas)
+        cd.fieldByName(nome)->clear();
+    SalvarAlteracoes(cd);
 }
 
 // ---------------------------------------------------------------- tree catalogues

@@ -62,6 +62,8 @@ TDescricaoCatalogo TFormRelatorios::DescricaoCatalogo()
     d.ColunaCodigo = QStringLiteral("CGR_CODIGO_ESTRUTURADO");
     d.ColunaNome = QStringLiteral("CGR_NOME_RELATORIO");
     d.ColunaNomeArquivo = QStringLiteral("CGR_NOME_ARQUIVO");
+    d.ColunaArquivo = QStringLiteral("CGR_ARQUIVO");
+    d.ColunaAcessos = QStringLiteral("CGR_ACESSOS_USUARIO");
     d.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID IS NULL");
     d.IdNumerico = true;
     d.ColunasCopiadas = {QStringLiteral("CGR_DESCRICAO"), QStringLiteral("CGR_ACESSOS_USUARIO"),
@@ -69,6 +71,7 @@ TDescricaoCatalogo TFormRelatorios::DescricaoCatalogo()
     d.ConfigurarCampos = [this] { ConfigurarCampos(); };
     d.AbrirCadastro = [] { MostrarFormModal(FormCadGeradorRelatorios); };
     d.AbrirPermissoes = [] { MostrarFormModal(FormCadNivelAcessoGeradorRel); };
+    d.MensagemGravacao = MensagemErroGravacao;
     d.AvisoVerificar = QString::fromUtf8("Verificando relatório!");
     d.MsgRelacionados = QString::fromUtf8("Relatório não pode ser excluido!\nExistem itens relacionados!");
     d.PerguntaExcluir = QString::fromUtf8("Deseja excluir o relatório ");
@@ -303,15 +306,9 @@ bool TFormRelatorios::EntradaRecarregada(const QString& aviso)
     return true;
 }
 
-QString TFormRelatorios::ChavePermissao() const
-{
-    return ChaveUsuario(CodigoUsuario, QString());
-}
-
 bool TFormRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
 {
-    const platform::Field* f = CDGeradorRelatorios().fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"));
-    return PermissaoConcedida(f->asString(), chaveUsuario, letra);
+    return PermissaoEntrada(m_comandos.Descricao(), chaveUsuario, letra);
 }
 
 // ---------------------------------------------------------------- maintenance commands
@@ -338,18 +335,13 @@ void TFormRelatorios::CarregarRelatorio()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Imprimindo relatório!")))
         throw platform::SilentAbort();
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
     ClientDataSet& cd = CDGeradorRelatorios();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+    if (SemArquivo(d))
         MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('V')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para visualizar/imprimir o relatório!"), true);
+    ExigirPermissao(d, u'V', QString::fromUtf8("Usuário sem permissão para visualizar/imprimir o relatório!"));
     ConfigurarCampos();
-    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
-    try {
-        CriarPastas(CaminhoRelatorios);
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
-    }
+    const QString caminho = PastaCopiaTrabalho(d);
     GravarCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
     MotorRelatorio::ConfigurarEmail();
     MotorRelatorio::Carregar(caminho);
@@ -388,13 +380,8 @@ void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QStr
     // The file read is the one named (a file the user chose is read under the name chosen);
     // the comparison and the stored name go by the upper-cased names.
     const QString alvo = AlvoGravacao(trabalho, salvo);
-    ClientDataSet& cd = CDGeradorRelatorios();
     try {
-        if (!EmEdicao(&cd))
-            cd.edit();
-        cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
-        cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
-        SalvarAlteracoes(cd);
+        ArmazenarArquivo(m_comandos.Descricao(), alvo);
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -407,14 +394,14 @@ void TFormRelatorios::Editar()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Abrindo editor de relatórios!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'A', QString::fromUtf8("Usuário sem permissão para editar o relatório!"));
     ConfigurarCampos();
     ClientDataSet& cd = CDGeradorRelatorios();
     CriarPastas(CaminhoRelatorios);
     QString trabalho;
     MotorRelatorio::ConfigurarEmail();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull()) {
+    if (SemArquivo(d)) {
         // A new design: named after the time of day, in the working folder.
         const QString nome =
             QStringLiteral("REL_") + platform::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".FR3");
@@ -442,10 +429,9 @@ void TFormRelatorios::Caminho()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
-    ClientDataSet& cd = CDGeradorRelatorios();
-    if (!cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull() &&
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'C', QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"));
+    if (!SemArquivo(d) &&
         !Confirmacao(QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?")))
         return;
     ConfigurarCampos();
@@ -454,12 +440,7 @@ void TFormRelatorios::Caminho()
     if (escolhido.isEmpty())
         return;
     Aguarde(QString::fromUtf8("Alterando caminho do relatório!"), true);
-    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
-    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
-                                ? escolhido
-                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
-    if (!ArquivoExiste(arquivo))
-        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    const QString arquivo = ArquivoCaminhoEscolhido(escolhido);
     GravarArquivoRelatorio(arquivo, arquivo);
     Aguarde(QString(), false);
 }
@@ -473,15 +454,11 @@ void TFormRelatorios::Limpar()
     Aguarde(QString(), false);
     if (!achou)
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('L')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para limpar o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'L', QString::fromUtf8("Usuário sem permissão para limpar o relatório!"));
     Aguarde(QString::fromUtf8("Limpando relatório!"), true);
     ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorRelatorios();
-    cd.edit();
-    cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->clear();
-    cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->clear();
-    SalvarAlteracoes(cd);
+    LimparColunas(d, {d.ColunaArquivo, d.ColunaNomeArquivo});
     Aguarde(QString(), false);
 }
 
@@ -489,10 +466,10 @@ void TFormRelatorios::Extrair()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('E')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para extrair o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'E', QString::fromUtf8("Usuário sem permissão para extrair o relatório!"));
     ClientDataSet& cd = CDGeradorRelatorios();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+    if (SemArquivo(d))
         MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
     ConfigurarCampos();
     const QString escolhido =
@@ -503,12 +480,6 @@ void TFormRelatorios::Extrair()
     if (AparaTexto(escolhido).isEmpty())
         MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
     const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".FR3"));
-    try {
-        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), arquivo);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(arquivo, platform::errorText(e)), true);
-    }
+    ExtrairArquivo(d, arquivo);
     Aguarde(QString(), false);
 }

@@ -75,7 +75,6 @@ private:
     // The guard of a layout or output command, its notice and the reload by id; false (notice
     // hidden) when the command must end.
     bool EntradaRecarregada(const QString& aviso);
-    QString ChavePermissao() const;
 
     void Editar();
     void Caminho();
