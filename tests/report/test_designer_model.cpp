@@ -3,6 +3,7 @@
 #include "platform/report/designer/DesignerModel.h"
 #include "platform/report/designer/DesignerWindow.h"
 #include "platform/report/TemplateFile.h"
+#include "BandFixture.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ Template richTemplate()
     t.page.orientation = Orientation::Landscape;
     t.page.marginLeft = 150;
     t.queries.append({QStringLiteral("Clientes"), QStringLiteral("SELECT *\nFROM CLIENTES\nWHERE NOME <> 'O''Brien'")});
-    Band title{BandType::ReportTitle, QStringLiteral("ReportTitle1"), 200, {}, {}, {}, {}};
+    Band title = makeBand(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 200);
     ReportObject text;
     text.kind = ObjectKind::Text;
     text.name = QStringLiteral("Memo1");
@@ -73,8 +74,8 @@ Template richTemplate()
     text.format.decimals = 3;
     text.format.thousands = false;
     title.objects.append(text);
-    Band header{BandType::GroupHeader, QStringLiteral("GroupHeader1"), 60, {}, QStringLiteral("<Clientes.\"UF\">"), {}, {}};
-    Band data{BandType::MasterData, QStringLiteral("MasterData1"), 50, QStringLiteral("Clientes"), {}, {}, {}};
+    Band header = makeBand(BandType::GroupHeader, QStringLiteral("GroupHeader1"), 60, {}, QStringLiteral("<Clientes.\"UF\">"));
+    Band data = makeBand(BandType::MasterData, QStringLiteral("MasterData1"), 50, QStringLiteral("Clientes"));
     ReportObject line;
     line.kind = ObjectKind::Line;
     line.name = QStringLiteral("Line1");
@@ -93,7 +94,7 @@ Template richTemplate()
     date.frame = Frame();
     date.fill = QColor();
     data.objects.append(date);
-    Band footer{BandType::GroupFooter, QStringLiteral("GroupFooter1"), 60, {}, {}, QStringLiteral("GroupHeader1"), {}};
+    Band footer = makeBand(BandType::GroupFooter, QStringLiteral("GroupFooter1"), 60, {}, {}, QStringLiteral("GroupHeader1"));
     ReportObject rect;
     rect.kind = ObjectKind::Rectangle;
     rect.name = QStringLiteral("Shape1");
@@ -102,7 +103,7 @@ Template richTemplate()
     rect.frame.left = rect.frame.top = rect.frame.right = rect.frame.bottom = true;
     rect.fill = QColor(0, 128, 0, 100);
     footer.objects.append(rect);
-    Band pageFooter{BandType::PageFooter, QStringLiteral("PageFooter1"), 80, {}, {}, {}, {}};
+    Band pageFooter = makeBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 80);
     ReportObject pic;
     pic.kind = ObjectKind::Picture;
     pic.name = QStringLiteral("Picture1");

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/TemplateFile.h"
+#include "BandFixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,7 +43,7 @@ Template fullTemplate()
     t.queries << QueryDef{QStringLiteral("Vendas"), QStringLiteral("SELECT *\r\n  FROM VENDAS\nWHERE X < 3 AND Y > 'a'")}
               << QueryDef{QStringLiteral("Outra"), QString()};
 
-    Band title{BandType::ReportTitle, QStringLiteral("Titulo"), 120, {}, {}, {}, {}};
+    Band title = makeBand(BandType::ReportTitle, QStringLiteral("Titulo"), 120);
     ReportObject text;
     text.name = QStringLiteral("Memo1");
     text.left = -5;
@@ -93,12 +94,12 @@ Template fullTemplate()
     title.objects << pic;
     t.bands << title;
 
-    t.bands << Band{BandType::PageHeader, QStringLiteral("Cab"), 50, {}, {}, {}, {}};
-    t.bands << Band{BandType::GroupHeader, QStringLiteral("G1"), 40, {}, QStringLiteral("<Vendas.\"CLIENTE\"> + '\"x\"'\n"), {}, {}};
-    t.bands << Band{BandType::MasterData, QStringLiteral("Dados"), 39, QStringLiteral("Vendas"), {}, {}, {}};
-    t.bands << Band{BandType::GroupFooter, QStringLiteral("R1"), 40, {}, {}, QStringLiteral("G1"), {}};
-    t.bands << Band{BandType::ReportSummary, QString(), 0, {}, {}, {}, {}};
-    t.bands << Band{BandType::PageFooter, QStringLiteral("Rod"), 49, {}, {}, {}, {}};
+    t.bands << makeBand(BandType::PageHeader, QStringLiteral("Cab"), 50);
+    t.bands << makeBand(BandType::GroupHeader, QStringLiteral("G1"), 40, {}, QStringLiteral("<Vendas.\"CLIENTE\"> + '\"x\"'\n"));
+    t.bands << makeBand(BandType::MasterData, QStringLiteral("Dados"), 39, QStringLiteral("Vendas"));
+    t.bands << makeBand(BandType::GroupFooter, QStringLiteral("R1"), 40, {}, {}, QStringLiteral("G1"));
+    t.bands << makeBand(BandType::ReportSummary, QString(), 0);
+    t.bands << makeBand(BandType::PageFooter, QStringLiteral("Rod"), 49);
     return t;
 }
 
