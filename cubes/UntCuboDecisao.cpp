@@ -62,11 +62,36 @@ QString MensagemGravacao(const QString& caminho)
     return QStringLiteral("Erro ao tentar salvar o arquivo no caminho: [") + caminho + QStringLiteral("]");
 }
 
-const QString SqlCubo = QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID = ");
-
 } // namespace
 
-TFormCuboDecisao::TFormCuboDecisao(QWidget* parent) : TFormMaster(parent)
+TDescricaoCatalogo TFormCuboDecisao::DescricaoCatalogo()
+{
+    TDescricaoCatalogo d;
+    d.Dados = []() -> ClientDataSet& { return CDGeradorCubo(); };
+    d.Tabela = QStringLiteral("CONFIG_GERADOR_CUBO");
+    d.ColunaId = QStringLiteral("CGC_CODIGO_ID");
+    d.ColunaCodigo = QStringLiteral("CGC_CODIGO_ESTRUTURADO");
+    d.ColunaNome = QStringLiteral("CGC_NOME_CUBO");
+    d.ColunaNomeArquivo = QStringLiteral("CGC_NOME_ARQUIVO");
+    d.ColunaArquivo = QStringLiteral("CGC_ARQUIVO");
+    d.ColunaAcessos = QStringLiteral("CGC_ACESSOS_USUARIO");
+    d.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID IS NULL");
+    d.IdNumerico = false; // always quoted, inner quotes doubled
+    d.ColunasCopiadas = {QStringLiteral("CGC_DESCRICAO"), QStringLiteral("CGC_ACESSOS_USUARIO"),
+                         QStringLiteral("CGC_SQL"),       QStringLiteral("CGC_FILTROS_SQL"),
+                         QStringLiteral("CGC_SQL_SCHEMA"), QStringLiteral("CGC_ARQUIVO")};
+    d.ConfigurarCampos = [this] { ConfigurarCampos(); };
+    d.AbrirCadastro = [] { MostrarFormModal(FormCadGeradorCubo); };
+    d.AbrirPermissoes = [] { MostrarFormModal(FormCadNivelAcessoGeradorCubo); };
+    d.MensagemGravacao = [](const QString& caminho, const QString&) { return MensagemGravacao(caminho); };
+    d.AvisoVerificar = QStringLiteral("Verificando cubo!");
+    d.MsgRelacionados = QString::fromUtf8("Cubo não pode ser excluido!\nExistem itens relacionados!");
+    d.PerguntaExcluir = QStringLiteral("Deseja excluir o cubo ");
+    return d;
+}
+
+TFormCuboDecisao::TFormCuboDecisao(QWidget* parent)
+    : TFormMaster(parent), m_comandos(DescricaoCatalogo(), m_arvore, *this, TextoSelecao, [this] { MontarMenus(); })
 {
     FormCuboDecisao = this;
     setObjectName(QStringLiteral("FormCuboDecisao"));
@@ -330,46 +355,32 @@ void TFormCuboDecisao::ConfigurarCampos()
          QStringLiteral("CGC_USUARIO_ALTERACAO_ID")});
 }
 
-bool TFormCuboDecisao::RecarregarPorId()
-{
-    // The id is always quoted, inner quotes doubled.
-    AbrirConsulta(CDGeradorCubo(), SqlCubo + TextoSQL(m_arvore.IdSelecionado()));
-    return !CDGeradorCubo().isEmpty();
-}
-
 bool TFormCuboDecisao::EntradaRecarregada(const QWidget* botao, const QString& aviso)
 {
     if (!m_arvore.Guarda(botao))
         return false;
     if (!aviso.isEmpty())
         Aguarde(aviso, true);
-    if (!RecarregarPorId()) {
+    if (!m_comandos.RecarregarPorId()) {
         Aguarde(QString(), false);
         return false;
     }
     return true;
 }
 
-QString TFormCuboDecisao::ChavePermissao() const
-{
-    return ChaveUsuario(CodigoUsuario, QString());
-}
-
 bool TFormCuboDecisao::TemPermissao(const QString& chaveUsuario, QChar letra)
 {
-    return PermissaoConcedida(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ACESSOS_USUARIO"))->asString(),
-                              chaveUsuario, letra);
+    return PermissaoEntrada(m_comandos.Descricao(), chaveUsuario, letra);
 }
 
 void TFormCuboDecisao::ExigirLetra(QChar letra, const QString& mensagem)
 {
-    if (!TemPermissao(ChavePermissao(), letra))
-        MsgAviso(mensagem, true);
+    ExigirPermissao(m_comandos.Descricao(), letra, mensagem);
 }
 
 bool TFormCuboDecisao::LayoutArmazenado()
 {
-    return !CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->isNull();
+    return !SemArquivo(m_comandos.Descricao());
 }
 
 QString TFormCuboDecisao::SqlArmazenado()
@@ -379,121 +390,11 @@ QString TFormCuboDecisao::SqlArmazenado()
 
 // ---------------------------------------------------------------- maintenance commands
 
-void TFormCuboDecisao::BtnNovoClick() { Comando([this] { Novo(); }); }
-void TFormCuboDecisao::BtnAlterarClick() { Comando([this] { Alterar(); }); }
-void TFormCuboDecisao::BtnExcluirClick() { Comando([this] { Excluir(); }); }
-void TFormCuboDecisao::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
-void TFormCuboDecisao::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
-
-void TFormCuboDecisao::Novo()
-{
-    if (!BotaoDisponivel(BtnNovo))
-        return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
-    TextoSelecao.clear();
-    ClientDataSet& cd = CDGeradorCubo();
-    if (!cd.active())
-        AbrirConsulta(cd, QStringLiteral("SELECT * FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID IS NULL"));
-    ConfigurarCampos();
-    cd.insert();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadGeradorCubo);
-    SelecionarMenu(TextoSelecao);
-}
-
-void TFormCuboDecisao::Alterar()
-{
-    if (!m_arvore.TemNos() || !BtnAlterar->isEnabled() || !m_arvore.Selecionado())
-        return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
-    // A cube deleted since the tree was built ends the command (no new row is begun).
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
-    ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorCubo();
-    cd.edit();
-    TextoSelecao = cd.fieldByName(QStringLiteral("CGC_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
-                   cd.fieldByName(QStringLiteral("CGC_NOME_CUBO"))->asString();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadGeradorCubo);
-    SelecionarMenu(TextoSelecao);
-}
-
-void TFormCuboDecisao::Excluir()
-{
-    if (!BtnExcluir->isEnabled() || !m_arvore.TemNos() || !m_arvore.Selecionado())
-        return;
-    Aguarde(QString::fromUtf8("Verificando cubo!"), true);
-    const QString texto = m_arvore.Selecionado()->text(0);
-    const QString codigo = CodigoDoNo(texto);
-    const QString id = m_arvore.IdSelecionado();
-    ClientDataSet& geral = CDGeral();
-    AbrirConsulta(geral, QStringLiteral("SELECT COUNT(CGC_CODIGO_ID) AS TOTAL   FROM CONFIG_GERADOR_CUBO  WHERE "
-                                        "CGC_CODIGO_ESTRUTURADO LIKE ") +
-                             TextoSQL(codigo + QStringLiteral(".%")));
-    if (geral.fieldByName(QStringLiteral("TOTAL"))->asInteger() > 0) {
-        geral.close();
-        MsgAviso(QString::fromUtf8("Cubo não pode ser excluido!\nExistem itens relacionados!"), true);
-    }
-    geral.close();
-    if (!Confirmacao(QStringLiteral("Deseja excluir o cubo ") + texto + QStringLiteral("?"))) {
-        Aguarde(QString(), false);
-        return;
-    }
-    Aguarde(QString(), false);
-    InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_CUBO WHERE CGC_CODIGO_ID = ") + TextoSQL(id);
-    platform::Query& executar = *ModuloDados().QryExecutar;
-    executar.close();
-    executar.setSql(InstrucaoSQL);
-    executar.execSQL();
-    MontarMenus();
-}
-
-void TFormCuboDecisao::Permissoes()
-{
-    if (!m_arvore.TemNos() || !BtnPermissoes->isEnabled() || !m_arvore.Selecionado())
-        return;
-    Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
-    ConfigurarCampos();
-    ClientDataSet& usuarios = *ModuloDados().CDUsuarios;
-    AbrirConsulta(usuarios, QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") +
-                                TextoSQL(CodigoFilial) + QStringLiteral(" ORDER BY NOME"));
-    usuarios.first();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadNivelAcessoGeradorCubo);
-}
-
-void TFormCuboDecisao::Duplicar()
-{
-    if (!m_arvore.Guarda(BtnNovo) || !SubMenuDuplicar->isEnabled())
-        return;
-    TextoSelecao.clear();
-    if (!RecarregarPorId())
-        return;
-    ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorCubo();
-    std::unique_ptr<ClientDataSet> origem = cd.cloneCursor();
-    origem->first();
-    auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
-    cd.insert();
-    cd.fieldByName(QStringLiteral("CGC_NOME_CUBO"))
-        ->setAsString(QString::fromUtf8("Cópia de ") + valor("CGC_NOME_CUBO")->asString());
-    if (!valor("CGC_NOME_ARQUIVO")->isNull())
-        cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))
-            ->setAsString(MaiusculasAscii(valor("CGC_NOME_ARQUIVO")->asString()));
-    for (const char* nome :
-         {"CGC_DESCRICAO", "CGC_ACESSOS_USUARIO", "CGC_SQL", "CGC_FILTROS_SQL", "CGC_SQL_SCHEMA", "CGC_ARQUIVO"})
-        if (!valor(nome)->isNull())
-            cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
-    MostrarFormModal(FormCadGeradorCubo);
-    SelecionarMenu(TextoSelecao);
-}
+void TFormCuboDecisao::BtnNovoClick() { Comando([this] { m_comandos.Novo(); }); }
+void TFormCuboDecisao::BtnAlterarClick() { Comando([this] { m_comandos.Alterar(); }); }
+void TFormCuboDecisao::BtnExcluirClick() { Comando([this] { m_comandos.Excluir(); }); }
+void TFormCuboDecisao::BtnPermissoesClick() { Comando([this] { m_comandos.Permissoes(); }); }
+void TFormCuboDecisao::SubMenuDuplicarClick() { Comando([this] { m_comandos.Duplicar(); }); }
 
 // ---------------------------------------------------------------- the cube
 
@@ -534,13 +435,7 @@ void TFormCuboDecisao::MostrarCubo()
 
 void TFormCuboDecisao::GravarCopiaTrabalho(const QString& caminho)
 {
-    try {
-        GravarConteudoArquivo(CDGeradorCubo().fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), caminho);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(caminho), true);
-    }
+    ExtrairArquivo(m_comandos.Descricao(), caminho);
 }
 
 void TFormCuboDecisao::BtnVisualizarClick() { Comando([this] { Visualizar(); }); }
@@ -565,12 +460,7 @@ void TFormCuboDecisao::Visualizar()
 
     Aguarde(QStringLiteral("Extraindo arquivo do banco!"), true);
     ClientDataSet& cd = CDGeradorCubo();
-    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->asString());
-    try {
-        CriarPastas(CaminhoRelatorios);
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(caminho), true);
-    }
+    const QString caminho = PastaCopiaTrabalho(m_comandos.Descricao());
     GravarCopiaTrabalho(caminho);
     if (!QFileInfo(caminho).isFile())
         MsgAviso(QString::fromUtf8("Arquivo do cubo de decisão não existe!"), true);
@@ -766,11 +656,9 @@ void TFormCuboDecisao::Limpar()
         return;
     ExigirLetra(u'L', QString::fromUtf8("Usuário sem permissão para limpar o cubo de decisão!"));
     ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorCubo();
-    cd.edit();
-    for (const char* nome : {"CGC_ARQUIVO", "CGC_NOME_ARQUIVO", "CGC_SQL", "CGC_SQL_SCHEMA", "CGC_FILTROS_SQL"})
-        cd.fieldByName(QLatin1String(nome))->clear();
-    SalvarAlteracoes(cd);
+    LimparColunas(m_comandos.Descricao(),
+                  {QStringLiteral("CGC_ARQUIVO"), QStringLiteral("CGC_NOME_ARQUIVO"), QStringLiteral("CGC_SQL"),
+                   QStringLiteral("CGC_SQL_SCHEMA"), QStringLiteral("CGC_FILTROS_SQL")});
 }
 
 void TFormCuboDecisao::Extrair()
@@ -787,12 +675,5 @@ void TFormCuboDecisao::Extrair()
         return;
     if (AparaTexto(escolhido).isEmpty())
         MsgAviso(QString::fromUtf8("Informe o nome do cubo de decisão!"), true);
-    const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS"));
-    try {
-        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->asBytes(), arquivo);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        MsgAviso(MensagemGravacao(arquivo), true);
-    }
+    ExtrairArquivo(m_comandos.Descricao(), NomeEscolhidoComExtensao(escolhido, QStringLiteral(".MDS")));
 }

@@ -2,6 +2,7 @@
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
 #include "platform/ui/UserInteraction.h"
+#include "reports/UCatalogoComandos.h"
 
 #include <QIcon>
 #include <QList>
@@ -117,11 +118,10 @@ private:
     void CriarControles();
     QWidget* CriarPaginaLista();
     void CriarPaginasCubo();
-    bool RecarregarPorId();
+    TDescricaoCatalogo DescricaoCatalogo();
     // The guard of a command on a node (with `botao`), its notice and the reload by id; false
     // (notice hidden) when the command must end.
     bool EntradaRecarregada(const QWidget* botao, const QString& aviso);
-    QString ChavePermissao() const;
     bool LayoutArmazenado();
     QString SqlArmazenado();
     void ExigirLetra(QChar letra, const QString& mensagem);
@@ -130,11 +130,6 @@ private:
     void GravarCopiaTrabalho(const QString& caminho);
     void MostrarCubo();
 
-    void Novo();
-    void Alterar();
-    void Excluir();
-    void Permissoes();
-    void Duplicar();
     void FecharTela();
     void Visualizar();
     void Editar();
@@ -145,6 +140,7 @@ private:
     void Extrair();
     void SalvarLayout();
 
+    TComandosCatalogo m_comandos; // New, Alter, Delete, Permissions and Duplicar
     bool m_trocandoPagina = false;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataMemo.h"
+#include "reports/UCatalogoComandos.h"
 #include "reports/UPermissoes.h"
 #include "reports/URelatorioComandos.h"
 #include "reports/URelatorioLayout.h"
@@ -49,6 +50,12 @@ void Comando(const std::function<void()>& acao)
     platform::ui::runCommand(acao);
 }
 
+// A failed write's error text in a plain message box.
+void MensagemSimples(const QString& erro)
+{
+    platform::ui::current().plainMessage(erro);
+}
+
 QString Texto(const char* nome)
 {
     return CDConfigRelatorios().fieldByName(QLatin1String(nome))->asString();
@@ -58,6 +65,20 @@ QString Texto(const char* nome)
 
 TFormMasterConfigRelatorios::TFormMasterConfigRelatorios(QWidget* parent) : TFormMaster(parent)
 {
+    m_catalogo.Dados = []() -> ClientDataSet& { return CDConfigRelatorios(); };
+    m_catalogo.Tabela = QStringLiteral("CONFIG_REL");
+    m_catalogo.ColunaId = QStringLiteral("CONFR_CODIGO_ID");
+    m_catalogo.ColunaNome = QStringLiteral("CONFR_NOME_RELATORIO");
+    m_catalogo.ColunaNomeArquivo = QStringLiteral("CONFR_NOME_ARQUIVO");
+    m_catalogo.ColunaArquivo = QStringLiteral("CONFR_ARQUIVO");
+    m_catalogo.ColunaAcessos = QStringLiteral("CONFR_ACESSOS_USUARIO");
+    m_catalogo.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_REL WHERE CONFR_CODIGO_ID IS NULL ");
+    m_catalogo.ColunasCopiadas = {QStringLiteral("CONFR_ACESSOS_USUARIO"), QStringLiteral("CONFR_ARQUIVO")};
+    m_catalogo.ConfigurarCampos = [this] { LiberarCampos(); };
+    m_catalogo.AbrirCadastro = [] { MostrarFormModal(FormCadRelatorios); };
+    m_catalogo.AbrirPermissoes = [] { MostrarFormModal(FormCadRelNivelAcesso); };
+    m_catalogo.MensagemGravacao = MensagemErroGravacao;
+
     if (!FormMasterConfigRelatorios)
         FormMasterConfigRelatorios = this;
     setObjectName(QStringLiteral("FormMasterConfigRelatorios"));
@@ -258,7 +279,7 @@ void TFormMasterConfigRelatorios::LiberarCampos()
 
 bool TFormMasterConfigRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
 {
-    return PermissaoConcedida(Texto("CONFR_ACESSOS_USUARIO"), chaveUsuario, letra);
+    return PermissaoEntrada(m_catalogo, chaveUsuario, letra);
 }
 
 void TFormMasterConfigRelatorios::DescartarEscrita()
@@ -272,6 +293,29 @@ void TFormMasterConfigRelatorios::DescartarEscrita()
         cd.cancel();
     if (cd.active() && cd.changeCount() > 0)
         cd.cancelUpdates();
+}
+
+void TFormMasterConfigRelatorios::GravarEmTransacao(const std::function<void()>& gravar,
+                                                    const std::function<void(const QString&)>& avisar,
+                                                    const std::function<void()>& soltar, bool ocultarAoAbortar)
+{
+    try {
+        ModuloDados().ControlarTransacao(QStringLiteral("A"));
+        gravar();
+    } catch (const platform::SilentAbort&) {
+        if (soltar)
+            soltar();
+        DescartarEscrita();
+        if (ocultarAoAbortar)
+            Aguarde(QString(), false);
+        throw;
+    } catch (const std::exception& e) {
+        if (soltar)
+            soltar();
+        Aguarde(QString(), false);
+        DescartarEscrita();
+        avisar(platform::errorText(e));
+    }
 }
 
 void TFormMasterConfigRelatorios::CarregarDadosRelatorio(bool editar)
@@ -346,17 +390,8 @@ void TFormMasterConfigRelatorios::Novo()
 {
     if (!BotaoDisponivel(BtnNovo))
         return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
+    const bool listaFechada = NovaEntrada(m_catalogo);
     ClientDataSet& cd = CDConfigRelatorios();
-    const bool listaFechada = !cd.active();
-    if (listaFechada) {
-        InstrucaoSQL = QStringLiteral("SELECT * FROM CONFIG_REL WHERE CONFR_CODIGO_ID IS NULL ");
-        AbrirConsulta(cd, InstrucaoSQL);
-    }
-    LiberarCampos();
-    cd.insert();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadRelatorios);
     // A screen that had no report shows the new one at once.
     if (listaFechada && cd.active() && !EmEdicaoOuInclusao(cd) && cd.changeCount() == 0)
         CarregarLista();
@@ -370,10 +405,7 @@ void TFormMasterConfigRelatorios::Alterar()
     Aguarde(QStringLiteral("Abrindo cadastro!"), true);
     ClientDataSet& cd = CDConfigRelatorios();
     const QString id = Texto("CONFR_CODIGO_ID");
-    LiberarCampos();
-    cd.edit();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadRelatorios);
+    AlterarEntrada(m_catalogo);
     if (cd.active())
         cd.locate(QStringLiteral("CONFR_CODIGO_ID"), id);
     dbgrid_config_relatorios->setFocus();
@@ -404,16 +436,14 @@ void TFormMasterConfigRelatorios::Permissoes()
         return;
     Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
     LiberarCampos();
-    InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
-                   QStringLiteral(" ORDER BY NOME");
-    ClientDataSet& usuarios = *ModuloDados().CDUsuarios;
+    ClientDataSet* usuarios = nullptr;
     try {
-        AbrirConsulta(usuarios, InstrucaoSQL);
+        usuarios = &AbrirUsuariosFilial();
     } catch (...) {
         Aguarde(QString(), false);
         throw;
     }
-    usuarios.first();
+    usuarios->first();
     Aguarde(QString(), false);
     MostrarFormModal(FormCadRelNivelAcesso);
 }
@@ -444,8 +474,7 @@ void TFormMasterConfigRelatorios::EmitirRelatorio(TipoEmissao tipo)
         return;
     if (SemModelo())
         MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('V')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para visualizar o relatório!"), true);
+    ExigirPermissao(m_catalogo, u'V', QString::fromUtf8("Usuário sem permissão para visualizar o relatório!"));
     Aguarde(QStringLiteral("Abrindo consulta SQL!"), true);
     if (m_linhasSQL.isEmpty())
         MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), true);
@@ -457,12 +486,7 @@ void TFormMasterConfigRelatorios::EmitirRelatorio(TipoEmissao tipo)
     }
     CarregarDadosRelatorio(false);
     Aguarde(QString::fromUtf8("Gerando relatório!"), true);
-    const QString caminho = CaminhoCopiaTrabalho(Texto("CONFR_NOME_ARQUIVO"));
-    try {
-        CriarPastas(CaminhoRelatorios);
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
-    }
+    const QString caminho = PastaCopiaTrabalho(m_catalogo);
     MotorRelatorio::DefinirApelidosCampos();
     GravarCopiaTrabalho(CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"))->asBytes(), caminho);
     DesfazerAoSair desfazer{this, &TFormMasterConfigRelatorios::DesfazerFiltroChave};
@@ -492,8 +516,7 @@ void TFormMasterConfigRelatorios::Editar()
 {
     if (!Guarda(BtnImprimir))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
+    ExigirPermissao(m_catalogo, u'A', QString::fromUtf8("Usuário sem permissão para editar o relatório!"));
     CarregarDadosRelatorio(true);
     LiberarCampos();
     Aguarde(QString::fromUtf8("Salvando relatório!"), true);
@@ -535,23 +558,14 @@ void TFormMasterConfigRelatorios::GravarArquivoRelatorio(const QString& trabalho
 {
     const QString alvo = AlvoGravacao(trabalho, salvo);
     Aguarde(QString::fromUtf8("Salvando relatório!"), true);
-    ClientDataSet& cd = CDConfigRelatorios();
-    try {
-        ModuloDados().ControlarTransacao(QStringLiteral("A"));
-        if (!EmEdicaoOuInclusao(cd))
-            cd.edit();
-        cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
-        cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
-        SalvarAlteracoes(cd);
-        ModuloDados().ControlarTransacao(QStringLiteral("C"));
-    } catch (const platform::SilentAbort&) {
-        DescartarEscrita();
-        throw;
-    } catch (const std::exception& e) {
-        Aguarde(QString(), false);
-        DescartarEscrita();
-        MsgAviso(QString::fromUtf8("Impossível ler o arquivo do relatório! \n") + platform::errorText(e), false);
-    }
+    GravarEmTransacao(
+        [&] {
+            ArmazenarArquivo(m_catalogo, alvo);
+            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+        },
+        [](const QString& erro) {
+            MsgAviso(QString::fromUtf8("Impossível ler o arquivo do relatório! \n") + erro, false);
+        });
     Aguarde(QString(), false);
 }
 
@@ -559,8 +573,7 @@ void TFormMasterConfigRelatorios::Caminho()
 {
     if (!Guarda(BtnImprimir))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
+    ExigirPermissao(m_catalogo, u'C', QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"));
     if (!SemModelo() && !Confirmacao(QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?")))
         return;
     const QString escolhido = EscolherArquivoCaminho();
@@ -569,12 +582,7 @@ void TFormMasterConfigRelatorios::Caminho()
     Aguarde(QString::fromUtf8("Salvando relatório!"), true);
     if (AparaTexto(escolhido).isEmpty())
         MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
-    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
-    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
-                                ? escolhido
-                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
-    if (!ArquivoExiste(arquivo))
-        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    const QString arquivo = ArquivoCaminhoEscolhido(escolhido);
     LiberarCampos();
     GravarArquivoRelatorio(arquivo, arquivo);
     Aguarde(QString(), false);
@@ -593,43 +601,24 @@ void TFormMasterConfigRelatorios::Duplicar()
     for (origem->first(); !origem->eof(); origem->next())
         ids.insert(origem->fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString());
     origem->locate(QStringLiteral("CONFR_CODIGO_ID"), idOrigem);
-    try {
-        auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
-        ModuloDados().ControlarTransacao(QStringLiteral("A"));
-        cd.insert();
-        cd.fieldByName(QStringLiteral("CONFR_NOME_RELATORIO"))
-            ->setAsString(QString::fromUtf8("Cópia de ") + valor("CONFR_NOME_RELATORIO")->asString());
-        if (!valor("CONFR_NOME_ARQUIVO")->isNull())
-            cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))
-                ->setAsString(MaiusculasAscii(valor("CONFR_NOME_ARQUIVO")->asString()));
-        for (const char* nome : {"CONFR_CAMPO_CHAVE", "CONFR_FILTRAR", "CONFR_DESCRICAO", "CONFR_TELA"})
-            if (!valor(nome)->isNull())
-                cd.fieldByName(QLatin1String(nome))->setAsString(valor(nome)->asString());
-        for (const char* nome : {"CONFR_ACESSOS_USUARIO", "CONFR_ARQUIVO"})
-            if (!valor(nome)->isNull())
-                cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
-        SalvarAlteracoes(cd);
-        ModuloDados().ControlarTransacao(QStringLiteral("C"));
-        origem.reset();
-        cd.refresh();
-        LiberarCampos();
-        // The copy is the row whose id the list did not hold before.
-        for (cd.first(); !cd.eof(); cd.next())
-            if (!ids.contains(cd.fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString()))
-                break;
-        if (cd.eof())
-            cd.first();
-    } catch (const platform::SilentAbort&) {
-        origem.reset();
-        DescartarEscrita();
-        Aguarde(QString(), false);
-        throw;
-    } catch (const std::exception& e) {
-        origem.reset();
-        Aguarde(QString(), false);
-        DescartarEscrita();
-        platform::ui::current().plainMessage(platform::errorText(e));
-    }
+    GravarEmTransacao(
+        [&] {
+            CopiarEntrada(m_catalogo, *origem,
+                          {QStringLiteral("CONFR_CAMPO_CHAVE"), QStringLiteral("CONFR_FILTRAR"),
+                           QStringLiteral("CONFR_DESCRICAO"), QStringLiteral("CONFR_TELA")});
+            SalvarAlteracoes(cd);
+            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+            origem.reset();
+            cd.refresh();
+            LiberarCampos();
+            // The copy is the row whose id the list did not hold before.
+            for (cd.first(); !cd.eof(); cd.next())
+                if (!ids.contains(cd.fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString()))
+                    break;
+            if (cd.eof())
+                cd.first();
+        },
+        MensagemSimples, [&] { origem.reset(); }, true);
     Aguarde(QString(), false);
 }
 
@@ -637,26 +626,15 @@ void TFormMasterConfigRelatorios::Limpar()
 {
     if (!Guarda(BtnImprimir))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('L')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para limpar o relatório!"), true);
+    ExigirPermissao(m_catalogo, u'L', QString::fromUtf8("Usuário sem permissão para limpar o relatório!"));
     Aguarde(QString::fromUtf8("Limpando relatório!"), true);
     LiberarCampos();
-    ClientDataSet& cd = CDConfigRelatorios();
-    try {
-        ModuloDados().ControlarTransacao(QStringLiteral("A"));
-        cd.edit();
-        cd.fieldByName(QStringLiteral("CONFR_ARQUIVO"))->clear();
-        cd.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->clear();
-        SalvarAlteracoes(cd);
-        ModuloDados().ControlarTransacao(QStringLiteral("C"));
-    } catch (const platform::SilentAbort&) {
-        DescartarEscrita();
-        throw;
-    } catch (const std::exception& e) {
-        Aguarde(QString(), false);
-        DescartarEscrita();
-        platform::ui::current().plainMessage(platform::errorText(e));
-    }
+    GravarEmTransacao(
+        [&] {
+            LimparColunas(m_catalogo, {m_catalogo.ColunaArquivo, m_catalogo.ColunaNomeArquivo});
+            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+        },
+        MensagemSimples);
     Aguarde(QString(), false);
 }
 
@@ -676,12 +654,6 @@ void TFormMasterConfigRelatorios::Extrair()
         MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
     Aguarde(QString::fromUtf8("Extraindo relatório!"), true);
     const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".FR3"));
-    try {
-        GravarConteudoArquivo(CDConfigRelatorios().fieldByName(QStringLiteral("CONFR_ARQUIVO"))->asBytes(), arquivo);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(arquivo, platform::errorText(e)), true);
-    }
+    ExtrairArquivo(m_catalogo, arquivo);
     Aguarde(QString(), false);
 }

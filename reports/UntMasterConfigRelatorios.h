@@ -1,9 +1,11 @@
 #pragma once
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
+#include "reports/UCatalogoComandos.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QKeyEvent;
 class QSplitter;
@@ -79,6 +81,11 @@ private:
     void DesfazerFiltroChave();
     // Rolls back and drops every pending change of the list after a failed write.
     void DescartarEscrita();
+    // Runs `gravar` (which commits) inside a transaction begun here. A failure runs `soltar`, rolls
+    // back and drops the pending changes: a silent abort goes on (the notice hidden when
+    // `ocultarAoAbortar`), any other error hides the notice and goes to `avisar` with its text.
+    void GravarEmTransacao(const std::function<void()>& gravar, const std::function<void(const QString&)>& avisar,
+                           const std::function<void()>& soltar = {}, bool ocultarAoAbortar = false);
 
     void Novo();
     void Alterar();
@@ -90,6 +97,7 @@ private:
     void Limpar();
     void Extrair();
 
+    TDescricaoCatalogo m_catalogo;
     QStringList m_linhasSQL;
     bool m_filtroAplicado = false;
     QString m_filtroAnterior;

@@ -44,7 +44,6 @@ template <class T> T& Ref(T* t) { return *t; }
 
 ClientDataSet& CDGeradorRelatorios() { return Ref(ModuloDados().CDGeradorRelatorios); }
 ClientDataSet& CDGeral() { return Ref(ModuloDados().CDGeral); }
-ClientDataSet& CDUsuarios() { return Ref(ModuloDados().CDUsuarios); }
 
 // Runs one handler as a command of the window.
 void Comando(const std::function<void()>& acao)
@@ -52,11 +51,38 @@ void Comando(const std::function<void()>& acao)
     platform::ui::runCommand(acao);
 }
 
-const QString SqlTabela = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID = ");
-
 } // namespace
 
-TFormRelatorios::TFormRelatorios(QWidget* parent) : QDialog(parent)
+TDescricaoCatalogo TFormRelatorios::DescricaoCatalogo()
+{
+    TDescricaoCatalogo d;
+    d.Dados = []() -> ClientDataSet& { return CDGeradorRelatorios(); };
+    d.Tabela = QStringLiteral("CONFIG_GERADOR_RELATORIO");
+    d.ColunaId = QStringLiteral("CGR_CODIGO_ID");
+    d.ColunaCodigo = QStringLiteral("CGR_CODIGO_ESTRUTURADO");
+    d.ColunaNome = QStringLiteral("CGR_NOME_RELATORIO");
+    d.ColunaNomeArquivo = QStringLiteral("CGR_NOME_ARQUIVO");
+    d.ColunaArquivo = QStringLiteral("CGR_ARQUIVO");
+    d.ColunaAcessos = QStringLiteral("CGR_ACESSOS_USUARIO");
+    d.SqlVazia = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID IS NULL");
+    d.IdNumerico = true;
+    d.ColunasCopiadas = {QStringLiteral("CGR_DESCRICAO"), QStringLiteral("CGR_ACESSOS_USUARIO"),
+                         QStringLiteral("CGR_ARQUIVO")};
+    d.ConfigurarCampos = [this] { ConfigurarCampos(); };
+    d.AbrirCadastro = [] { MostrarFormModal(FormCadGeradorRelatorios); };
+    d.AbrirPermissoes = [] { MostrarFormModal(FormCadNivelAcessoGeradorRel); };
+    d.MensagemGravacao = MensagemErroGravacao;
+    d.AvisoVerificar = QString::fromUtf8("Verificando relatório!");
+    d.MsgRelacionados = QString::fromUtf8("Relatório não pode ser excluido!\nExistem itens relacionados!");
+    d.PerguntaExcluir = QString::fromUtf8("Deseja excluir o relatório ");
+    d.MsgIdInvalido = QString::fromUtf8("Identificação inválida do relatório: \"%1\".");
+    d.AvisoExcluir = QString::fromUtf8("Excluindo relatório!");
+    d.AvisoDuplicar = QString::fromUtf8("Duplicando relatório!");
+    return d;
+}
+
+TFormRelatorios::TFormRelatorios(QWidget* parent)
+    : QDialog(parent), m_comandos(DescricaoCatalogo(), m_arvore, *this, TextoSelecao, [this] { MontarMenus(); })
 {
     if (!FormRelatorios)
         FormRelatorios = this;
@@ -256,21 +282,6 @@ void TFormRelatorios::View_MenusClick()
     // The selected node stays selected; nothing else happens.
 }
 
-QTreeWidgetItem* TFormRelatorios::NoSelecionado() const
-{
-    return m_arvore.Selecionado();
-}
-
-bool TFormRelatorios::ArvoreTemNos() const
-{
-    return m_arvore.TemNos();
-}
-
-bool TFormRelatorios::GuardaEntrada(QWidget* botao) const
-{
-    return m_arvore.Guarda(botao);
-}
-
 // ---------------------------------------------------------------- data of the entry
 
 void TFormRelatorios::ConfigurarCampos()
@@ -285,141 +296,27 @@ void TFormRelatorios::ConfigurarCampos()
 
 bool TFormRelatorios::EntradaRecarregada(const QString& aviso)
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!m_arvore.Guarda(BtnImprimir))
         return false;
     Aguarde(aviso, true);
-    if (!RecarregarPorId()) {
+    if (!m_comandos.RecarregarPorId()) {
         Aguarde(QString(), false);
         return false;
     }
     return true;
 }
 
-bool TFormRelatorios::RecarregarPorId()
-{
-    const QString id = IdPosicao(PosicaoNo(NoSelecionado()));
-    ClientDataSet& cd = CDGeradorRelatorios();
-    // The id goes unquoted into the SQL text: only a whole number is accepted.
-    if (!NumeroInteiro(id)) {
-        cd.close();
-        return false;
-    }
-    InstrucaoSQL = SqlTabela + id;
-    AbrirConsulta(cd, InstrucaoSQL);
-    return !cd.isEmpty();
-}
-
-QString TFormRelatorios::ChavePermissao() const
-{
-    return ChaveUsuario(CodigoUsuario, QString());
-}
-
 bool TFormRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
 {
-    const platform::Field* f = CDGeradorRelatorios().fieldByName(QStringLiteral("CGR_ACESSOS_USUARIO"));
-    return PermissaoConcedida(f->asString(), chaveUsuario, letra);
+    return PermissaoEntrada(m_comandos.Descricao(), chaveUsuario, letra);
 }
 
 // ---------------------------------------------------------------- maintenance commands
 
-void TFormRelatorios::BtnNovoClick() { Comando([this] { Novo(); }); }
-void TFormRelatorios::BtnAlterarClick() { Comando([this] { Alterar(); }); }
-void TFormRelatorios::BtnExcluirClick() { Comando([this] { Excluir(); }); }
-void TFormRelatorios::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
-
-void TFormRelatorios::Novo()
-{
-    if (!BotaoDisponivel(BtnNovo))
-        return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
-    TextoSelecao.clear();
-    ClientDataSet& cd = CDGeradorRelatorios();
-    if (!cd.active()) {
-        InstrucaoSQL = QStringLiteral("SELECT * FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID IS NULL");
-        AbrirConsulta(cd, InstrucaoSQL);
-    }
-    ConfigurarCampos();
-    cd.insert();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadGeradorRelatorios);
-    SelecionarMenu(TextoSelecao);
-}
-
-void TFormRelatorios::Alterar()
-{
-    if (!ArvoreTemNos() || !BtnAlterar->isEnabled() || !NoSelecionado())
-        return;
-    Aguarde(QStringLiteral("Abrindo cadastro!"), true);
-    // An entry deleted since the tree was built ends the command (no new row is begun).
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
-    ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorRelatorios();
-    cd.edit();
-    TextoSelecao = cd.fieldByName(QStringLiteral("CGR_CODIGO_ESTRUTURADO"))->asString() + QStringLiteral(" - ") +
-                   cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))->asString();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadGeradorRelatorios);
-    SelecionarMenu(TextoSelecao);
-}
-
-void TFormRelatorios::Excluir()
-{
-    if (!BtnExcluir->isEnabled() || !ArvoreTemNos() || !NoSelecionado())
-        return;
-    Aguarde(QString::fromUtf8("Verificando relatório!"), true);
-    QTreeWidgetItem* no = NoSelecionado();
-    const QString texto = no->text(0);
-    const QString codigo = texto.left(qMax(0, texto.indexOf(QLatin1Char('-')) - 1));
-    const QString id = IdPosicao(PosicaoNo(no));
-
-    ClientDataSet& geral = CDGeral();
-    InstrucaoSQL = QStringLiteral("SELECT COUNT(CGR_CODIGO_ID) AS TOTAL   FROM CONFIG_GERADOR_RELATORIO  WHERE "
-                                  "CGR_CODIGO_ESTRUTURADO LIKE ") +
-                   TextoSQL(codigo + QStringLiteral(".%"));
-    AbrirConsulta(geral, InstrucaoSQL);
-    if (geral.fieldByName(QStringLiteral("TOTAL"))->asInteger() > 0) {
-        geral.close();
-        MsgAviso(QString::fromUtf8("Relatório não pode ser excluido!\nExistem itens relacionados!"), true);
-    }
-    geral.close();
-    if (!Confirmacao(QString::fromUtf8("Deseja excluir o relatório ") + texto + QStringLiteral("?"))) {
-        Aguarde(QString(), false);
-        return;
-    }
-    if (!NumeroInteiro(id))
-        throw platform::Exception(QString::fromUtf8("Identificação inválida do relatório: \"%1\".").arg(id));
-    Aguarde(QString::fromUtf8("Excluindo relatório!"), true);
-    InstrucaoSQL = QStringLiteral("DELETE FROM CONFIG_GERADOR_RELATORIO WHERE CGR_CODIGO_ID = ") + id;
-    platform::Query& executar = Ref(ModuloDados().QryExecutar);
-    executar.close();
-    executar.setSql(InstrucaoSQL);
-    executar.execSQL();
-    Aguarde(QString(), false);
-    MontarMenus();
-    Aguarde(QString(), false);
-}
-
-void TFormRelatorios::Permissoes()
-{
-    if (!ArvoreTemNos() || !BtnPermissoes->isEnabled() || !NoSelecionado())
-        return;
-    Aguarde(QString::fromUtf8("Abrindo permissões!"), true);
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
-    ConfigurarCampos();
-    InstrucaoSQL = QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = ") + TextoSQL(CodigoFilial) +
-                   QStringLiteral(" ORDER BY NOME");
-    ClientDataSet& usuarios = CDUsuarios();
-    AbrirConsulta(usuarios, InstrucaoSQL);
-    usuarios.first();
-    Aguarde(QString(), false);
-    MostrarFormModal(FormCadNivelAcessoGeradorRel);
-}
+void TFormRelatorios::BtnNovoClick() { Comando([this] { m_comandos.Novo(); }); }
+void TFormRelatorios::BtnAlterarClick() { Comando([this] { m_comandos.Alterar(); }); }
+void TFormRelatorios::BtnExcluirClick() { Comando([this] { m_comandos.Excluir(); }); }
+void TFormRelatorios::BtnPermissoesClick() { Comando([this] { m_comandos.Permissoes(); }); }
 
 // ---------------------------------------------------------------- the report component
 
@@ -427,7 +324,7 @@ void TFormRelatorios::Permissoes()
 
 void TFormRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
 void TFormRelatorios::SubMenuCaminhoRelatrioClick() { Comando([this] { Caminho(); }); }
-void TFormRelatorios::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
+void TFormRelatorios::SubMenuDuplicarClick() { Comando([this] { m_comandos.Duplicar(); }); }
 void TFormRelatorios::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
 void TFormRelatorios::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
 void TFormRelatorios::SubMenuVisualizarTelaClick() { Comando([this] { Visualizar(); }); }
@@ -438,18 +335,13 @@ void TFormRelatorios::CarregarRelatorio()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Imprimindo relatório!")))
         throw platform::SilentAbort();
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
     ClientDataSet& cd = CDGeradorRelatorios();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+    if (SemArquivo(d))
         MsgAviso(QString::fromUtf8("Não existem relatórios gerados!"), true);
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('V')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para visualizar/imprimir o relatório!"), true);
+    ExigirPermissao(d, u'V', QString::fromUtf8("Usuário sem permissão para visualizar/imprimir o relatório!"));
     ConfigurarCampos();
-    const QString caminho = CaminhoCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->asString());
-    try {
-        CriarPastas(CaminhoRelatorios);
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(caminho, platform::errorText(e)), true);
-    }
+    const QString caminho = PastaCopiaTrabalho(d);
     GravarCopiaTrabalho(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), caminho);
     MotorRelatorio::ConfigurarEmail();
     MotorRelatorio::Carregar(caminho);
@@ -488,13 +380,8 @@ void TFormRelatorios::GravarArquivoRelatorio(const QString& trabalho, const QStr
     // The file read is the one named (a file the user chose is read under the name chosen);
     // the comparison and the stored name go by the upper-cased names.
     const QString alvo = AlvoGravacao(trabalho, salvo);
-    ClientDataSet& cd = CDGeradorRelatorios();
     try {
-        if (!EmEdicao(&cd))
-            cd.edit();
-        cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->setAsBytes(LerConteudoArquivo(alvo));
-        cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->setAsString(MaiusculasAscii(ParteNomeArquivo(alvo)));
-        SalvarAlteracoes(cd);
+        ArmazenarArquivo(m_comandos.Descricao(), alvo);
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -507,14 +394,14 @@ void TFormRelatorios::Editar()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Abrindo editor de relatórios!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('A')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para editar o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'A', QString::fromUtf8("Usuário sem permissão para editar o relatório!"));
     ConfigurarCampos();
     ClientDataSet& cd = CDGeradorRelatorios();
     CriarPastas(CaminhoRelatorios);
     QString trabalho;
     MotorRelatorio::ConfigurarEmail();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull()) {
+    if (SemArquivo(d)) {
         // A new design: named after the time of day, in the working folder.
         const QString nome =
             QStringLiteral("REL_") + platform::currentDateTime().toString(QStringLiteral("HHmmss")) + QStringLiteral(".FR3");
@@ -542,10 +429,9 @@ void TFormRelatorios::Caminho()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('C')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"), true);
-    ClientDataSet& cd = CDGeradorRelatorios();
-    if (!cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull() &&
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'C', QString::fromUtf8("Usuário sem permissão para alterar o caminho do relatório!"));
+    if (!SemArquivo(d) &&
         !Confirmacao(QString::fromUtf8("Já existe um relatório gerado. Deseja alterar?")))
         return;
     ConfigurarCampos();
@@ -554,69 +440,25 @@ void TFormRelatorios::Caminho()
     if (escolhido.isEmpty())
         return;
     Aguarde(QString::fromUtf8("Alterando caminho do relatório!"), true);
-    // A file chosen by the user is read under the name chosen; ".FR3" is added when absent.
-    const QString arquivo = MaiusculasAscii(escolhido).contains(QStringLiteral(".FR3"))
-                                ? escolhido
-                                : CaminhoExistente(escolhido + QStringLiteral(".FR3"));
-    if (!ArquivoExiste(arquivo))
-        MsgAviso(QString::fromUtf8("Arquivo não encontrado\""), true);
+    const QString arquivo = ArquivoCaminhoEscolhido(escolhido);
     GravarArquivoRelatorio(arquivo, arquivo);
-    Aguarde(QString(), false);
-}
-
-void TFormRelatorios::Duplicar()
-{
-    if (!GuardaEntrada(BtnNovo))
-        return;
-    Aguarde(QString::fromUtf8("Duplicando relatório!"), true);
-    TextoSelecao.clear();
-    if (!RecarregarPorId()) {
-        Aguarde(QString(), false);
-        return;
-    }
-    ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorRelatorios();
-    std::unique_ptr<ClientDataSet> origem = cd.cloneCursor();
-    try {
-        origem->first();
-        auto valor = [&](const char* nome) { return origem->fieldByName(QLatin1String(nome)); };
-        cd.insert();
-        cd.fieldByName(QStringLiteral("CGR_NOME_RELATORIO"))
-            ->setAsString(QString::fromUtf8("Cópia de ") + valor("CGR_NOME_RELATORIO")->asString());
-        if (!valor("CGR_NOME_ARQUIVO")->isNull())
-            cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))
-                ->setAsString(MaiusculasAscii(valor("CGR_NOME_ARQUIVO")->asString()));
-        for (const char* nome : {"CGR_DESCRICAO", "CGR_ACESSOS_USUARIO", "CGR_ARQUIVO"})
-            if (!valor(nome)->isNull())
-                cd.fieldByName(QLatin1String(nome))->setValue(valor(nome)->value());
-        Aguarde(QString(), false);
-        MostrarFormModal(FormCadGeradorRelatorios);
-        SelecionarMenu(TextoSelecao);
-    } catch (...) {
-        Aguarde(QString(), false);
-        throw;
-    }
     Aguarde(QString(), false);
 }
 
 void TFormRelatorios::Limpar()
 {
-    if (!GuardaEntrada(BtnImprimir))
+    if (!m_arvore.Guarda(BtnImprimir))
         return;
     Aguarde(QString::fromUtf8("Verificando relatório!"), true);
-    const bool achou = RecarregarPorId();
+    const bool achou = m_comandos.RecarregarPorId();
     Aguarde(QString(), false);
     if (!achou)
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('L')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para limpar o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'L', QString::fromUtf8("Usuário sem permissão para limpar o relatório!"));
     Aguarde(QString::fromUtf8("Limpando relatório!"), true);
     ConfigurarCampos();
-    ClientDataSet& cd = CDGeradorRelatorios();
-    cd.edit();
-    cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->clear();
-    cd.fieldByName(QStringLiteral("CGR_NOME_ARQUIVO"))->clear();
-    SalvarAlteracoes(cd);
+    LimparColunas(d, {d.ColunaArquivo, d.ColunaNomeArquivo});
     Aguarde(QString(), false);
 }
 
@@ -624,10 +466,10 @@ void TFormRelatorios::Extrair()
 {
     if (!EntradaRecarregada(QString::fromUtf8("Verificando relatório!")))
         return;
-    if (!TemPermissao(ChavePermissao(), QLatin1Char('E')))
-        MsgAviso(QString::fromUtf8("Usuário sem permissão para extrair o relatório!"), true);
+    const TDescricaoCatalogo& d = m_comandos.Descricao();
+    ExigirPermissao(d, u'E', QString::fromUtf8("Usuário sem permissão para extrair o relatório!"));
     ClientDataSet& cd = CDGeradorRelatorios();
-    if (cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->isNull())
+    if (SemArquivo(d))
         MsgAviso(QString::fromUtf8("Não existem relatórios cadastrados!"), true);
     ConfigurarCampos();
     const QString escolhido =
@@ -638,12 +480,6 @@ void TFormRelatorios::Extrair()
     if (AparaTexto(escolhido).isEmpty())
         MsgAviso(QString::fromUtf8("Informe o nome do relatório!"), true);
     const QString arquivo = NomeEscolhidoComExtensao(escolhido, QStringLiteral(".FR3"));
-    try {
-        GravarConteudoArquivo(cd.fieldByName(QStringLiteral("CGR_ARQUIVO"))->asBytes(), arquivo);
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        MsgAviso(MensagemErroGravacao(arquivo, platform::errorText(e)), true);
-    }
+    ExtrairArquivo(d, arquivo);
     Aguarde(QString(), false);
 }

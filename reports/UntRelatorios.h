@@ -1,5 +1,6 @@
 #pragma once
 #include "common/UCatalogoControles.h"
+#include "reports/UCatalogoComandos.h"
 
 #include <QDialog>
 #include <QString>
@@ -70,28 +71,20 @@ protected:
 
 private:
     void CriarControles();
-    QTreeWidgetItem* NoSelecionado() const;
-    bool ArvoreTemNos() const;
-    bool GuardaEntrada(QWidget* botao) const;
-    bool RecarregarPorId();
+    TDescricaoCatalogo DescricaoCatalogo();
     // The guard of a layout or output command, its notice and the reload by id; false (notice
     // hidden) when the command must end.
     bool EntradaRecarregada(const QString& aviso);
-    QString ChavePermissao() const;
 
-    void Novo();
-    void Alterar();
-    void Excluir();
-    void Permissoes();
     void Editar();
     void Caminho();
-    void Duplicar();
     void Limpar();
     void Extrair();
     void Visualizar();
     void Imprimir();
     void GerarPDF();
 
+    TComandosCatalogo m_comandos; // New, Alter, Delete, Permissions and Duplicar
     bool m_fechando = false;
     bool m_mostrada = false;
 };
