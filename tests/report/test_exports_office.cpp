@@ -244,7 +244,7 @@ private Q_SLOTS:
                      QJsonArray({QJsonArray({11900, 16840}), QJsonArray({16840, 11900})}));
             QCOMPARE(findText(items, QStringLiteral("Valor")).value(QStringLiteral("align")).toString(),
                      QStringLiteral("right"));
-            QCOMPARE(back.value(QStringLiteral("anchors")).toInt(), 1);
+            QCOMPARE(back.value(QStringLiteral("anchors")).toInt(), 3); // the band, its line, the picture
             QCOMPARE(back.value(QStringLiteral("media")).toArray().size(), 1);
         } else if (format == QLatin1String("rtf")) {
             QCOMPARE(back.value(QStringLiteral("sections")).toInt(), 2);

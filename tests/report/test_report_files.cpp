@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/report/PreparedReportFile.h"
 #include "platform/report/TemplateFile.h"
+#include "BandFixture.h"
 #include "platform/report/TemplatePasswordDialog.h"
 #include "platform/report/TemplateProtection.h"
 #include "platform/report/preview/PreviewWindow.h"
@@ -26,7 +27,7 @@ Template sampleTemplate()
     t.page.width = 2100;
     t.page.height = 2970;
     t.queries << QueryDef{QStringLiteral("Vendas"), QStringLiteral("SELECT * FROM VENDAS")};
-    Band title{BandType::ReportTitle, QStringLiteral("Titulo"), 120, {}, {}, {}, {}};
+    Band title = makeBand(BandType::ReportTitle, QStringLiteral("Titulo"), 120);
     ReportObject text;
     text.name = QStringLiteral("Memo1");
     text.width = 1000;

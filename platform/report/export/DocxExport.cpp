@@ -1,14 +1,30 @@
 #include "platform/report/export/DocxExport.h"
 
+#include "platform/report/export/DocumentItems.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/ZipPackage.h"
-
 
 namespace platform::report {
 
 namespace {
 QString tw(double points) { return QString::number(qRound(points * 20)); }
 QString emu(double points) { return QString::number(qRound64(points * 12700)); }
+
+QString runProperties(const FontSpec& f, const QColor& color)
+{
+    QString props = QStringLiteral("<w:rPr><w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" w:cs=\"%1\"/>").arg(xmlEscaped(f.family));
+    if (f.bold)
+        props += QStringLiteral("<w:b/>");
+    if (f.italic)
+        props += QStringLiteral("<w:i/>");
+    if (f.strikeOut)
+        props += QStringLiteral("<w:strike/>");
+    props += QStringLiteral("<w:color w:val=\"%1\"/><w:sz w:val=\"%2\"/>").arg(hexRgb(color)).arg(qRound(f.pointSize * 2));
+    if (f.underline)
+        props += QStringLiteral("<w:u w:val=\"single\"/>");
+    props += QStringLiteral("</w:rPr>");
+    return props;
+}
 
 QString runsOf(const QString& text, const QString& props)
 {
@@ -26,6 +42,28 @@ QString runsOf(const QString& text, const QString& props)
     return out;
 }
 
+QString justification(int alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (alignment & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (alignment & Qt::AlignJustify)
+        return QStringLiteral("both");
+    return QStringLiteral("left");
+}
+
+// Paragraph properties of a text frame at its place on the page; paragraphs in a row with the
+// same frame form one frame.
+QString framedParagraph(const QRectF& r, int alignment)
+{
+    return QStringLiteral("<w:p><w:pPr><w:framePr w:w=\"%1\" w:h=\"%2\" w:hRule=\"exact\" w:wrap=\"around\" "
+                          "w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"%3\" w:y=\"%4\"/>"
+                          "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+                          "<w:jc w:val=\"%5\"/></w:pPr>")
+        .arg(tw(r.width()), tw(r.height()), tw(r.left()), tw(r.top()), justification(alignment));
+}
+
 QString sectionOf(const PreparedPage& page)
 {
     return QStringLiteral("<w:sectPr><w:pgSz w:w=\"%1\" w:h=\"%2\"%3/><w:pgMar w:top=\"0\" w:right=\"0\" "
@@ -33,91 +71,137 @@ QString sectionOf(const PreparedPage& page)
         .arg(tw(page.size.width()), tw(page.size.height()),
              page.size.width() > page.size.height() ? QStringLiteral(" w:orient=\"landscape\"") : QString());
 }
+
+// A drawing anchored to the page at `r`: behind the text unless `front`, stacked by `z`.
+QString anchor(int id, int z, bool front, const QRectF& r, const QString& graphic)
+{
+    return QStringLiteral("<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+                          "relativeHeight=\"%1\" behindDoc=\"%2\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\">"
+                          "<wp:simplePos x=\"0\" y=\"0\"/>"
+                          "<wp:positionH relativeFrom=\"page\"><wp:posOffset>%3</wp:posOffset></wp:positionH>"
+                          "<wp:positionV relativeFrom=\"page\"><wp:posOffset>%4</wp:posOffset></wp:positionV>"
+                          "<wp:extent cx=\"%5\" cy=\"%6\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
+                          "<wp:wrapNone/><wp:docPr id=\"%7\" name=\"Desenho %7\"/><wp:cNvGraphicFramePr/>"
+                          "<a:graphic>%8</a:graphic></wp:anchor></w:drawing></w:r>")
+        .arg(z)
+        .arg(front ? 0 : 1)
+        .arg(emu(r.left()), emu(r.top()), emu(r.width()), emu(r.height()))
+        .arg(id)
+        .arg(graphic);
+}
+
+QString pictureGraphic(int id, const QString& rid, const QRectF& r)
+{
+    return QStringLiteral("<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                          "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"%1\" name=\"Imagem %1\"/><pic:cNvPicPr/></pic:nvPicPr>"
+                          "<pic:blipFill><a:blip r:embed=\"%2\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+                          "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%3\" cy=\"%4\"/></a:xfrm>"
+                          "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>")
+        .arg(id)
+        .arg(rid, emu(r.width()), emu(r.height()));
+}
+
+QString lineFill(double width, const QColor& color)
+{
+    return QStringLiteral("<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
+        .arg(emu(width), hexRgb(color));
+}
+
+// A drawing shape: `flip` and `fillAndLine` go into its xfrm and shape properties.
+QString shapeGraphic(const QString& geometry, const QString& flip, const QRectF& r, const QString& fillAndLine,
+                     bool connector)
+{
+    return QStringLiteral("<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+                          "<wps:wsp>%1<wps:spPr><a:xfrm%2><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%3\" cy=\"%4\"/></a:xfrm>"
+                          "<a:prstGeom prst=\"%5\"><a:avLst/></a:prstGeom>%6</wps:spPr><wps:bodyPr/></wps:wsp>"
+                          "</a:graphicData>")
+        .arg(connector ? QStringLiteral("<wps:cNvCnPr/>") : QStringLiteral("<wps:cNvSpPr/>"), flip,
+             emu(r.width()), emu(r.height()), geometry, fillAndLine);
+}
 } // namespace
 
 QByteArray DocxExport::render(const PreparedReport& report) const
 {
     ZipPackage zip;
     QString rels;
-    QVector<QString> pictureIds(report.images.size());
+    DocumentPictures pictureStore(report);
     QList<QPair<QString, QByteArray>> media;
     int drawingId = 0;
 
     QString body;
     for (int p = 0; p < report.pages.size(); ++p) {
         const PreparedPage& page = report.pages[p];
-        for (const TextItem& t : page.texts) {
-            if (t.text.isEmpty())
-                continue;
-            const FontSpec f = fontOf(report, t.font);
-            QString jc = QStringLiteral("left");
-            if (t.alignment & Qt::AlignRight)
-                jc = QStringLiteral("right");
-            else if (t.alignment & Qt::AlignHCenter)
-                jc = QStringLiteral("center");
-            else if (t.alignment & Qt::AlignJustify)
-                jc = QStringLiteral("both");
-            QString props = QStringLiteral("<w:rPr><w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" w:cs=\"%1\"/>")
-                                .arg(xmlEscaped(f.family));
-            if (f.bold)
-                props += QStringLiteral("<w:b/>");
-            if (f.italic)
-                props += QStringLiteral("<w:i/>");
-            if (f.strikeOut)
-                props += QStringLiteral("<w:strike/>");
-            props += QStringLiteral("<w:color w:val=\"%1\"/><w:sz w:val=\"%2\"/>")
-                         .arg(t.color.name().mid(1).toUpper())
-                         .arg(qRound(f.pointSize * 2));
-            if (f.underline)
-                props += QStringLiteral("<w:u w:val=\"single\"/>");
-            props += QStringLiteral("</w:rPr>");
-            body += QStringLiteral("<w:p><w:pPr><w:framePr w:w=\"%1\" w:h=\"%2\" w:hRule=\"exact\" w:wrap=\"around\" "
-                                   "w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"%3\" w:y=\"%4\"/>"
-                                   "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
-                                   "<w:jc w:val=\"%5\"/></w:pPr>")
-                        .arg(tw(t.rect.width()), tw(t.rect.height()), tw(t.rect.left()), tw(t.rect.top()), jc);
-            body += runsOf(t.text, props);
-            body += QStringLiteral("</w:p>\n");
-        }
-        if (pictures) {
-            QString anchors;
-            for (const ImageItem& item : page.images) {
-                if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                    continue;
-                if (pictureIds[item.image].isEmpty()) {
-                                        const QByteArray png = pngBytes(report.images[item.image]);
-                    pictureIds[item.image] = QStringLiteral("rIdImg%1").arg(item.image + 1);
-                    const QString name = QStringLiteral("image%1.png").arg(item.image + 1);
-                    media.append({name, png});
+        QString anchors;
+        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+            const int at = d.item.index;
+            switch (d.item.list) {
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[at];
+                body += framedParagraph(t.rect, t.alignment);
+                body += runsOf(t.text, runProperties(fontOf(report, t.font), t.color));
+                body += QStringLiteral("</w:p>\n");
+                break;
+            }
+            case ItemList::RichTexts: {
+                const RichTextItem& rt = page.richTexts[at];
+                QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
+                if (paragraphs.isEmpty())
+                    paragraphs.append(RichParagraph());
+                for (const RichParagraph& par : paragraphs) {
+                    body += framedParagraph(rt.rect, par.alignment);
+                    for (const RichRun& run : par.runs)
+                        body += runsOf(run.text, runProperties(run.font, run.color));
+                    body += QStringLiteral("</w:p>\n");
+                }
+                break;
+            }
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[at];
+                const QString fill = r.fill.isValid() && r.fill.alpha() > 0
+                                         ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(hexRgb(r.fill))
+                                         : QStringLiteral("<a:noFill/>");
+                const QString line = r.frame.isValid() ? lineFill(r.frameWidth, r.frame) : QStringLiteral("<a:ln><a:noFill/></a:ln>");
+                ++drawingId;
+                anchors += anchor(drawingId, drawingId, d.overText, r.rect,
+                                  shapeGraphic(QStringLiteral("rect"), QString(), r.rect, fill + line, false));
+                break;
+            }
+            case ItemList::Lines: {
+                const LineItem& l = page.lines[at];
+                const QRectF r = QRectF(l.from, l.to).normalized();
+                const bool flip = (l.to.x() < l.from.x()) != (l.to.y() < l.from.y());
+                ++drawingId;
+                anchors += anchor(drawingId, drawingId, d.overText, r,
+                                  shapeGraphic(QStringLiteral("line"), flip ? QStringLiteral(" flipV=\"1\"") : QString(), r,
+                                               lineFill(l.width, l.color), true));
+                break;
+            }
+            case ItemList::Images:
+            case ItemList::Charts:
+            case ItemList::Gradients: {
+                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                if (pic.png.isEmpty())
+                    break;
+                const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);
+                if (pic.added) {
+                    const QString name = QStringLiteral("image%1.png").arg(pic.id);
+                    media.append({name, pic.png});
                     rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/"
                                            "officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
-                                .arg(pictureIds[item.image], name);
+                                .arg(rid, name);
                 }
+                const QRectF r = d.item.list == ItemList::Images   ? page.images[at].rect
+                                 : d.item.list == ItemList::Charts ? page.charts[at].rect
+                                                                   : page.gradients[at].rect;
                 ++drawingId;
-                anchors += QStringLiteral(
-                               "<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
-                               "simplePos=\"0\" relativeHeight=\"%1\" behindDoc=\"1\" locked=\"0\" layoutInCell=\"1\" "
-                               "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
-                               "<wp:positionH relativeFrom=\"page\"><wp:posOffset>%2</wp:posOffset></wp:positionH>"
-                               "<wp:positionV relativeFrom=\"page\"><wp:posOffset>%3</wp:posOffset></wp:positionV>"
-                               "<wp:extent cx=\"%4\" cy=\"%5\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
-                               "<wp:wrapNone/><wp:docPr id=\"%1\" name=\"Imagem %1\"/><wp:cNvGraphicFramePr/>"
-                               "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-                               "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                               "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                               "<pic:nvPicPr><pic:cNvPr id=\"%1\" name=\"Imagem %1\"/><pic:cNvPicPr/></pic:nvPicPr>"
-                               "<pic:blipFill><a:blip r:embed=\"%6\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-                               "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm>"
-                               "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-                               "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>")
-                               .arg(drawingId)
-                               .arg(emu(item.rect.left()), emu(item.rect.top()), emu(item.rect.width()),
-                                    emu(item.rect.height()), pictureIds[item.image]);
+                anchors += anchor(drawingId, drawingId, d.overText, r, pictureGraphic(drawingId, rid, r));
+                break;
             }
-            if (!anchors.isEmpty())
-                body += QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>") + anchors +
-                        QStringLiteral("</w:p>\n");
+            }
         }
+        if (!anchors.isEmpty())
+            body += QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>") + anchors +
+                    QStringLiteral("</w:p>\n");
         if (p + 1 < report.pages.size())
             body += QStringLiteral("<w:p><w:pPr>") + sectionOf(page) + QStringLiteral("</w:pPr></w:p>\n");
     }
@@ -127,7 +211,10 @@ QByteArray DocxExport::render(const PreparedReport& report) const
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>\n");
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><w:body>\n");
     doc += body;
     doc += sectionOf(last);
     doc += QStringLiteral("</w:body></w:document>\n");

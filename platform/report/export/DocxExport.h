@@ -4,15 +4,16 @@
 namespace platform::report {
 
 // The report as a Word document (.docx): one section per page with the page's size and
-// no margins, every text a frame at its place, fonts, colours and alignment kept,
-// pictures as PNG anchored at their place.
+// no margins, every text and rich text a frame at its place (fonts, colours and alignment
+// kept); lines and frames as drawing shapes and pictures (charts and gradients too) as PNG,
+// anchored to the page at their place, behind the texts unless painted over one.
 class DocxExport : public ExportFilter {
 public:
     QString caption() const override { return QStringLiteral("Arquivo Word (DOCX)"); }
     QString defaultExtension() const override { return QStringLiteral("docx"); }
     void run(const PreparedReport& report) override;
 
-    bool pictures = true;
+    bool pictures = true; // off: no pictures, charts or gradients
     bool openAfterExport = false;
 
     QByteArray render(const PreparedReport& report) const;

@@ -1,5 +1,6 @@
 #include "platform/report/export/OdtExport.h"
 
+#include "platform/report/export/DocumentItems.h"
 #include "platform/report/export/OpenDocumentPackage.h"
 #include "platform/report/export/ReportExportSupport.h"
 
@@ -43,22 +44,66 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                       .arg(name, align, props);
         return name;
     };
-    auto boxStyle = [&](const QColor& fill) {
-        const QString key = QStringLiteral("box") + fill.name();
+    // Graphic styles of frames and lines: fill (or none) and stroke (or none).
+    auto shapeStyle = [&](const QColor& fill, const QColor& stroke, double width) {
+        const bool filled = fill.isValid() && fill.alpha() > 0;
+        const QString key = QStringLiteral("shape%1|%2|%3")
+                                .arg(filled ? fill.name() : QString(), stroke.isValid() ? stroke.name() : QString())
+                                .arg(width);
         auto it = named.constFind(key);
         if (it != named.constEnd())
             return *it;
-        const QString name = QStringLiteral("fb%1").arg(named.size() + 1);
+        const QString name = QStringLiteral("gr%1").arg(named.size() + 1);
         named.insert(key, name);
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"graphic\" style:parent-style-name=\"fr1\">"
-                                 "<style:graphic-properties draw:fill=\"solid\" draw:fill-color=\"%2\" "
-                                 "fo:background-color=\"%2\" style:run-through=\"background\"/></style:style>\n")
-                      .arg(name, fill.name());
+        QString props = filled ? QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"%1\"").arg(fill.name())
+                               : QStringLiteral("draw:fill=\"none\"");
+        props += stroke.isValid() ? QStringLiteral(" draw:stroke=\"solid\" svg:stroke-width=\"%1\" svg:stroke-color=\"%2\"")
+                                        .arg(pt(width), stroke.name())
+                                  : QStringLiteral(" draw:stroke=\"none\"");
+        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"graphic\"><style:graphic-properties %2 "
+                                 "style:wrap=\"run-through\" style:run-through=\"foreground\" "
+                                 "style:vertical-pos=\"from-top\" style:vertical-rel=\"page\" "
+                                 "style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\"/></style:style>\n")
+                      .arg(name, props);
+        return name;
+    };
+    // Paragraph (by alignment) and text (by look) styles of formatted text.
+    auto alignmentOf = [](int alignment) {
+        if (alignment & Qt::AlignRight)
+            return QStringLiteral("end");
+        if (alignment & Qt::AlignHCenter)
+            return QStringLiteral("center");
+        if (alignment & Qt::AlignJustify)
+            return QStringLiteral("justify");
+        return QStringLiteral("start");
+    };
+    auto richParagraphStyle = [&](int alignment) {
+        const QString align = alignmentOf(alignment);
+        const QString key = QStringLiteral("rich") + align;
+        auto it = named.constFind(key);
+        if (it != named.constEnd())
+            return *it;
+        const QString name = QStringLiteral("RP%1").arg(named.size() + 1);
+        named.insert(key, name);
+        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
+                                 "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/></style:style>\n")
+                      .arg(name, align);
+        return name;
+    };
+    auto runStyle = [&](const RichRun& run) {
+        const QString props = textProperties(run.font, run.color);
+        const QString key = QStringLiteral("run") + props;
+        auto it = named.constFind(key);
+        if (it != named.constEnd())
+            return *it;
+        const QString name = QStringLiteral("T%1").arg(named.size() + 1);
+        named.insert(key, name);
+        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"text\">%2</style:style>\n").arg(name, props);
         return name;
     };
 
     QList<QPair<QString, QByteArray>> media;
-    QVector<QString> pictureName(report.images.size());
+    DocumentPictures pictureStore(report);
     QString frames;
     int frameNo = 0;
     for (int p = 0; p < report.pages.size(); ++p) {
@@ -75,35 +120,87 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                           .arg(frameNo)
                           .arg(inner);
         };
-        if (background)
-            for (const RectItem& r : page.rects)
-                if (r.fill.isValid() && r.fill.alpha() > 0)
-                    frame(boxStyle(r.fill), r.rect, QStringLiteral("<draw:text-box><text:p/></draw:text-box>"));
-        if (pictures)
-            for (const ImageItem& item : page.images) {
-                if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                    continue;
-                if (pictureName[item.image].isEmpty()) {
-                                        const QByteArray png = pngBytes(report.images[item.image]);
-                    pictureName[item.image] = QStringLiteral("Pictures/img%1.png").arg(item.image + 1);
-                    media.append({pictureName[item.image], png});
-                }
-                frame(QStringLiteral("fr1"), item.rect,
+        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+            const int at = d.item.index;
+            switch (d.item.list) {
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[at];
+                const QColor fill = background ? r.fill : QColor();
+                if (!(fill.isValid() && fill.alpha() > 0) && !r.frame.isValid())
+                    break;
+                ++frameNo;
+                frames += QStringLiteral("<draw:rect draw:style-name=\"%1\" draw:name=\"Quadro%2\" text:anchor-type=\"page\" "
+                                         "text:anchor-page-number=\"%3\" svg:x=\"%4\" svg:y=\"%5\" svg:width=\"%6\" "
+                                         "svg:height=\"%7\" draw:z-index=\"%8\"/>\n")
+                              .arg(shapeStyle(fill, r.frame, r.frameWidth))
+                              .arg(frameNo)
+                              .arg(p + 1)
+                              .arg(pt(r.rect.left()), pt(r.rect.top()), pt(r.rect.width()), pt(r.rect.height()))
+                              .arg(frameNo);
+                break;
+            }
+            case ItemList::Lines: {
+                const LineItem& l = page.lines[at];
+                ++frameNo;
+                frames += QStringLiteral("<draw:line draw:style-name=\"%1\" draw:name=\"Linha%2\" text:anchor-type=\"page\" "
+                                         "text:anchor-page-number=\"%3\" svg:x1=\"%4\" svg:y1=\"%5\" svg:x2=\"%6\" "
+                                         "svg:y2=\"%7\" draw:z-index=\"%8\"/>\n")
+                              .arg(shapeStyle(QColor(), l.color, l.width))
+                              .arg(frameNo)
+                              .arg(p + 1)
+                              .arg(pt(l.from.x()), pt(l.from.y()), pt(l.to.x()), pt(l.to.y()))
+                              .arg(frameNo);
+                break;
+            }
+            case ItemList::Images:
+            case ItemList::Charts:
+            case ItemList::Gradients: {
+                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                if (pic.png.isEmpty())
+                    break;
+                const QString name = QStringLiteral("Pictures/img%1.png").arg(pic.id);
+                if (pic.added)
+                    media.append({name, pic.png});
+                frame(QStringLiteral("fr1"), d.rect,
                       QStringLiteral("<draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" "
                                      "xlink:actuate=\"onLoad\"/>")
-                          .arg(pictureName[item.image]));
+                          .arg(name));
+                break;
             }
-        for (const TextItem& t : page.texts) {
-            if (t.text.isEmpty())
-                continue;
-            const QString style = paragraphStyle(t);
-            QString inner = QStringLiteral("<draw:text-box>");
-            for (QString line : t.text.split(QLatin1Char('\n'))) {
-                line.remove(QLatin1Char('\r'));
-                inner += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(style, xmlEscaped(line));
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[at];
+                const QString style = paragraphStyle(t);
+                QString inner = QStringLiteral("<draw:text-box>");
+                for (QString line : t.text.split(QLatin1Char('\n'))) {
+                    line.remove(QLatin1Char('\r'));
+                    inner += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(style, xmlEscaped(line));
+                }
+                inner += QStringLiteral("</draw:text-box>");
+                frame(QStringLiteral("fr1"), t.rect, inner);
+                break;
             }
-            inner += QStringLiteral("</draw:text-box>");
-            frame(QStringLiteral("fr1"), t.rect, inner);
+            case ItemList::RichTexts: {
+                const RichTextItem& rt = page.richTexts[at];
+                QString inner = QStringLiteral("<draw:text-box>");
+                for (const RichParagraph& par : richParagraphs(rt.html)) {
+                    inner += QStringLiteral("<text:p text:style-name=\"%1\">").arg(richParagraphStyle(par.alignment));
+                    for (const RichRun& run : par.runs) {
+                        const QStringList lines = run.text.split(QLatin1Char('\n'));
+                        inner += QStringLiteral("<text:span text:style-name=\"%1\">").arg(runStyle(run));
+                        for (int i = 0; i < lines.size(); ++i) {
+                            if (i > 0)
+                                inner += QStringLiteral("<text:line-break/>");
+                            inner += xmlEscaped(lines[i]);
+                        }
+                        inner += QStringLiteral("</text:span>");
+                    }
+                    inner += QStringLiteral("</text:p>");
+                }
+                inner += QStringLiteral("</draw:text-box>");
+                frame(QStringLiteral("fr1"), rt.rect, inner);
+                break;
+            }
+            }
         }
     }
     // One empty paragraph per page makes the pages the frames are anchored to.

@@ -4,15 +4,16 @@
 namespace platform::report {
 
 // The report as an OpenDocument text (.odt): the page size of the first page, no margins,
-// every text a frame anchored to its page at its place, frames with fills as coloured
-// boxes, pictures as PNG.
+// every text and rich text a frame anchored to its page at its place, lines and frames as
+// drawing shapes (fills only with `background`), pictures, charts and gradients as PNG; all
+// stacked in the order the page paints them.
 class OdtExport : public ExportFilter {
 public:
     QString caption() const override { return QStringLiteral("Texto OpenDocument (ODT)"); }
     QString defaultExtension() const override { return QStringLiteral("odt"); }
     void run(const PreparedReport& report) override;
 
-    bool pictures = true;
+    bool pictures = true; // off: no pictures, charts or gradients
     bool background = true;
     QString language = QStringLiteral("en");
     QString creator = QStringLiteral("Gerador de Relatórios");

@@ -1,9 +1,9 @@
 #include "platform/report/export/PptxExport.h"
 
+#include "platform/report/export/DocumentItems.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/ZipPackage.h"
 
-#include <QBuffer>
 
 namespace platform::report {
 
@@ -15,7 +15,41 @@ constexpr const char* kNs = "xmlns:a=\"http://schemas.openxmlformats.org/drawing
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 QString emu(double points) { return QString::number(qRound64(points * 12700)); }
-QString rgbHex(const QColor& c) { return c.name().mid(1).toUpper(); }
+
+QString paragraphAlign(int alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return QStringLiteral("r");
+    if (alignment & Qt::AlignHCenter)
+        return QStringLiteral("ctr");
+    if (alignment & Qt::AlignJustify)
+        return QStringLiteral("just");
+    return QStringLiteral("l");
+}
+
+QString runProperties(const FontSpec& f, const QColor& color)
+{
+    return QStringLiteral("<a:rPr lang=\"pt-BR\" sz=\"%1\" b=\"%2\" i=\"%3\"%4%5 dirty=\"0\">"
+                          "<a:solidFill><a:srgbClr val=\"%6\"/></a:solidFill><a:latin typeface=\"%7\"/></a:rPr>")
+        .arg(qRound(f.pointSize * 100))
+        .arg(f.bold ? 1 : 0)
+        .arg(f.italic ? 1 : 0)
+        .arg(f.underline ? QStringLiteral(" u=\"sng\"") : QString(),
+             f.strikeOut ? QStringLiteral(" strike=\"sngStrike\"") : QString(), hexRgb(color), xmlEscaped(f.family));
+}
+
+QString textBox(int id, const QRectF& r, bool wrap, const QString& anchor, const QString& paragraphs)
+{
+    return QStringLiteral("<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Texto %1\"/><p:cNvSpPr txBox=\"1\"/>"
+                          "<p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"%2\" y=\"%3\"/>"
+                          "<a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
+                          "</a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"%6\" lIns=\"0\" "
+                          "tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"%7\"><a:noAutofit/></a:bodyPr>"
+                          "<a:lstStyle/>%8</p:txBody></p:sp>")
+        .arg(id)
+        .arg(emu(r.left()), emu(r.top()), emu(r.width()), emu(r.height()),
+             wrap ? QStringLiteral("square") : QStringLiteral("none"), anchor, paragraphs);
+}
 
 QString head() { return QString::fromLatin1(kXmlHead); }
 QString ns() { return QString::fromLatin1(kNs); }
@@ -70,7 +104,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
     // Slide sizes are limited to 1 to 56 inches.
     const double w = qBound(72.0, size.width(), 4032.0), h = qBound(72.0, size.height(), 4032.0);
 
-    QVector<QString> mediaName(report.images.size());
+    DocumentPictures pictureStore(report);
     QString types;
     QString presRels = rel(QStringLiteral("rId1"), QStringLiteral("slideMaster"),
                            QStringLiteral("slideMasters/slideMaster1.xml"));
@@ -82,96 +116,103 @@ QByteArray PptxExport::render(const PreparedReport& report) const
                                 QStringLiteral("../slideLayouts/slideLayout1.xml"));
         QString shapes;
         int id = 1;
-        for (const RectItem& r : page.rects) {
-            shapes += QStringLiteral("<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Quadro %1\"/><p:cNvSpPr/><p:nvPr/>"
-                                     "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"%2\" y=\"%3\"/><a:ext cx=\"%4\" cy=\"%5\"/>"
-                                     "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>")
-                          .arg(++id)
-                          .arg(emu(r.rect.left()), emu(r.rect.top()), emu(r.rect.width()), emu(r.rect.height()));
-            shapes += r.fill.isValid() ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(rgbHex(r.fill))
-                                       : QStringLiteral("<a:noFill/>");
-            shapes += r.frame.isValid()
-                          ? QStringLiteral("<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
-                                .arg(emu(r.frameWidth), rgbHex(r.frame))
-                          : QStringLiteral("<a:ln><a:noFill/></a:ln>");
-            shapes += QStringLiteral("</p:spPr></p:sp>");
-        }
-        for (const LineItem& l : page.lines) {
-            const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
-            QString flip;
-            if ((l.to.x() < l.from.x()) != (l.to.y() < l.from.y()))
-                flip = QStringLiteral(" flipV=\"1\"");
-            shapes += QStringLiteral("<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"%1\" name=\"Linha %1\"/><p:cNvCxnSpPr/><p:nvPr/>"
-                                     "</p:nvCxnSpPr><p:spPr><a:xfrm%2><a:off x=\"%3\" y=\"%4\"/><a:ext cx=\"%5\" cy=\"%6\"/>"
-                                     "</a:xfrm><a:prstGeom prst=\"line\"><a:avLst/></a:prstGeom><a:ln w=\"%7\"><a:solidFill>"
-                                     "<a:srgbClr val=\"%8\"/></a:solidFill></a:ln></p:spPr></p:cxnSp>")
-                          .arg(++id)
-                          .arg(flip, emu(x), emu(y), emu(qAbs(l.to.x() - l.from.x())), emu(qAbs(l.to.y() - l.from.y())),
-                               emu(l.width), rgbHex(l.color));
-        }
-        if (pictures)
-            for (const ImageItem& item : page.images) {
-                if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                    continue;
-                if (mediaName[item.image].isEmpty()) {
-                    QByteArray png;
-                    QBuffer buffer(&png);
-                    buffer.open(QIODevice::WriteOnly);
-                    report.images[item.image].save(&buffer, "PNG");
-                    mediaName[item.image] = QStringLiteral("image%1.png").arg(item.image + 1);
-                    zip.add(QStringLiteral("ppt/media/") + mediaName[item.image], png, true);
-                }
-                const QString rid = QStringLiteral("rIdImg%1").arg(item.image + 1);
-                if (!slideRels.contains(rid))
-                    slideRels += rel(rid, QStringLiteral("image"), QStringLiteral("../media/") + mediaName[item.image]);
+        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+            const int at = d.item.index;
+            switch (d.item.list) {
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[at];
+                shapes += QStringLiteral("<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Quadro %1\"/><p:cNvSpPr/><p:nvPr/>"
+                                         "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"%2\" y=\"%3\"/><a:ext cx=\"%4\" cy=\"%5\"/>"
+                                         "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>")
+                              .arg(++id)
+                              .arg(emu(r.rect.left()), emu(r.rect.top()), emu(r.rect.width()), emu(r.rect.height()));
+                shapes += r.fill.isValid() && r.fill.alpha() > 0
+                              ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(hexRgb(r.fill))
+                              : QStringLiteral("<a:noFill/>");
+                shapes += r.frame.isValid()
+                              ? QStringLiteral("<a:ln w=\"%1\"><a:solidFill><a:srgbClr val=\"%2\"/></a:solidFill></a:ln>")
+                                    .arg(emu(r.frameWidth), hexRgb(r.frame))
+                              : QStringLiteral("<a:ln><a:noFill/></a:ln>");
+                shapes += QStringLiteral("</p:spPr></p:sp>");
+                break;
+            }
+            case ItemList::Lines: {
+                const LineItem& l = page.lines[at];
+                const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
+                QString flip;
+                if ((l.to.x() < l.from.x()) != (l.to.y() < l.from.y()))
+                    flip = QStringLiteral(" flipV=\"1\"");
+                shapes += QStringLiteral("<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"%1\" name=\"Linha %1\"/><p:cNvCxnSpPr/><p:nvPr/>"
+                                         "</p:nvCxnSpPr><p:spPr><a:xfrm%2><a:off x=\"%3\" y=\"%4\"/><a:ext cx=\"%5\" cy=\"%6\"/>"
+                                         "</a:xfrm><a:prstGeom prst=\"line\"><a:avLst/></a:prstGeom><a:ln w=\"%7\"><a:solidFill>"
+                                         "<a:srgbClr val=\"%8\"/></a:solidFill></a:ln></p:spPr></p:cxnSp>")
+                              .arg(++id)
+                              .arg(flip, emu(x), emu(y), emu(qAbs(l.to.x() - l.from.x())),
+                                   emu(qAbs(l.to.y() - l.from.y())), emu(l.width), hexRgb(l.color));
+                break;
+            }
+            case ItemList::Images:
+            case ItemList::Charts:
+            case ItemList::Gradients: {
+                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                if (pic.png.isEmpty())
+                    break;
+                const QString name = QStringLiteral("image%1.png").arg(pic.id);
+                if (pic.added)
+                    zip.add(QStringLiteral("ppt/media/") + name, pic.png, true);
+                const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);
+                if (!slideRels.contains(QLatin1Char('"') + rid + QLatin1Char('"')))
+                    slideRels += rel(rid, QStringLiteral("image"), QStringLiteral("../media/") + name);
+                const QRectF r = d.rect;
                 shapes += QStringLiteral("<p:pic><p:nvPicPr><p:cNvPr id=\"%1\" name=\"Imagem %1\"/><p:cNvPicPr/><p:nvPr/>"
                                          "</p:nvPicPr><p:blipFill><a:blip r:embed=\"%2\"/><a:stretch><a:fillRect/></a:stretch>"
                                          "</p:blipFill><p:spPr><a:xfrm><a:off x=\"%3\" y=\"%4\"/><a:ext cx=\"%5\" cy=\"%6\"/>"
                                          "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>")
                               .arg(++id)
-                              .arg(rid, emu(item.rect.left()), emu(item.rect.top()), emu(item.rect.width()),
-                                   emu(item.rect.height()));
+                              .arg(rid, emu(r.left()), emu(r.top()), emu(r.width()), emu(r.height()));
+                break;
             }
-        for (const TextItem& t : page.texts) {
-            if (t.text.isEmpty())
-                continue;
-            const FontSpec f = fontOf(report, t.font);
-            QString anchor = QStringLiteral("t");
-            if (t.alignment & Qt::AlignVCenter)
-                anchor = QStringLiteral("ctr");
-            else if (t.alignment & Qt::AlignBottom)
-                anchor = QStringLiteral("b");
-            QString algn = QStringLiteral("l");
-            if (t.alignment & Qt::AlignRight)
-                algn = QStringLiteral("r");
-            else if (t.alignment & Qt::AlignHCenter)
-                algn = QStringLiteral("ctr");
-            else if (t.alignment & Qt::AlignJustify)
-                algn = QStringLiteral("just");
-            QString runProps = QStringLiteral("<a:rPr lang=\"pt-BR\" sz=\"%1\" b=\"%2\" i=\"%3\"%4%5 dirty=\"0\">"
-                                              "<a:solidFill><a:srgbClr val=\"%6\"/></a:solidFill>"
-                                              "<a:latin typeface=\"%7\"/></a:rPr>")
-                                   .arg(qRound(f.pointSize * 100))
-                                   .arg(f.bold ? 1 : 0)
-                                   .arg(f.italic ? 1 : 0)
-                                   .arg(f.underline ? QStringLiteral(" u=\"sng\"") : QString(),
-                                        f.strikeOut ? QStringLiteral(" strike=\"sngStrike\"") : QString(),
-                                        rgbHex(t.color), xmlEscaped(f.family));
-            QString paragraphs;
-            for (QString line : t.text.split(QLatin1Char('\n'))) {
-                line.remove(QLatin1Char('\r'));
-                paragraphs += QStringLiteral("<a:p><a:pPr algn=\"%1\"/><a:r>%2<a:t>%3</a:t></a:r></a:p>")
-                                  .arg(algn, runProps, xmlEscaped(line));
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[at];
+                QString anchor = QStringLiteral("t");
+                if (t.alignment & Qt::AlignVCenter)
+                    anchor = QStringLiteral("ctr");
+                else if (t.alignment & Qt::AlignBottom)
+                    anchor = QStringLiteral("b");
+                const QString runProps = runProperties(fontOf(report, t.font), t.color);
+                const QString algn = paragraphAlign(t.alignment);
+                QString paragraphs;
+                for (QString line : t.text.split(QLatin1Char('\n'))) {
+                    line.remove(QLatin1Char('\r'));
+                    paragraphs += QStringLiteral("<a:p><a:pPr algn=\"%1\"/><a:r>%2<a:t>%3</a:t></a:r></a:p>")
+                                      .arg(algn, runProps, xmlEscaped(line));
+                }
+                shapes += textBox(++id, t.rect, t.wordWrap, anchor, paragraphs);
+                break;
             }
-            shapes += QStringLiteral("<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Texto %1\"/><p:cNvSpPr txBox=\"1\"/>"
-                                     "<p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"%2\" y=\"%3\"/>"
-                                     "<a:ext cx=\"%4\" cy=\"%5\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
-                                     "</a:prstGeom><a:noFill/></p:spPr><p:txBody><a:bodyPr wrap=\"%6\" lIns=\"0\" "
-                                     "tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"%7\"><a:noAutofit/></a:bodyPr>"
-                                     "<a:lstStyle/>%8</p:txBody></p:sp>")
-                          .arg(++id)
-                          .arg(emu(t.rect.left()), emu(t.rect.top()), emu(t.rect.width()), emu(t.rect.height()),
-                               t.wordWrap ? QStringLiteral("square") : QStringLiteral("none"), anchor, paragraphs);
+            case ItemList::RichTexts: {
+                const RichTextItem& rt = page.richTexts[at];
+                QString paragraphs;
+                for (const RichParagraph& par : richParagraphs(rt.html)) {
+                    paragraphs += QStringLiteral("<a:p><a:pPr algn=\"%1\"/>").arg(paragraphAlign(par.alignment));
+                    for (const RichRun& run : par.runs) {
+                        const QString props = runProperties(run.font, run.color);
+                        const QStringList lines = run.text.split(QLatin1Char('\n'));
+                        for (int i = 0; i < lines.size(); ++i) {
+                            if (i > 0)
+                                paragraphs += QStringLiteral("<a:br/>");
+                            if (!lines[i].isEmpty())
+                                paragraphs += QStringLiteral("<a:r>%1<a:t>%2</a:t></a:r>").arg(props, xmlEscaped(lines[i]));
+                        }
+                    }
+                    paragraphs += QStringLiteral("</a:p>");
+                }
+                if (paragraphs.isEmpty())
+                    paragraphs = QStringLiteral("<a:p/>");
+                shapes += textBox(++id, rt.rect, true, QStringLiteral("t"), paragraphs);
+                break;
+            }
+            }
         }
         const QString slide = head() + QStringLiteral("<p:sld ") + ns() +
                               QStringLiteral("><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/>"

@@ -1,9 +1,9 @@
 #include "platform/report/export/RtfExport.h"
 
 #include "platform/core/TextDecoding.h"
+#include "platform/report/export/DocumentItems.h"
 #include "platform/report/export/ReportExportSupport.h"
 
-#include <QBuffer>
 #include <QHash>
 
 namespace platform::report {
@@ -38,6 +38,62 @@ QByteArray rtfText(const QString& text)
     }
     return out;
 }
+QByteArray num(qint64 v) { return QByteArray::number(v); }
+
+QByteArray alignmentWord(int alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return "\\qr";
+    if (alignment & Qt::AlignHCenter)
+        return "\\qc";
+    if (alignment & Qt::AlignJustify)
+        return "\\qj";
+    return "\\ql";
+}
+
+// A paragraph of a frame at its place on the page (as printed: exact height, no text around).
+// Paragraphs in a row with the same frame form one frame.
+QByteArray framedParagraph(const QRectF& r, int alignment)
+{
+    return "\\pard\\pvpg\\phpg\\posx" + num(twips(r.left())) + "\\posy" + num(twips(r.top())) + "\\absw" +
+           num(twips(r.width())) + "\\absh-" + num(twips(r.height())) + "\\nowrap" + alignmentWord(alignment) +
+           "\\sb0\\sa0";
+}
+
+QByteArray fontWords(int fontIndex, const FontSpec& f, int color)
+{
+    QByteArray out = "\\plain\\f" + num(fontIndex) + "\\fs" + num(qRound(f.pointSize * 2)) + "\\cf" + num(color);
+    if (f.bold)
+        out += "\\b";
+    if (f.italic)
+        out += "\\i";
+    if (f.underline)
+        out += "\\ul";
+    if (f.strikeOut)
+        out += "\\strike";
+    return out;
+}
+
+QByteArray property(const char* name, const QByteArray& value)
+{
+    return QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}";
+}
+
+// A colour as shape properties hold it: red + green * 256 + blue * 65536.
+QByteArray shapeColor(const QColor& c)
+{
+    const QRgb rgb = c.rgb();
+    return num(qRed(rgb) + (qGreen(rgb) << 8) + (qBlue(rgb) << 16));
+}
+
+// A shape anchored to the page at `r` (twips), stacked by `z`, behind the text unless `front`.
+QByteArray shape(const QRectF& r, int z, bool front, const QByteArray& properties)
+{
+    return "{\\shp{\\*\\shpinst\\shpleft" + num(twips(r.left())) + "\\shptop" + num(twips(r.top())) + "\\shpright" +
+           num(twips(r.right())) + "\\shpbottom" + num(twips(r.bottom())) +
+           "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt" +
+           (front ? "0" : "1") + "\\shpz" + num(z) + "\\shplid" + num(1024 + z) + properties + "}}";
+}
 } // namespace
 
 QByteArray RtfExport::render(const PreparedReport& report) const
@@ -54,66 +110,113 @@ QByteArray RtfExport::render(const PreparedReport& report) const
         colorIndex.insert(rgb, colors.size());
         return int(colors.size());
     };
+    // Font table: the report's fonts by their index, then the families only formatted texts use.
+    const int reportFonts = qMax(1, int(report.fonts.size()));
+    QStringList extraFamilies;
+    QHash<QString, int> familyIndex;
+    for (int i = report.fonts.size() - 1; i >= 0; --i)
+        familyIndex.insert(report.fonts[i].family, i);
+    auto fontOfFamily = [&](const QString& family) {
+        auto it = familyIndex.constFind(family);
+        if (it != familyIndex.constEnd())
+            return *it;
+        extraFamilies.append(family);
+        const int index = reportFonts + extraFamilies.size() - 1;
+        familyIndex.insert(family, index);
+        return index;
+    };
+    DocumentPictures pictureStore(report);
+    int z = 0;
     QByteArray body;
     for (int p = 0; p < report.pages.size(); ++p) {
         const PreparedPage& page = report.pages[p];
         if (p > 0)
             body += "\\sect";
-        body += "\\sectd\\sbkpage\\pgwsxn" + QByteArray::number(twips(page.size.width())) + "\\pghsxn" +
-                QByteArray::number(twips(page.size.height())) + "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0";
+        body += "\\sectd\\sbkpage\\pgwsxn" + num(twips(page.size.width())) + "\\pghsxn" + num(twips(page.size.height())) +
+                "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0";
         if (page.size.width() > page.size.height())
             body += "\\lndscpsxn";
         body += '\n';
-        if (pictures)
-            for (const ImageItem& item : page.images) {
-                if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                    continue;
-                const QImage& img = report.images[item.image];
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                img.save(&buffer, "PNG");
-                body += "{\\pard\\pvpg\\phpg\\posx" + QByteArray::number(twips(item.rect.left())) + "\\posy" +
-                        QByteArray::number(twips(item.rect.top())) + "\\absw" +
-                        QByteArray::number(twips(item.rect.width())) + "\\absh-" +
-                        QByteArray::number(twips(item.rect.height())) + "{\\pict\\pngblip\\picw" +
-                        QByteArray::number(img.width()) + "\\pich" + QByteArray::number(img.height()) + "\\picwgoal" +
-                        QByteArray::number(twips(item.rect.width())) + "\\pichgoal" +
-                        QByteArray::number(twips(item.rect.height())) + "\n" + png.toHex() + "}\\par}\n";
+        QByteArray shapes;
+        QByteArray texts;
+        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+            const int at = d.item.index;
+            switch (d.item.list) {
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[at];
+                texts += "{" + framedParagraph(t.rect, t.alignment) +
+                         fontWords(qMax(0, qMin(t.font, int(report.fonts.size()) - 1)), fontOf(report, t.font),
+                                   colorOf(t.color)) +
+                         ' ' + rtfText(t.text) + "\\par}\n";
+                break;
             }
-        for (const TextItem& t : page.texts) {
-            if (t.text.isEmpty())
-                continue;
-            const FontSpec f = fontOf(report, t.font);
-            QByteArray align = "\\ql";
-            if (t.alignment & Qt::AlignRight)
-                align = "\\qr";
-            else if (t.alignment & Qt::AlignHCenter)
-                align = "\\qc";
-            else if (t.alignment & Qt::AlignJustify)
-                align = "\\qj";
-            body += "{\\pard\\pvpg\\phpg\\posx" + QByteArray::number(twips(t.rect.left())) + "\\posy" +
-                    QByteArray::number(twips(t.rect.top())) + "\\absw" + QByteArray::number(twips(t.rect.width())) +
-                    "\\absh-" + QByteArray::number(twips(t.rect.height())) + "\\nowrap" + align + "\\sb0\\sa0";
-            body += "\\plain\\f" + QByteArray::number(qMax(0, qMin(t.font, int(report.fonts.size()) - 1))) + "\\fs" +
-                    QByteArray::number(qRound(f.pointSize * 2)) + "\\cf" + QByteArray::number(colorOf(t.color));
-            if (f.bold)
-                body += "\\b";
-            if (f.italic)
-                body += "\\i";
-            if (f.underline)
-                body += "\\ul";
-            if (f.strikeOut)
-                body += "\\strike";
-            body += ' ' + rtfText(t.text) + "\\par}\n";
+            case ItemList::RichTexts: {
+                const RichTextItem& rt = page.richTexts[at];
+                QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
+                if (paragraphs.isEmpty())
+                    paragraphs.append(RichParagraph());
+                texts += '{';
+                for (const RichParagraph& par : paragraphs) {
+                    texts += framedParagraph(rt.rect, par.alignment);
+                    for (const RichRun& run : par.runs)
+                        texts += '{' + fontWords(fontOfFamily(run.font.family), run.font, colorOf(run.color)) + ' ' +
+                                 rtfText(run.text) + '}';
+                    texts += "\\par";
+                }
+                texts += "}\n";
+                break;
+            }
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[at];
+                const bool filled = r.fill.isValid() && r.fill.alpha() > 0;
+                QByteArray props = property("shapeType", "1") + property("fFilled", filled ? "1" : "0");
+                if (filled)
+                    props += property("fillColor", shapeColor(r.fill));
+                props += property("fLine", r.frame.isValid() ? "1" : "0");
+                if (r.frame.isValid())
+                    props += property("lineColor", shapeColor(r.frame)) +
+                             property("lineWidth", num(qRound64(r.frameWidth * 12700)));
+                shapes += shape(r.rect, ++z, d.overText, props) + '\n';
+                break;
+            }
+            case ItemList::Lines: {
+                const LineItem& l = page.lines[at];
+                const bool flip = (l.to.x() < l.from.x()) != (l.to.y() < l.from.y());
+                shapes += shape(QRectF(l.from, l.to).normalized(), ++z, d.overText,
+                                property("shapeType", "20") + property("fFlipV", flip ? "1" : "0") +
+                                    property("lineColor", shapeColor(l.color)) +
+                                    property("lineWidth", num(qRound64(l.width * 12700)))) +
+                          '\n';
+                break;
+            }
+            case ItemList::Images:
+            case ItemList::Charts:
+            case ItemList::Gradients: {
+                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                if (pic.png.isEmpty())
+                    break;
+                const QRectF& r = d.rect;
+                const QByteArray picture = "{\\pict\\pngblip\\picw" + num(pic.pixels.width()) + "\\pich" +
+                                           num(pic.pixels.height()) + "\\picwgoal" + num(twips(r.width())) +
+                                           "\\pichgoal" + num(twips(r.height())) + '\n' + pic.png.toHex() + '}';
+                shapes += shape(r, ++z, d.overText, property("shapeType", "75") + property("pib", picture)) + '\n';
+                break;
+            }
+            }
         }
+        // The page's drawings sit in one paragraph of their own; they are placed on the page.
+        if (!shapes.isEmpty())
+            body += "{\\pard\\plain\\sb0\\sa0\\fs2 " + shapes + "\\par}\n";
+        body += texts;
     }
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
     if (report.fonts.isEmpty())
         out += "{\\f0\\fswiss\\fcharset0 Liberation Sans;}";
     for (int i = 0; i < report.fonts.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + rtfText(report.fonts[i].family) + ";}";
+        out += "{\\f" + num(i) + "\\fnil\\fcharset0 " + rtfText(report.fonts[i].family) + ";}";
+    for (int i = 0; i < extraFamilies.size(); ++i)
+        out += "{\\f" + num(reportFonts + i) + "\\fnil\\fcharset0 " + rtfText(extraFamilies[i]) + ";}";
     out += "}\n{\\colortbl;";
     for (QRgb c : colors)
         out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +

@@ -4,14 +4,16 @@
 namespace platform::report {
 
 // The report as a Rich Text document: one section per page with the page's size, every
-// text in a frame at its place (as printed), fonts and colours kept, pictures as PNG.
+// text and rich text in a frame at its place (as printed), fonts and colours kept; lines,
+// frames and pictures (charts and gradients too, as PNG) as shapes placed on the page,
+// behind the texts unless painted over one.
 class RtfExport : public ExportFilter {
 public:
     QString caption() const override { return QStringLiteral("Arquivo RTF"); }
     QString defaultExtension() const override { return QStringLiteral("rtf"); }
     void run(const PreparedReport& report) override;
 
-    bool pictures = true;
+    bool pictures = true; // off: no pictures, charts or gradients
 
     QByteArray render(const PreparedReport& report) const;
 };

@@ -258,7 +258,7 @@ def read_rtf(path):
             continue
         if skip_depth is not None:
             continue
-        if word in ("fonttbl", "colortbl", "info", "pict"):
+        if word in ("fonttbl", "colortbl", "info", "pict", "shp"):
             skip_depth = depth
             continue
         if word == "sect":

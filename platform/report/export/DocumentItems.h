@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/report/PagePainter.h"
+#include "platform/report/PreparedReport.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+// What the document exports (DOCX, ODT, RTF, PPTX) share: a page's items in paint order,
+// formatted text as paragraphs of runs, and the pictures of pictures, charts and gradients.
+namespace platform::report {
+
+// A run of formatted text: the text (line breaks inside the paragraph as '\n') and its look.
+struct RichRun {
+    QString text;
+    FontSpec font;
+    QColor color = Qt::black;
+};
+struct RichParagraph {
+    int alignment = Qt::AlignLeft; // horizontal Qt::AlignmentFlag bits
+    QVector<RichRun> runs;
+};
+// The paragraphs of a rich text (RichText.h); neighbouring runs of the same look are joined.
+QVector<RichParagraph> richParagraphs(const QString& html);
+
+// One item of a page as the documents write it, in the order the page is painted.
+struct DocumentItem {
+    PaintedItem item;
+    QRectF rect;             // bounds in points (a line's, widened to its pen)
+    bool text = false;       // a text or rich text: the formats keep these in a text layer
+    bool overText = false;   // a drawing painted over a text (or over such a drawing): in front of the text layer
+};
+// Items left out: empty texts, pictures without an image, and with `pictures` off every item
+// written as a picture (pictures, charts, gradients).
+QVector<DocumentItem> documentItems(const PreparedReport& report, const PreparedPage& page, bool pictures);
+
+// The PNG pictures of a report's picture, chart and gradient items: a report picture is
+// encoded once however often it is placed; charts and gradients are drawn at 150 dpi.
+class DocumentPictures {
+public:
+    struct Picture {
+        int id = 0;     // 1-based, one per distinct picture
+        QByteArray png; // empty: nothing to place
+        QSize pixels;
+        bool added = false; // made by this call: the file must hold it
+    };
+    explicit DocumentPictures(const PreparedReport& report) : m_report(report) {}
+    Picture of(const PreparedPage& page, const PaintedItem& item);
+
+private:
+    const PreparedReport& m_report;
+    QHash<int, Picture> m_images; // report picture -> its PNG
+    int m_next = 0;
+};
+
+// "RRGGBB" of a colour.
+QString hexRgb(const QColor& color);
+
+} // namespace platform::report
