@@ -5,11 +5,23 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 static void IniciarImagensCatalogo()
 {
     Q_INIT_RESOURCE(UCatalogo);
+}
+
+QSplitter* DivisorCatalogo(QWidget* janela)
+{
+    auto* principal = new QHBoxLayout(janela);
+    principal->setContentsMargins(4, 4, 4, 4);
+    auto* divisor = new QSplitter(Qt::Horizontal, janela);
+    divisor->setObjectName(QStringLiteral("cxSplitter1"));
+    divisor->setChildrenCollapsible(true);
+    principal->addWidget(divisor);
+    return divisor;
 }
 
 QPushButton* BotaoCatalogo(const QWidget* janela, const QString& nome, const QString& legenda, const QString& dica,
@@ -96,6 +108,15 @@ void TControlesCatalogo::MontarMenuEntrada(QWidget* janela, const QString& camin
                                           {&SubMenuExtrairRelatorio, "SubMenuExtrairRelatorio",
                                            QStringLiteral("Extrair ") + objeto},
                                       });
+}
+
+void TControlesCatalogo::EncaixarBotoes(QSplitter* divisor, QWidget* conteudo)
+{
+    divisor->addWidget(conteudo);
+    divisor->addWidget(GroupBoxBotoes);
+    divisor->setStretchFactor(0, 1);
+    divisor->setStretchFactor(1, 0);
+    divisor->setCollapsible(0, false);
 }
 
 void TControlesCatalogo::LiberarManutencao(bool administrador)

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 class QGroupBox;
+class QSplitter;
 
 // The controls the catalogue windows (report catalogue, the reports of a screen, cube catalogue)
 // build alike. Each part is a base of the window, so every control keeps its name on the window;
@@ -21,6 +22,10 @@ class QGroupBox;
 // becomes the default button.
 QPushButton* BotaoCatalogo(const QWidget* janela, const QString& nome, const QString& legenda, const QString& dica,
                            QStyle::StandardPixmap icone);
+
+// The window's horizontal splitter "cxSplitter1", filling `janela` with a 4-pixel margin; its
+// parts may collapse.
+QSplitter* DivisorCatalogo(QWidget* janela);
 
 // One item of a pop-up menu built by MontarMenu; `acao` receives the action.
 struct ItemMenu {
@@ -62,6 +67,9 @@ protected:
     // bottom. The pictures of "Editar - F3" and "Alterar" are the window's.
     void MontarBotoes(QWidget* janela, QWidget* pai, QWidget* saida, QStyle::StandardPixmap iconeEditar,
                       QStyle::StandardPixmap iconeAlterar);
+    // `conteudo` left of the button column in `divisor`: only the content stretches, and it never
+    // collapses.
+    void EncaixarBotoes(QSplitter* divisor, QWidget* conteudo);
     // The entry pop-up: `antes`, then "Editar", `caminho`, "Duplicar <objeto>", "Limpar <objeto>"
     // and "Extrair <objeto>".
     void MontarMenuEntrada(QWidget* janela, const QString& caminho, const QString& objeto,

@@ -277,10 +277,7 @@ void TFormCuboDecisao::FormCreate()
 
 void TFormCuboDecisao::FormClose()
 {
-    if (ClienteDMGeradorRelatorios) {
-        ClienteDMGeradorRelatorios->Conexao->setConnected(false);
-        FecharConsultas(ClienteDMGeradorRelatorios);
-    }
+    DesligarModulo(false);
     TFormMaster::FormClose();
 }
 

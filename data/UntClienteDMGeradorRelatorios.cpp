@@ -259,6 +259,22 @@ void TClienteDMGeradorRelatorios::ControlarTransacao(const QString& codigo)
     }
 }
 
+void DesligarModulo(bool ignorarErro)
+{
+    TClienteDMGeradorRelatorios* dm = ClienteDMGeradorRelatorios;
+    if (!dm)
+        return;
+    if (ignorarErro) {
+        try {
+            dm->Conexao->setConnected(false);
+        } catch (...) {
+        }
+    } else {
+        dm->Conexao->setConnected(false);
+    }
+    FecharConsultas(dm);
+}
+
 void FecharConsultas(TClienteDMGeradorRelatorios* owner)
 {
     if (!owner)

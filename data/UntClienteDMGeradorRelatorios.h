@@ -105,3 +105,7 @@ TClienteDMGeradorRelatorios& ModuloDados();
 
 // Closes every open query of the data module; an error ends the pass and is ignored.
 void FecharConsultas(TClienteDMGeradorRelatorios* owner);
+
+// The closing of a window over the data module (when it exists): the connection is closed, then
+// every query. With `ignorarErro` an error closing the connection is ignored; otherwise it ends the pass.
+void DesligarModulo(bool ignorarErro);

@@ -142,13 +142,7 @@ void TFormGerarPDF::FormShow()
 void TFormGerarPDF::FormClose()
 {
     m_linhasSQL.clear();
-    if (ClienteDMGeradorRelatorios) {
-        try {
-            ClienteDMGeradorRelatorios->Conexao->setConnected(false);
-        } catch (...) {
-        }
-        FecharConsultas(ClienteDMGeradorRelatorios);
-    }
+    DesligarModulo(true);
 }
 
 void TFormGerarPDF::Executar()

@@ -98,12 +98,7 @@ TFormMasterConfigRelatorios::~TFormMasterConfigRelatorios()
 
 void TFormMasterConfigRelatorios::CriarControles()
 {
-    auto* principal = new QHBoxLayout(this);
-    principal->setContentsMargins(4, 4, 4, 4);
-    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
-    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
-    cxSplitter1->setChildrenCollapsible(true);
-    principal->addWidget(cxSplitter1);
+    cxSplitter1 = DivisorCatalogo(this);
 
     // Left: the list over its description.
     cxSplitter2 = new QSplitter(Qt::Vertical, cxSplitter1);
@@ -143,11 +138,7 @@ void TFormMasterConfigRelatorios::CriarControles()
                                     QString::fromUtf8("Imprimir Relatório")),
                  QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView);
 
-    cxSplitter1->addWidget(cxSplitter2);
-    cxSplitter1->addWidget(GroupBoxBotoes);
-    cxSplitter1->setStretchFactor(0, 1);
-    cxSplitter1->setStretchFactor(1, 0);
-    cxSplitter1->setCollapsible(0, false);
+    EncaixarBotoes(cxSplitter1, cxSplitter2);
 
     // The grid's pop-up menu.
     MontarMenuEntrada(this, QString::fromUtf8("Caminho Relatório"), QString::fromUtf8("Relatório"));
@@ -217,13 +208,7 @@ void TFormMasterConfigRelatorios::FormShow()
 void TFormMasterConfigRelatorios::FormClose()
 {
     m_linhasSQL.clear();
-    if (ClienteDMGeradorRelatorios) {
-        try {
-            ClienteDMGeradorRelatorios->Conexao->setConnected(false);
-        } catch (...) {
-        }
-        FecharConsultas(ClienteDMGeradorRelatorios);
-    }
+    DesligarModulo(true);
     TFormMaster::FormClose();
 }
 

@@ -111,12 +111,7 @@ TFormRelatorios::~TFormRelatorios()
 
 void TFormRelatorios::CriarControles()
 {
-    auto* principal = new QHBoxLayout(this);
-    principal->setContentsMargins(4, 4, 4, 4);
-    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
-    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
-    cxSplitter1->setChildrenCollapsible(true);
-    principal->addWidget(cxSplitter1);
+    cxSplitter1 = DivisorCatalogo(this);
 
     // Left: the tree and its expand/collapse strip; right: the button column.
     GroupBoxRelatorios = MontarPainelArvore(cxSplitter1, "GroupBoxRelatorios", QString::fromUtf8("Relatórios"));
@@ -124,11 +119,7 @@ void TFormRelatorios::CriarControles()
     MontarBotoes(this, cxSplitter1, MontarMenuImprimir(this, ImageList1.value(3), QString()),
                  QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView);
 
-    cxSplitter1->addWidget(GroupBoxRelatorios);
-    cxSplitter1->addWidget(GroupBoxBotoes);
-    cxSplitter1->setStretchFactor(0, 1);
-    cxSplitter1->setStretchFactor(1, 0);
-    cxSplitter1->setCollapsible(0, false);
+    EncaixarBotoes(cxSplitter1, GroupBoxRelatorios);
 
     MontarMenuEntrada(this, QString::fromUtf8("Caminho Relatório"), QString::fromUtf8("Relatório"));
 
@@ -209,10 +200,7 @@ bool TFormRelatorios::FormCloseQuery()
 
 void TFormRelatorios::FormClose()
 {
-    if (ClienteDMGeradorRelatorios) {
-        ClienteDMGeradorRelatorios->Conexao->setConnected(false);
-        FecharConsultas(ClienteDMGeradorRelatorios);
-    }
+    DesligarModulo(false);
 }
 
 void TFormRelatorios::FormDestroy()
