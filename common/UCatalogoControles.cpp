@@ -128,7 +128,58 @@ void TControlesCatalogo::LiberarManutencao(bool administrador)
         b->parentWidget()->setVisible(b->isEnabled());
 }
 
+namespace {
+// Runs a command set by the window as one command.
+void Executar(const std::function<void()>& comando)
+{
+    if (comando)
+        platform::ui::runCommand(comando);
+}
+} // namespace
+
+void TControlesCatalogo::DefinirComandosManutencao(std::function<void()> novo, std::function<void()> alterar,
+                                                   std::function<void()> excluir, std::function<void()> permissoes,
+                                                   std::function<void()> duplicar)
+{
+    ComandosColuna.Novo = std::move(novo);
+    ComandosColuna.Alterar = std::move(alterar);
+    ComandosColuna.Excluir = std::move(excluir);
+    ComandosColuna.Permissoes = std::move(permissoes);
+    ComandosColuna.Duplicar = std::move(duplicar);
+}
+
+void TControlesCatalogo::DefinirComandosEntrada(std::function<void()> editar, std::function<void()> caminho,
+                                                std::function<void()> limpar, std::function<void()> extrair)
+{
+    ComandosColuna.Editar = std::move(editar);
+    ComandosColuna.Caminho = std::move(caminho);
+    ComandosColuna.Limpar = std::move(limpar);
+    ComandosColuna.Extrair = std::move(extrair);
+}
+
+void TControlesCatalogo::BtnNovoClick() { Executar(ComandosColuna.Novo); }
+void TControlesCatalogo::BtnAlterarClick() { Executar(ComandosColuna.Alterar); }
+void TControlesCatalogo::BtnExcluirClick() { Executar(ComandosColuna.Excluir); }
+void TControlesCatalogo::BtnPermissoesClick() { Executar(ComandosColuna.Permissoes); }
+void TControlesCatalogo::BtnAlterarRelClick() { Executar(ComandosColuna.Editar); }
+void TControlesCatalogo::SubMenuCaminhoRelatrioClick() { Executar(ComandosColuna.Caminho); }
+void TControlesCatalogo::SubMenuDuplicarClick() { Executar(ComandosColuna.Duplicar); }
+void TControlesCatalogo::SubMenuLimparRelatorioClick() { Executar(ComandosColuna.Limpar); }
+void TControlesCatalogo::SubMenuExtrairRelatorioClick() { Executar(ComandosColuna.Extrair); }
+
 // ---------------------------------------------------------------- output menu
+
+void TMenuImprimir::DefinirComandosImprimir(std::function<void()> visualizar, std::function<void()> imprimir,
+                                           std::function<void()> gerarPDF)
+{
+    m_visualizar = std::move(visualizar);
+    m_imprimir = std::move(imprimir);
+    m_gerarPDF = std::move(gerarPDF);
+}
+
+void TMenuImprimir::SubMenuVisualizarTelaClick() { Executar(m_visualizar); }
+void TMenuImprimir::SubMenuImprimirRelatorioClick() { Executar(m_imprimir); }
+void TMenuImprimir::SubMenuGerarPDFClick() { Executar(m_gerarPDF); }
 
 QToolButton* TMenuImprimir::MontarMenuImprimir(QWidget* janela, const QIcon& icone, const QString& dica)
 {

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 class QGroupBox;
 class QSplitter;
@@ -61,7 +62,31 @@ public:
     QAction* SubMenuLimparRelatorio = nullptr;
     QAction* SubMenuExtrairRelatorio = nullptr;
 
+    // The commands of the column and the entry menu, set by the window. Each handler runs its
+    // command as one command of the window (a silent abort ends it quietly).
+    struct TComandosColuna {
+        std::function<void()> Novo, Alterar, Excluir, Permissoes, Duplicar; // maintenance
+        std::function<void()> Editar, Caminho, Limpar, Extrair;             // layout of the entry
+    };
+    TComandosColuna ComandosColuna;
+
+    void BtnNovoClick();
+    void BtnAlterarClick();
+    void BtnExcluirClick();
+    void BtnPermissoesClick();
+    void BtnAlterarRelClick();
+    void SubMenuCaminhoRelatrioClick();
+    void SubMenuDuplicarClick();
+    void SubMenuLimparRelatorioClick();
+    void SubMenuExtrairRelatorioClick();
+
 protected:
+    void DefinirComandosManutencao(std::function<void()> novo, std::function<void()> alterar,
+                                   std::function<void()> excluir, std::function<void()> permissoes,
+                                   std::function<void()> duplicar);
+    void DefinirComandosEntrada(std::function<void()> editar, std::function<void()> caminho,
+                                std::function<void()> limpar, std::function<void()> extrair);
+
     // The column in `pai`, each button in a panel of its own: `saida` (the output command) and
     // "Editar - F3" at the top, then "Novo", "Alterar", "Excluir", "Permissões" and "Fechar" at the
     // bottom. The pictures of "Editar - F3" and "Alterar" are the window's.
@@ -127,7 +152,15 @@ public:
     QAction* SubMenuImprimirRelatorio = nullptr;
     QAction* SubMenuGerarPDF = nullptr;
 
+    // Its three commands, each run as one command of the window.
+    void SubMenuVisualizarTelaClick();
+    void SubMenuImprimirRelatorioClick();
+    void SubMenuGerarPDFClick();
+
 protected:
+    void DefinirComandosImprimir(std::function<void()> visualizar, std::function<void()> imprimir,
+                                 std::function<void()> gerarPDF);
+
     QToolButton* MontarMenuImprimir(QWidget* janela, const QIcon& icone, const QString& dica);
 
     template <class J> void LigarMenuImprimir(J* janela)
@@ -137,6 +170,9 @@ protected:
                          [janela] { janela->SubMenuImprimirRelatorioClick(); });
         QObject::connect(SubMenuGerarPDF, &QAction::triggered, janela, [janela] { janela->SubMenuGerarPDFClick(); });
     }
+
+private:
+    std::function<void()> m_visualizar, m_imprimir, m_gerarPDF;
 };
 
 // The tree of a catalogue window with its expand/collapse strip, and its id table.
@@ -168,7 +204,7 @@ protected:
 
     // A right click selects the node under the mouse and opens the entry menu; a double click
     // runs `duploClique`.
-    template <class J> void LigarArvore(J* janela, QMenu* menu, void (J::*duploClique)())
+    template <class J, class Metodo> void LigarArvore(J* janela, QMenu* menu, Metodo duploClique)
     {
         QTreeWidget* arvore = View_Menus;
         QObject::connect(arvore, &QTreeWidget::customContextMenuRequested, janela, [arvore, menu](const QPoint& ponto) {

@@ -93,6 +93,8 @@ TDescricaoCatalogo TFormCuboDecisao::DescricaoCatalogo()
 TFormCuboDecisao::TFormCuboDecisao(QWidget* parent)
     : TFormMaster(parent), m_comandos(DescricaoCatalogo(), m_arvore, *this, TextoSelecao, [this] { MontarMenus(); })
 {
+    DefinirComandosEntrada([this] { Editar(); }, [this] { CaminhoArquivo(); }, [this] { Limpar(); },
+                           [this] { Extrair(); });
     FormCuboDecisao = this;
     setObjectName(QStringLiteral("FormCuboDecisao"));
     setWindowTitle(QStringLiteral("Norvix BI (Business Intelligence)"));
@@ -385,14 +387,6 @@ QString TFormCuboDecisao::SqlArmazenado()
     return CDGeradorCubo().fieldByName(QStringLiteral("CGC_SQL"))->asString();
 }
 
-// ---------------------------------------------------------------- maintenance commands
-
-void TFormCuboDecisao::BtnNovoClick() { Comando([this] { m_comandos.Novo(); }); }
-void TFormCuboDecisao::BtnAlterarClick() { Comando([this] { m_comandos.Alterar(); }); }
-void TFormCuboDecisao::BtnExcluirClick() { Comando([this] { m_comandos.Excluir(); }); }
-void TFormCuboDecisao::BtnPermissoesClick() { Comando([this] { m_comandos.Permissoes(); }); }
-void TFormCuboDecisao::SubMenuDuplicarClick() { Comando([this] { m_comandos.Duplicar(); }); }
-
 // ---------------------------------------------------------------- the cube
 
 void TFormCuboDecisao::MostrarAbasCubo(bool mostrar)
@@ -436,10 +430,6 @@ void TFormCuboDecisao::GravarCopiaTrabalho(const QString& caminho)
 }
 
 void TFormCuboDecisao::BtnVisualizarClick() { Comando([this] { Visualizar(); }); }
-void TFormCuboDecisao::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
-void TFormCuboDecisao::SubMenuCaminhoRelatrioClick() { Comando([this] { CaminhoArquivo(); }); }
-void TFormCuboDecisao::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
-void TFormCuboDecisao::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
 void TFormCuboDecisao::Button1Click() { Comando([this] { Executar(); }); }
 void TFormCuboDecisao::Button2Click() { Comando([this] { EditarSQL(); }); }
 void TFormCuboDecisao::MDGridSaveScheme() { Comando([this] { SalvarLayout(); }); }

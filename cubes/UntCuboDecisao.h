@@ -96,17 +96,8 @@ public:
     bool FormKeyDown(QKeyEvent* tecla) override;
     bool FormKeyPress(QKeyEvent* tecla) override;
     void BtnFecharClick();
-    void BtnNovoClick();
-    void BtnAlterarClick();
-    void BtnExcluirClick();
-    void BtnPermissoesClick();
-    void SubMenuDuplicarClick();
     void View_MenusClick();
     void BtnVisualizarClick();
-    void BtnAlterarRelClick();
-    void SubMenuCaminhoRelatrioClick();
-    void SubMenuLimparRelatorioClick();
-    void SubMenuExtrairRelatorioClick();
     void Button1Click();
     void Button2Click();
     void Button3Click();

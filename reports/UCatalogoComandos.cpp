@@ -141,6 +141,12 @@ TComandosCatalogo::TComandosCatalogo(TDescricaoCatalogo descricao, TArvoreCatalo
     : m_d(std::move(descricao)), m_arvore(arvore), m_controles(controles), m_textoSelecao(textoSelecao),
       m_montarMenus(std::move(montarMenus))
 {
+    TControlesCatalogo::TComandosColuna& c = m_controles.ComandosColuna;
+    c.Novo = [this] { Novo(); };
+    c.Alterar = [this] { Alterar(); };
+    c.Excluir = [this] { Excluir(); };
+    c.Permissoes = [this] { Permissoes(); };
+    c.Duplicar = [this] { Duplicar(); };
 }
 
 QString TComandosCatalogo::IdSQL(const QString& id) const

@@ -69,7 +69,7 @@ void ArmazenarArquivo(const TDescricaoCatalogo& d, const QString& alvo);
 void LimparColunas(const TDescricaoCatalogo& d, const QStringList& colunas);
 
 // The maintenance commands of a tree catalogue window (report and cube catalogues), run on the
-// selected node. Texts, notices and SQL come from the description.
+// selected node and set as the column's commands. Texts, notices and SQL come from the description.
 class TComandosCatalogo {
 public:
     TComandosCatalogo(TDescricaoCatalogo descricao, TArvoreCatalogo& arvore, TControlesCatalogo& controles,

@@ -78,6 +78,12 @@ TFormMasterConfigRelatorios::TFormMasterConfigRelatorios(QWidget* parent) : TFor
     m_catalogo.AbrirCadastro = [] { MostrarFormModal(FormCadRelatorios); };
     m_catalogo.AbrirPermissoes = [] { MostrarFormModal(FormCadRelNivelAcesso); };
     m_catalogo.MensagemGravacao = MensagemErroGravacao;
+    DefinirComandosManutencao([this] { Novo(); }, [this] { Alterar(); }, [this] { Excluir(); },
+                              [this] { Permissoes(); }, [this] { Duplicar(); });
+    DefinirComandosEntrada([this] { Editar(); }, [this] { Caminho(); }, [this] { Limpar(); }, [this] { Extrair(); });
+    DefinirComandosImprimir([this] { EmitirRelatorio(TipoEmissao::Tela); },
+                            [this] { EmitirRelatorio(TipoEmissao::Impressora); },
+                            [this] { EmitirRelatorio(TipoEmissao::PDF); });
 
     if (!FormMasterConfigRelatorios)
         FormMasterConfigRelatorios = this;
@@ -364,13 +370,6 @@ struct DesfazerAoSair {
 };
 } // namespace
 
-// ---------------------------------------------------------------- maintenance commands
-
-void TFormMasterConfigRelatorios::BtnNovoClick() { Comando([this] { Novo(); }); }
-void TFormMasterConfigRelatorios::BtnAlterarClick() { Comando([this] { Alterar(); }); }
-void TFormMasterConfigRelatorios::BtnExcluirClick() { Comando([this] { Excluir(); }); }
-void TFormMasterConfigRelatorios::BtnPermissoesClick() { Comando([this] { Permissoes(); }); }
-
 void TFormMasterConfigRelatorios::Novo()
 {
     if (!BotaoDisponivel(BtnNovo))
@@ -434,24 +433,6 @@ void TFormMasterConfigRelatorios::Permissoes()
 }
 
 // ---------------------------------------------------------------- layout and output commands
-
-void TFormMasterConfigRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
-void TFormMasterConfigRelatorios::SubMenuCaminhoRelatrioClick() { Comando([this] { Caminho(); }); }
-void TFormMasterConfigRelatorios::SubMenuDuplicarClick() { Comando([this] { Duplicar(); }); }
-void TFormMasterConfigRelatorios::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
-void TFormMasterConfigRelatorios::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
-void TFormMasterConfigRelatorios::SubMenuVisualizarTelaClick()
-{
-    Comando([this] { EmitirRelatorio(TipoEmissao::Tela); });
-}
-void TFormMasterConfigRelatorios::SubMenuImprimirRelatorioClick()
-{
-    Comando([this] { EmitirRelatorio(TipoEmissao::Impressora); });
-}
-void TFormMasterConfigRelatorios::SubMenuGerarPDFClick()
-{
-    Comando([this] { EmitirRelatorio(TipoEmissao::PDF); });
-}
 
 void TFormMasterConfigRelatorios::EmitirRelatorio(TipoEmissao tipo)
 {

@@ -51,19 +51,7 @@ public:
     void FormShow() override;
     void FormClose() override;
     bool FormKeyDown(QKeyEvent* tecla) override;
-    void BtnNovoClick();
-    void BtnAlterarClick();
-    void BtnExcluirClick();
-    void BtnPermissoesClick();
     void BtnFecharClick();
-    void BtnAlterarRelClick();
-    void SubMenuCaminhoRelatrioClick();
-    void SubMenuDuplicarClick();
-    void SubMenuLimparRelatorioClick();
-    void SubMenuExtrairRelatorioClick();
-    void SubMenuVisualizarTelaClick();
-    void SubMenuImprimirRelatorioClick();
-    void SubMenuGerarPDFClick();
 
 private:
     void CriarControles();

@@ -15,7 +15,6 @@
 #include "reports/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +83,8 @@ TDescricaoCatalogo TFormRelatorios::DescricaoCatalogo()
 TFormRelatorios::TFormRelatorios(QWidget* parent)
     : QDialog(parent), m_comandos(DescricaoCatalogo(), m_arvore, *this, TextoSelecao, [this] { MontarMenus(); })
 {
+    DefinirComandosEntrada([this] { Editar(); }, [this] { Caminho(); }, [this] { Limpar(); }, [this] { Extrair(); });
+    DefinirComandosImprimir([this] { Visualizar(); }, [this] { Imprimir(); }, [this] { GerarPDF(); });
     if (!FormRelatorios)
         FormRelatorios = this;
     setObjectName(QStringLiteral("FormRelatorios"));
@@ -299,25 +300,7 @@ bool TFormRelatorios::TemPermissao(const QString& chaveUsuario, QChar letra)
     return PermissaoEntrada(m_comandos.Descricao(), chaveUsuario, letra);
 }
 
-// ---------------------------------------------------------------- maintenance commands
-
-void TFormRelatorios::BtnNovoClick() { Comando([this] { m_comandos.Novo(); }); }
-void TFormRelatorios::BtnAlterarClick() { Comando([this] { m_comandos.Alterar(); }); }
-void TFormRelatorios::BtnExcluirClick() { Comando([this] { m_comandos.Excluir(); }); }
-void TFormRelatorios::BtnPermissoesClick() { Comando([this] { m_comandos.Permissoes(); }); }
-
-// ---------------------------------------------------------------- the report component
-
 // ---------------------------------------------------------------- layout and output commands
-
-void TFormRelatorios::BtnAlterarRelClick() { Comando([this] { Editar(); }); }
-void TFormRelatorios::SubMenuCaminhoRelatrioClick() { Comando([this] { Caminho(); }); }
-void TFormRelatorios::SubMenuDuplicarClick() { Comando([this] { m_comandos.Duplicar(); }); }
-void TFormRelatorios::SubMenuLimparRelatorioClick() { Comando([this] { Limpar(); }); }
-void TFormRelatorios::SubMenuExtrairRelatorioClick() { Comando([this] { Extrair(); }); }
-void TFormRelatorios::SubMenuVisualizarTelaClick() { Comando([this] { Visualizar(); }); }
-void TFormRelatorios::SubMenuImprimirRelatorioClick() { Comando([this] { Imprimir(); }); }
-void TFormRelatorios::SubMenuGerarPDFClick() { Comando([this] { GerarPDF(); }); }
 
 void TFormRelatorios::CarregarRelatorio()
 {

@@ -49,19 +49,7 @@ public:
     void FormClose();
     void FormDestroy();
     void View_MenusClick();
-    void BtnNovoClick();
-    void BtnAlterarClick();
-    void BtnExcluirClick();
-    void BtnPermissoesClick();
     void BtnFecharClick();
-    void BtnAlterarRelClick();
-    void SubMenuCaminhoRelatrioClick();
-    void SubMenuDuplicarClick();
-    void SubMenuLimparRelatorioClick();
-    void SubMenuExtrairRelatorioClick();
-    void SubMenuVisualizarTelaClick();
-    void SubMenuImprimirRelatorioClick();
-    void SubMenuGerarPDFClick();
 
 protected:
     bool eventFilter(QObject* observado, QEvent* evento) override;

@@ -1,5 +1,6 @@
 #include "common/UCatalogoControles.h"
 #include "common/UFerramentas.h"
+#include "platform/core/Exception.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -34,6 +35,16 @@ public:
         return TeclaJanelaCatalogo(&evento, TeclasCatalogo(this));
     }
     void Liberar(bool administrador) { LiberarManutencao(administrador); }
+    // Sets every command of the column and the output menu to record its name in `rodados`.
+    void DefinirTodos()
+    {
+        auto registro = [this](const char* nome) { return [this, nome] { rodados << QLatin1String(nome); }; };
+        DefinirComandosManutencao(registro("Novo"), registro("Alterar"), registro("Excluir"), registro("Permissoes"),
+                                  registro("Duplicar"));
+        DefinirComandosEntrada(registro("Editar"), registro("Caminho"), registro("Limpar"), registro("Extrair"));
+        DefinirComandosImprimir(registro("Tela"), registro("Impressora"), registro("PDF"));
+    }
+    QStringList rodados;
 
     QAction* primeiro = nullptr;
 
@@ -192,6 +203,39 @@ private Q_SLOTS:
         j.Liberar(administrador);
         QCOMPARE(j.Tecla(Qt::Key(tecla), Qt::KeyboardModifiers(mods)), tomada);
         QCOMPARE(j.chamados, chamado.isEmpty() ? QStringList() : QStringList{chamado});
+    }
+
+    // The shared handlers of the column and the output menu run the command the window set, one
+    // each; a command not set does nothing, and a silent abort ends the command quietly.
+    void comandosDefinidos()
+    {
+        using Manipulador = void (*)(JanelaTeste&);
+        const QList<QPair<QString, Manipulador>> casos = {
+            {"Novo", [](JanelaTeste& j) { j.TControlesCatalogo::BtnNovoClick(); }},
+            {"Alterar", [](JanelaTeste& j) { j.TControlesCatalogo::BtnAlterarClick(); }},
+            {"Excluir", [](JanelaTeste& j) { j.TControlesCatalogo::BtnExcluirClick(); }},
+            {"Permissoes", [](JanelaTeste& j) { j.TControlesCatalogo::BtnPermissoesClick(); }},
+            {"Editar", [](JanelaTeste& j) { j.TControlesCatalogo::BtnAlterarRelClick(); }},
+            {"Caminho", [](JanelaTeste& j) { j.TControlesCatalogo::SubMenuCaminhoRelatrioClick(); }},
+            {"Duplicar", [](JanelaTeste& j) { j.TControlesCatalogo::SubMenuDuplicarClick(); }},
+            {"Limpar", [](JanelaTeste& j) { j.TControlesCatalogo::SubMenuLimparRelatorioClick(); }},
+            {"Extrair", [](JanelaTeste& j) { j.TControlesCatalogo::SubMenuExtrairRelatorioClick(); }},
+            {"Tela", [](JanelaTeste& j) { j.TMenuImprimir::SubMenuVisualizarTelaClick(); }},
+            {"Impressora", [](JanelaTeste& j) { j.TMenuImprimir::SubMenuImprimirRelatorioClick(); }},
+            {"PDF", [](JanelaTeste& j) { j.TMenuImprimir::SubMenuGerarPDFClick(); }},
+        };
+        JanelaTeste j;
+        for (const auto& caso : casos)
+            caso.second(j);
+        QVERIFY(j.rodados.isEmpty());
+        j.DefinirTodos();
+        for (const auto& caso : casos) {
+            j.rodados.clear();
+            caso.second(j);
+            QCOMPARE(j.rodados, QStringList{caso.first});
+        }
+        j.ComandosColuna.Limpar = [] { throw platform::SilentAbort(); };
+        j.TControlesCatalogo::SubMenuLimparRelatorioClick();
     }
 
     void manutencao_data()
