@@ -1,5 +1,6 @@
 #include "reports/URelatorioComandos.h"
 
+#include "common/UCatalogo.h"
 #include "common/UFerramentas.h"
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Exception.h"
@@ -219,6 +220,19 @@ QString TextoConsulta(const QStringList& linhas)
     for (const QString& l : linhas)
         sql += l + QStringLiteral("\r\n");
     return sql;
+}
+
+void AbrirDadosRelatorio(const QStringList& linhas, const std::function<void(const QString&)>& recusar)
+{
+    platform::ClientDataSet& dados = *ModuloDados().CDDadosRelatorios;
+    try {
+        AbrirConsulta(dados, TextoConsulta(linhas));
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        dados.close();
+        recusar(platform::errorText(e));
+    }
 }
 
 QString ConsultaRelatoriosTela()

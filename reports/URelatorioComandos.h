@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 class ClientDataSet;
@@ -65,5 +66,8 @@ QString FiltroCampoChave(const platform::Field& valor);
 bool LerArquivoConsulta(QStringList& linhas);
 // The query's SQL text: every line followed by a line break, otherwise as the file holds it.
 QString TextoConsulta(const QStringList& linhas);
+// Runs the screen's query into CDDadosRelatorios. A failure (other than a silent abort) closes the
+// dataset and goes to `recusar` with the error's text.
+void AbrirDadosRelatorio(const QStringList& linhas, const std::function<void(const QString&)>& recusar);
 // The query of the screen's reports (CONFIG_REL by name), the screen id quoted as an SQL text.
 QString ConsultaRelatoriosTela();

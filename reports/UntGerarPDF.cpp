@@ -172,14 +172,9 @@ void TFormGerarPDF::Executar()
 
     MostrarSituacao(QStringLiteral("Abrindo consulta SQL!"));
     ClientDataSet& dados = *ModuloDados().CDDadosRelatorios;
-    try {
-        AbrirConsulta(dados, TextoConsulta(m_linhasSQL));
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        dados.close();
-        EncerrarComAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + platform::errorText(e));
-    }
+    AbrirDadosRelatorio(m_linhasSQL, [this](const QString& erro) {
+        EncerrarComAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + erro);
+    });
 
     MostrarSituacao(QString::fromUtf8("Gerando relatório!"));
     const QString caminho = CaminhoCopiaTrabalho(relatorios.fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->asString());

@@ -314,17 +314,11 @@ void TFormMasterConfigRelatorios::CarregarDadosRelatorio(bool editar)
     Aguarde(QStringLiteral("Abrindo consulta SQL!"), true);
     if (m_linhasSQL.isEmpty())
         MsgAviso(QString::fromUtf8("É preciso informar a consulta SQL!"), true);
-    ClientDataSet& dados = CDDadosRelatorios();
-    try {
-        AbrirConsulta(dados, TextoConsulta(m_linhasSQL));
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        dados.close();
+    AbrirDadosRelatorio(m_linhasSQL, [editar](const QString& erro) {
         MsgAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + (editar ? QStringLiteral("\n") : QString()) +
-                     platform::errorText(e),
+                     erro,
                  true);
-    }
+    });
 }
 
 void TFormMasterConfigRelatorios::AplicarFiltroChave(bool testarCampoChave)
