@@ -159,7 +159,7 @@ void placeBarcode(PreparedReport& report, PreparedPage& page, const QRectF& rect
                 symbol.text, o.font, Qt::AlignHCenter | Qt::AlignTop, false);
 }
 
-ChartItem chartOf(const ReportObject& o, const ReportDataSet& ds)
+ChartItem chartOf(const ReportObject& o, const ReportDataSet& ds, const RowSelection& rows)
 {
     ChartItem item;
     item.type = int(o.chart.type);
@@ -181,9 +181,11 @@ ChartItem chartOf(const ReportObject& o, const ReportDataSet& ds)
         }
     item.values.resize(values.size());
     QHash<QString, int> seen; // rows of the same category add up
-    for (int r = 0; r < ds.rowCount(); ++r) {
+    const int count = rows.size(ds);
+    for (int i = 0; i < count; ++i) {
+        const int r = rows.at(i);
         const QString name =
-            category < 0 ? QString::number(r + 1) : displayText(ds.value(r, category), DisplayFormat());
+            category < 0 ? QString::number(i + 1) : displayText(ds.value(r, category), DisplayFormat());
         auto it = seen.constFind(name);
         if (it == seen.constEnd()) {
             it = seen.insert(name, int(item.categories.size()));
@@ -206,32 +208,52 @@ ChartItem chartOf(const ReportObject& o, const ReportDataSet& ds)
     return item;
 }
 
-double crossTabRowHeight(const ReportObject& o) { return std::ceil(lineHeight(o.font) + 4); }
-
-double crossTabHeight(const ReportObject& o, const CrossTabGrid& grid) { return grid.rows * crossTabRowHeight(o); }
-
-void placeCrossTab(PreparedReport& report, PreparedPage& page, const QRectF& rect, const ReportObject& o,
-                   const CrossTabGrid& grid)
+CrossTabLines crossTabLines(const ReportObject& o, const CrossTabGrid& grid, double width)
 {
-    const double h = crossTabRowHeight(o);
+    CrossTabLines out;
+    out.rowHeight = std::ceil(lineHeight(o.font) + 4);
+    out.headerRows = grid.headerRows;
+    const double cell = toPoints(o.crossTab.cellWidth);
+    // As many value columns as fit beside the row headers, at least one per block.
+    const int perBlock = std::max(1, int(std::floor((width - grid.headerColumns * cell) / cell + 1e-6)));
+    for (int c = grid.headerColumns; c < grid.columns; c += perBlock)
+        out.blocks.append({c, std::min(grid.columns, c + perBlock)});
+    if (out.blocks.isEmpty())
+        out.blocks.append({grid.columns, grid.columns});
+    for (int b = 0; b < out.blocks.size(); ++b)
+        for (int r = 0; r < grid.rows; ++r)
+            out.lines.append({b, r});
+    return out;
+}
+
+void placeCrossTabLine(PreparedReport& report, PreparedPage& page, const QPointF& at, const ReportObject& o,
+                       const CrossTabGrid& grid, const CrossTabLines& lines, int line)
+{
+    const double h = lines.rowHeight;
     const double w = toPoints(o.crossTab.cellWidth);
     const double pen = std::max(0.0, toPoints(o.frame.width));
-    for (int r = 0; r < grid.rows; ++r)
-        for (int c = 0; c < grid.columns; ++c) {
-            const CrossTabCell& cell = grid.at(r, c);
-            const QRectF box(rect.left() + c * w, rect.top() + r * h, w, h);
-            RectItem frame;
-            frame.rect = box;
-            frame.frame = o.frame.color;
-            frame.frameWidth = pen;
-            if (cell.header && o.fill.isValid())
-                frame.fill = o.fill;
-            page.rects.append(frame);
-            if (cell.text.isEmpty())
-                continue;
-            const int align = (cell.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            addText(report, page, box.adjusted(2, 0, -2, 0), cell.text, o.font, align, false, cell.total || cell.header);
-        }
+    const CrossTabLines::Line& l = lines.lines[line];
+    const QPair<int, int> block = lines.blocks[l.block];
+    auto one = [&](int c, double x) {
+        const CrossTabCell& cell = grid.at(l.row, c);
+        const QRectF box(x, at.y(), w, h);
+        RectItem frame;
+        frame.rect = box;
+        frame.frame = o.frame.color;
+        frame.frameWidth = pen;
+        if (cell.header && o.fill.isValid())
+            frame.fill = o.fill;
+        page.rects.append(frame);
+        if (cell.text.isEmpty())
+            return;
+        const int align = (cell.number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        addText(report, page, box.adjusted(2, 0, -2, 0), cell.text, o.font, align, false, cell.total || cell.header);
+    };
+    double x = at.x();
+    for (int c = 0; c < grid.headerColumns; ++c, x += w)
+        one(c, x);
+    for (int c = block.first; c < block.second; ++c, x += w)
+        one(c, x);
 }
 
 } // namespace platform::report

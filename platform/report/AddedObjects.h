@@ -26,14 +26,28 @@ void drawGradient(QPainter& painter, const GradientItem& item);
 void placeBarcode(PreparedReport& report, PreparedPage& page, const QRectF& rect, const ReportObject& object,
                   const QString& data);
 
-// The chart's values from every row of the (open) dataset; throws platform::Exception
-// when a field is missing.
-ChartItem chartOf(const ReportObject& object, const ReportDataSet& dataSet);
+// The chart's values from the selected rows of the (open) dataset, by default all; throws
+// platform::Exception when a field is missing.
+ChartItem chartOf(const ReportObject& object, const ReportDataSet& dataSet, const RowSelection& rows = RowSelection());
 
-// A cross-tab's cells from the rectangle's top-left corner, each cellWidth wide.
-double crossTabRowHeight(const ReportObject& object);
-double crossTabHeight(const ReportObject& object, const CrossTabGrid& grid);
-void placeCrossTab(PreparedReport& report, PreparedPage& page, const QRectF& rect, const ReportObject& object,
-                   const CrossTabGrid& grid);
+// A cross-tab as it is printed, one line of cells under the other. Columns that do not fit
+// the width follow in further blocks below, each with the row headers and the column header
+// lines again; totals stay at the end of each block.
+struct CrossTabLines {
+    struct Line {
+        int block = 0;
+        int row = 0; // of the grid
+    };
+    double rowHeight = 0;
+    int headerRows = 0;                 // the first lines of each block
+    QVector<QPair<int, int>> blocks;    // each block's value columns [first, last)
+    QVector<Line> lines;
+    double height() const { return lines.size() * rowHeight; }
+    bool isHeader(int line) const { return lines[line].row < headerRows; }
+};
+CrossTabLines crossTabLines(const ReportObject& object, const CrossTabGrid& grid, double width);
+// One line's cells, its top-left corner at `at`.
+void placeCrossTabLine(PreparedReport& report, PreparedPage& page, const QPointF& at, const ReportObject& object,
+                       const CrossTabGrid& grid, const CrossTabLines& lines, int line);
 
 } // namespace platform::report

@@ -9,10 +9,11 @@ namespace platform::report {
 
 namespace {
 
-DataType typeOf(const ReportDataSet& ds, int field)
+DataType typeOf(const ReportDataSet& ds, int field, const RowSelection& rows)
 {
-    for (int r = 0; r < ds.rowCount(); ++r) {
-        const script::Value v = ds.value(r, field);
+    const int n = rows.size(ds);
+    for (int i = 0; i < n; ++i) {
+        const script::Value v = ds.value(rows.at(i), field);
         switch (v.type()) {
         case script::Value::Type::Null: continue;
         case script::Value::Type::Boolean: return DataType::Boolean;
@@ -41,8 +42,9 @@ cube::Aggregate aggregateOf(CrossTabSettings::Aggregate a)
 
 } // namespace
 
-CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet& ds)
+CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet& ds, const RowSelection& rows)
 {
+    const int rowCount = rows.size(ds);
     // The fields the cross-tab uses, each once, in the cube.
     QStringList names;
     auto use = [&](const QString& name) {
@@ -68,10 +70,10 @@ CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet
         const int field = ds.fieldIndex(n);
         cube::Cube::ColumnData c;
         c.name = ds.fieldName(field);
-        c.type = typeOf(ds, field);
-        c.values.reserve(std::size_t(ds.rowCount()));
-        for (int r = 0; r < ds.rowCount(); ++r)
-            c.values.push_back(ds.value(r, field).toVariant());
+        c.type = typeOf(ds, field, rows);
+        c.values.reserve(std::size_t(rowCount));
+        for (int i = 0; i < rowCount; ++i)
+            c.values.push_back(ds.value(rows.at(i), field).toVariant());
         columns.push_back(std::move(c));
     }
     cube::Cube cube;
@@ -98,6 +100,8 @@ CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet
     CrossTabGrid grid;
     grid.rows = table.rowCount();
     grid.columns = table.columnCount();
+    grid.headerRows = qMin(table.headerRows(), grid.rows);
+    grid.headerColumns = qMin(table.headerColumns(), grid.columns);
     grid.cells.resize(grid.rows * grid.columns);
     for (int r = 0; r < grid.rows; ++r)
         for (int c = 0; c < grid.columns; ++c) {

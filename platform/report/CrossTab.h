@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/ReportData.h"
 #include "platform/report/Template.h"
 
 #include <QString>
@@ -20,11 +21,15 @@ struct CrossTabCell {
 struct CrossTabGrid {
     int rows = 0;
     int columns = 0;
+    int headerRows = 0;    // the column headers at the top
+    int headerColumns = 0; // the row headers at the left
     QVector<CrossTabCell> cells; // row by row
     const CrossTabCell& at(int row, int column) const { return cells[row * columns + column]; }
 };
 
-// Reads every row of the (open) dataset. A field the dataset lacks throws platform::Exception.
-CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet& dataSet);
+// Reads the selected rows of the (open) dataset, by default all. A field the dataset lacks
+// throws platform::Exception.
+CrossTabGrid buildCrossTab(const CrossTabSettings& settings, const ReportDataSet& dataSet,
+                           const RowSelection& rows = RowSelection());
 
 } // namespace platform::report

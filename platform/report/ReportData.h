@@ -37,6 +37,16 @@ private:
     QString m_name;
 };
 
+// Some rows of a dataset, in order: the listed ones, or `count` rows from `first`
+// (count -1: to the last row).
+struct RowSelection {
+    const QVector<int>* list = nullptr;
+    int first = 0;
+    int count = -1;
+    int size(const ReportDataSet& ds) const { return list ? int(list->size()) : count < 0 ? ds.rowCount() - first : count; }
+    int at(int i) const { return list ? list->at(i) : first + i; }
+};
+
 // A named SQL query run on a connection when the report is prepared, read forward-only
 // into compact column storage (a type tag and eight bytes per value, texts shared).
 class SqlQueryReportData : public ReportDataSet {

@@ -7,6 +7,7 @@
 #include "platform/report/DisplayText.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportContext.h"
+#include "platform/report/RichText.h"
 #include "platform/script/Scope.h"
 #include "platform/script/ScriptError.h"
 #include "platform/script/TemplateText.h"
@@ -63,10 +64,18 @@ struct CompiledObject {
     int font = 0;
     int image = -1;
     int alignment = 0;
-    // check box: its expression; chart and cross-tab: made once from their dataset
+    // check box: its expression
     script::Expression condition;
-    std::shared_ptr<const ChartItem> chart;
-    std::shared_ptr<const CrossTabGrid> crossTab;
+    // chart and cross-tab: the rows they read (every row of their dataset, the rows of the
+    // current group, or the current master row's detail rows) and what was made of them
+    enum class Rows { All, Group, Detail };
+    Rows rows = Rows::All;
+    int scope = -1; // Group: the section (into m_sections); Detail: into m_details
+    int level = 0;  // Group: its level
+    mutable QPair<qint64, qint64> madeFor{-1, -1};
+    mutable std::shared_ptr<const ChartItem> chart;
+    mutable std::shared_ptr<const CrossTabGrid> crossTab;
+    mutable std::shared_ptr<const CrossTabLines> crossTabLines;
 };
 
 struct CompiledBand {
@@ -93,6 +102,9 @@ struct Detail {
     QVector<int> parameterColumns;
     bool indexed = false;       // field links: rowsByKey built (on first use)
     QHash<QString, QVector<int>> rowsByKey;
+    // the detail rows of the master row being printed, and a number that tells them apart
+    RowSelection current;
+    qint64 serial = 0;
 };
 
 // How many items each list of a page holds.
@@ -122,8 +134,9 @@ struct Section {
 
 struct Deferred {
     int page;
-    int text;
+    int text; // into the page's texts (text), richTexts (rich text); barcode: -1
     const CompiledObject* object;
+    QRectF rect; // barcode: where it goes
     QStringList parts; // evaluated parts; empty strings stand for deferred ones
     QHash<ReportDataSet*, int> rows; // dataset rows when the text was placed
     int line;
@@ -177,6 +190,12 @@ public:
         m_ctx.now = platform::currentDateTime();
         m_ctx.findDataSet = [this](const QString& name) { return dataSet(name); };
         m_out.title = m_t.settings.title;
+        const PageSettings& p = m_t.page;
+        m_pageSize = QSizeF(toPoints(p.pageWidth()), toPoints(p.pageHeight()));
+        m_left = toPoints(p.marginLeft);
+        m_right = m_pageSize.width() - toPoints(p.marginRight);
+        m_top = toPoints(p.marginTop);
+        m_bottom = m_pageSize.height() - toPoints(p.marginBottom);
         buildSections();
         compileBands();
 
@@ -186,11 +205,6 @@ public:
         if (!m_sections.isEmpty() && !anyRows && !m_t.settings.printIfEmpty)
             return std::move(m_out);
 
-        const PageSettings& p = m_t.page;
-        m_pageSize = QSizeF(toPoints(p.pageWidth()), toPoints(p.pageHeight()));
-        m_left = toPoints(p.marginLeft);
-        m_top = toPoints(p.marginTop);
-        m_bottom = m_pageSize.height() - toPoints(p.marginBottom);
         m_footerTop = m_bottom - (m_pageFooter ? toPoints(m_pageFooter->band->height) : 0);
 
         startPage();
@@ -240,7 +254,7 @@ private:
     const CompiledBand* m_summary = nullptr;
 
     QSizeF m_pageSize;
-    double m_left = 0, m_top = 0, m_bottom = 0, m_footerTop = 0;
+    double m_left = 0, m_right = 0, m_top = 0, m_bottom = 0, m_footerTop = 0;
     double m_y = 0;
     double m_contentTop = 0; // below the page header
     bool m_pageOpen = false;
@@ -257,6 +271,9 @@ private:
     QVector<Part> m_parts; // parts kept together being printed, outermost first
     int m_measuring = 0;
     QVector<Value> m_current; // condition values of the groups being printed
+    const Section* m_section = nullptr; // the section being printed
+    QVector<int> m_groupFirst, m_groupEnd; // rows of the groups being printed (end -1: not known yet)
+    int m_compiling = -1; // index of the band whose objects are compiled
     int m_changeRow = -1;
     int m_change = 0;
     QVector<double> m_growth, m_shift; // scratch of arrange()
@@ -552,6 +569,7 @@ private:
             }
             default: binding.resetPoint = ReportContext::neverReset; break;
             }
+            m_compiling = i;
             for (const ReportObject& o : b.objects) {
                 m_ctx.setBinding(binding);
                 cb.objects.append(compileObject(b, o));
@@ -620,6 +638,13 @@ private:
         m_out.outline.append({text.trimmed(), int(m_out.pages.size()) - 1, m_y, cb.outlineLevel});
     }
 
+    // Objects whose height follows what they hold: growing texts and rich texts, cross-tabs.
+    static bool growsWithContent(const ReportObject& o)
+    {
+        return ((o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText) && o.growToFit) ||
+               o.kind == ObjectKind::CrossTab;
+    }
+
     // What a band needs beyond placing its objects as they are: the order to push objects
     // down in when a text grows, and whether overlapping objects keep the template's order.
     static void arrangeOrder(CompiledBand& cb)
@@ -627,7 +652,7 @@ private:
         const Band& b = *cb.band;
         bool grows = false;
         for (const ReportObject& o : b.objects)
-            grows = grows || (o.kind == ObjectKind::Text && o.growToFit);
+            grows = grows || growsWithContent(o);
         if (grows && b.objects.size() > 1) {
             for (int i = 0; i < b.objects.size(); ++i)
                 cb.byTop << i;
@@ -653,7 +678,7 @@ private:
                 if (part.isExpression) {
                     p.isExpression = true;
                     p.expression = compile(o.kind == ObjectKind::RichText ? htmlUnescaped(part.text) : part.text, b, &o);
-                    p.deferred = o.kind == ObjectKind::Text && mentionsPageCount(part.text);
+                    p.deferred = mentionsPageCount(part.text);
                     c.constant = false;
                     c.deferred = c.deferred || p.deferred;
                 } else {
@@ -673,7 +698,9 @@ private:
         return c;
     }
 
-    // Check boxes, charts and cross-tabs (the chart and the cross-tab read their whole dataset once).
+    // Check boxes, charts and cross-tabs. A chart or cross-tab over the dataset of its group
+    // covers the rows of the current group, in a band of a detail dataset the current master
+    // row's detail rows (both made as each prints), elsewhere every row (made once, here).
     void compileAdded(const Band& b, const ReportObject& o, CompiledObject& c)
     {
         if (o.kind == ObjectKind::CheckBox) {
@@ -686,14 +713,86 @@ private:
         ReportDataSet* ds = dataSet(name);
         if (!ds)
             fail(QStringLiteral("o conjunto de dados \"%1\" não existe (%2)").arg(name, where(b, &o)));
-        try {
-            if (o.kind == ObjectKind::Chart)
-                c.chart = std::make_shared<const ChartItem>(chartOf(o, *ds));
-            else
-                c.crossTab = std::make_shared<const CrossTabGrid>(buildCrossTab(o.crossTab, *ds));
-        } catch (const Exception& e) {
-            fail(QStringLiteral("%1 (%2)").arg(e.message(), where(b, &o)));
+        for (int k = 0; k < m_sections.size() && c.rows == CompiledObject::Rows::All; ++k) {
+            const Section& sec = m_sections[k];
+            if (sec.dataSet != ds)
+                continue;
+            for (int level = 0; level < sec.headers.size(); ++level)
+                if (sec.headers[level] == m_compiling || sec.footers[level] == m_compiling) {
+                    c.rows = CompiledObject::Rows::Group;
+                    c.scope = k;
+                    c.level = level;
+                }
         }
+        for (int k = 0; k < m_details.size() && c.rows == CompiledObject::Rows::All; ++k) {
+            const Detail& d = m_details[k];
+            if (d.dataSet == ds && (d.band == m_compiling || d.header == m_compiling || d.footer == m_compiling)) {
+                c.rows = CompiledObject::Rows::Detail;
+                c.scope = k;
+            }
+        }
+        if (c.rows == CompiledObject::Rows::All)
+            makeAdded(c, *ds, RowSelection());
+    }
+
+    // The chart or cross-tab of the rows given.
+    void makeAdded(const CompiledObject& c, const ReportDataSet& ds, const RowSelection& rows)
+    {
+        const ReportObject& o = *c.object;
+        try {
+            if (o.kind == ObjectKind::Chart) {
+                c.chart = std::make_shared<const ChartItem>(chartOf(o, ds, rows));
+            } else {
+                c.crossTab = std::make_shared<const CrossTabGrid>(buildCrossTab(o.crossTab, ds, rows));
+                c.crossTabLines = std::make_shared<const CrossTabLines>(
+                    crossTabLines(o, *c.crossTab, m_right - m_left - toPoints(o.left)));
+            }
+        } catch (const Exception& e) {
+            fail(QStringLiteral("%1 (%2)").arg(e.message(), where(*c.band, &o)));
+        }
+    }
+
+    // Makes a chart or cross-tab of the current group's or master row's rows, unless made for them.
+    void refreshAdded(const CompiledObject& c)
+    {
+        if (c.rows == CompiledObject::Rows::All)
+            return;
+        if (c.rows == CompiledObject::Rows::Group) {
+            const Section& sec = m_sections[c.scope];
+            if (m_section != &sec || c.level >= m_groupFirst.size())
+                return;
+            const int first = m_groupFirst[c.level];
+            const int end = groupEnd(sec, c.level);
+            const QPair<qint64, qint64> key(first, end);
+            if (c.madeFor == key && (c.chart || c.crossTab))
+                return;
+            c.madeFor = key;
+            makeAdded(c, *sec.dataSet, RowSelection{nullptr, first, end - first});
+            return;
+        }
+        Detail& d = m_details[c.scope];
+        const QPair<qint64, qint64> key(d.serial, 0);
+        if (c.madeFor == key && (c.chart || c.crossTab))
+            return;
+        c.madeFor = key;
+        makeAdded(c, *d.dataSet, d.current);
+    }
+
+    // The first row after the current group of `level` (found from its first row when the
+    // group's header asks, before its rows are printed).
+    int groupEnd(const Section& sec, int level)
+    {
+        if (m_groupEnd[level] >= 0)
+            return m_groupEnd[level];
+        const int rows = sec.dataSet->rowCount();
+        const int saved = m_ctx.row(sec.dataSet);
+        int r = m_groupFirst[level] + 1;
+        while (r < rows && changeAt(sec, r) > level)
+            ++r;
+        m_ctx.setRow(sec.dataSet, saved);
+        m_changeRow = -1;
+        m_groupEnd[level] = r;
+        return r;
     }
 
     static QString htmlUnescaped(QString text)
@@ -707,40 +806,60 @@ private:
         return text;
     }
 
-    // The value of a check box ("1" when ticked), a barcode or a rich text; a cross-tab's height.
-    void evaluateAdded(const CompiledObject& c, const Band& band, QString& text, double& height, double& bandHeight)
+    // The value of a check box ("1" when ticked), a barcode or a rich text; the height of a
+    // growing rich text or a cross-tab. Returns whether the object grew.
+    bool evaluateAdded(const CompiledObject& c, const Band& band, QString& text, double& height, double& bandHeight,
+                       QStringList* deferredParts)
     {
         const ReportObject& o = *c.object;
         switch (o.kind) {
         case ObjectKind::CheckBox:
             text = checkBoxChecked(evaluate(c.condition, band, &o)) ? QStringLiteral("1") : QString();
             break;
-        case ObjectKind::Barcode: text = objectText(c, band, nullptr); break;
+        case ObjectKind::Barcode: text = objectText(c, band, deferredParts); break;
         case ObjectKind::RichText: {
-            text = objectText(c, band, nullptr);
+            text = objectText(c, band, deferredParts);
+            if (o.growToFit && !text.isEmpty()) {
+                const double needed = richTextHeight(text, toPoints(o.width));
+                if (needed > height) {
+                    height = needed;
+                    bandHeight = qMax(bandHeight, toPoints(o.top) + height);
+                    return true;
+                }
+            }
             break;
         }
+        case ObjectKind::Chart: refreshAdded(c); break;
         case ObjectKind::CrossTab:
-            if (c.crossTab) {
-                height = qMax(height, crossTabHeight(o, *c.crossTab));
+            refreshAdded(c);
+            if (c.crossTabLines && c.crossTabLines->height() > height) {
+                height = c.crossTabLines->height();
                 bandHeight = qMax(bandHeight, toPoints(o.top) + height);
+                return true;
             }
             break;
         default: break;
         }
+        return false;
     }
 
-    void placeAdded(PreparedPage& page, const CompiledObject& c, const QString& text, const QRectF& r)
+    void placeAdded(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,
+                    const QString& text, const QRectF& r)
     {
         const ReportObject& o = *c.object;
         switch (o.kind) {
         case ObjectKind::CheckBox: placeCheckBox(page, r, o, !text.isEmpty()); break;
         case ObjectKind::Barcode:
             placeFrame(page, r, o);
-            placeBarcode(m_out, page, r, o, text);
+            if (c.deferred) // drawn once the page count is known
+                m_deferred.append({pageIndex, -1, &c, r, deferredParts, m_ctx.rows(), m_ctx.line});
+            else
+                placeBarcode(m_out, page, r, o, text);
             break;
         case ObjectKind::RichText:
             placeFrame(page, r, o);
+            if (c.deferred)
+                m_deferred.append({pageIndex, int(page.richTexts.size()), &c, r, deferredParts, m_ctx.rows(), m_ctx.line});
             page.richTexts.append({r, text});
             break;
         case ObjectKind::Chart:
@@ -753,7 +872,9 @@ private:
             break;
         case ObjectKind::CrossTab:
             if (c.crossTab)
-                placeCrossTab(m_out, page, r, o, *c.crossTab);
+                for (int k = 0; k < c.crossTabLines->lines.size(); ++k)
+                    placeCrossTabLine(m_out, page, QPointF(r.left(), r.top() + k * c.crossTabLines->rowHeight), o,
+                                      *c.crossTab, *c.crossTabLines, k);
             break;
         default: break;
         }
@@ -769,6 +890,9 @@ private:
         const int levels = s.headers.size();
         m_current = QVector<Value>(levels);
         m_changeRow = -1;
+        m_section = &s;
+        m_groupFirst = QVector<int>(levels, 0);
+        m_groupEnd = QVector<int>(levels, -1);
         if (levels == 0) {
             for (int row = 0; row < rows; ++row)
                 runRow(s, row);
@@ -809,6 +933,8 @@ private:
         const int rows = s.dataSet->rowCount();
         m_ctx.setRow(s.dataSet, row);
         m_ctx.line = row + 1;
+        m_groupFirst[level] = row;
+        m_groupEnd[level] = -1;
         startGroup(s, level);
         int r = row;
         do {
@@ -821,6 +947,7 @@ private:
         } while (r < rows && changeAt(s, r) > level);
         m_ctx.setRow(s.dataSet, r - 1); // footers show the group's last row
         m_ctx.line = r;
+        m_groupEnd[level] = r;
         endGroup(s, level);
         return r;
     }
@@ -864,6 +991,8 @@ private:
             return;
         const int line = m_ctx.line;
         const int reprint = m_reprint.size();
+        d.current = RowSelection{list, 0, count};
+        ++d.serial;
         m_ctx.resetAggregates(d.band);
         if (d.header >= 0) {
             showBand(m_bands[d.header]);
@@ -1126,8 +1255,18 @@ private:
             m_pageStart(m_ctx.page);
         m_ctx.resetAggregates(ReportContext::pageReset);
         m_y = m_top;
-        if (m_out.pages.size() == 1 && m_title)
+        if (m_out.pages.size() == 1 && m_title) {
+            // A title taller than the first page goes on over the next ones, below their page headers.
+            const double header = m_pageHeader ? toPoints(m_pageHeader->band->height) : 0;
+            if (measure(*m_title) > m_footerTop - m_y - header + fitTolerance) {
+                if (m_pageHeader)
+                    showBand(*m_pageHeader, false);
+                m_contentTop = m_y;
+                showBand(*m_title);
+                return;
+            }
             showBand(*m_title, false);
+        }
         if (m_pageHeader)
             showBand(*m_pageHeader, false);
         for (int b : m_reprint)
@@ -1241,7 +1380,7 @@ private:
         const ReportObject& o = *c.object;
         if (c.constant)
             return c.pieces.isEmpty() ? QString() : c.pieces.first().literal;
-        if (c.pieces.size() == 1 && !c.deferred)
+        if (c.pieces.size() == 1 && !c.deferred && o.kind != ObjectKind::RichText)
             return displayText(evaluate(c.pieces.first().expression, band, &o), o.format);
         QString text;
         for (const Piece& p : c.pieces) {
@@ -1279,8 +1418,15 @@ private:
             heights[i] = toPoints(o.height);
             buffers.tops[i] = toPoints(o.top);
             if (o.kind != ObjectKind::Text) {
-                if (o.kind > ObjectKind::Picture)
-                    evaluateAdded(c, band, texts[i], heights[i], height);
+                if (o.kind > ObjectKind::Picture) {
+                    QStringList* parts = nullptr;
+                    if (c.deferred) {
+                        if (deferredParts.isEmpty())
+                            deferredParts.resize(n);
+                        parts = &deferredParts[i];
+                    }
+                    grown = evaluateAdded(c, band, texts[i], heights[i], height, parts) || grown;
+                }
                 continue;
             }
             if (c.deferred) {
@@ -1344,7 +1490,7 @@ private:
             }
             for (int i = 0; i < n; ++i) {
                 const ReportObject& o = *cb.objects[i].object;
-                if ((o.kind == ObjectKind::Text && o.growToFit) || o.kind == ObjectKind::Picture ||
+                if (growsWithContent(o) || o.kind == ObjectKind::Picture ||
                     (o.kind == ObjectKind::Line && o.height < 0))
                     continue;
                 for (int j = 0; j < n; ++j)
@@ -1360,6 +1506,14 @@ private:
             height = qMax(height, bottom(i) + m_shift[i] + m_growth[i]);
         }
         return height;
+    }
+
+    // The height a band would take here.
+    double measure(const CompiledBand& cb)
+    {
+        if (m_depth >= m_buffers.size())
+            m_buffers.resize(m_depth + 1);
+        return evaluateBand(cb, m_buffers[m_depth]);
     }
 
     void showBand(const CompiledBand& cb, bool mayBreak = true)
@@ -1394,22 +1548,48 @@ private:
 
     // ------------------------------------------------------------ bands split over pages
 
-    // The lines of a text object as laid out (band-relative tops), or none when the text
-    // is kept whole: one line, or a text that waits for the page count.
+    // The lines of a text, rich text or cross-tab as laid out (band-relative tops), or none
+    // when it is kept whole: one line, or a text that waits for the page count.
     struct TextLines {
         bool split = false; // frames cut at any point, texts between lines
-        QString text; // "\r\n" as "\n", the positions of the layout's lines
+        QString text; // "\r\n" as "\n", the positions of the layout's lines; rich text: its HTML
         QVector<double> tops, bottoms;
         QVector<int> starts, lengths;
+        int end = 0;                          // rich text: its length in the document
+        const CrossTabLines* table = nullptr; // cross-tab: its lines of cells
     };
 
     TextLines textLines(const CompiledObject& c, const QString& text, double top, double height)
     {
         TextLines out;
         const ReportObject& o = *c.object;
-        out.split = (o.kind == ObjectKind::Rectangle && !o.gradient.isSet()) || (o.kind == ObjectKind::Text && !c.deferred);
+        out.split = (o.kind == ObjectKind::Rectangle && !o.gradient.isSet()) ||
+                    ((o.kind == ObjectKind::Text || o.kind == ObjectKind::RichText) && !c.deferred) ||
+                    (o.kind == ObjectKind::CrossTab && c.crossTab);
+        if (o.kind == ObjectKind::CrossTab && out.split) {
+            out.table = c.crossTabLines.get();
+            const double h = out.table->rowHeight;
+            for (int k = 0; k < out.table->lines.size(); ++k) {
+                out.tops << top + k * h;
+                out.bottoms << top + (k + 1) * h;
+            }
+            return out;
+        }
         if (!out.split || text.isEmpty())
             return out;
+        if (o.kind == ObjectKind::RichText) {
+            const RichTextLines rich = richTextLines(text, toPoints(o.width));
+            for (int k = 0; k < rich.tops.size(); ++k) {
+                if (k > 0 && rich.tops[k] > height + 0.5)
+                    break; // below the object: never drawn
+                out.tops << top + rich.tops[k];
+                out.bottoms << top + rich.bottoms[k];
+                out.starts << rich.starts[k];
+            }
+            out.text = text;
+            out.end = rich.end;
+            return out;
+        }
         out.text = text;
         out.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         const auto& layout = m_cache.layout(out.text, m_out.fonts[c.font], o.wordWrap ? toPoints(o.width) : -1.0,
@@ -1431,8 +1611,35 @@ private:
     // "effective": an object's content after a line pushed to the next page is `delta` lower.
     struct SplitState {
         double delta = 0;
-        int next = 0; // first text line not placed yet
+        int next = 0;        // first text line not placed yet
+        // At a page break the lines from `movedFrom` on move down; those above it keep `before`.
+        double before = 0;
+        int movedFrom = std::numeric_limits<int>::max();
+        QVector<int> headersAt; // cross-tab: its column headers printed again above these lines
+        double deltaOf(int line) const { return line < movedFrom ? before : delta; }
     };
+
+    // What moved down at a page break moves the objects below it that have not started yet
+    // (overlapping it across) as far.
+    void pushBelow(const CompiledBand& cb, const BandBuffers& b, QVector<SplitState>& state, double cut)
+    {
+        const int n = cb.objects.size();
+        constexpr double tol = 0.05;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < n; ++i) {
+                if (b.tops[i] + state[i].delta < cut - fitTolerance)
+                    continue; // already begun on this page
+                const ReportObject& a = *cb.objects[i].object;
+                for (int j = 0; j < n; ++j) {
+                    const ReportObject& o = *cb.objects[j].object;
+                    if (j != i && state[j].delta > state[i].delta && b.tops[j] + b.heights[j] <= b.tops[i] + tol &&
+                        a.left < o.left + o.width && o.left < a.left + a.width) {
+                        state[i].delta = state[j].delta;
+                        state[i].movedFrom = 0; // the whole of it
+                    }
+                }
+            }
+    }
 
     // Places what of the band lies in [from, to) (effective positions), at m_y.
     void placePart(const CompiledBand& cb, const BandBuffers& b, const QVector<TextLines>& lines,
@@ -1459,22 +1666,46 @@ private:
                 return;
             }
             const double x = m_left + toPoints(o.left), w = toPoints(o.width);
-            const double partTop = qMax(top, from), partBottom = last ? bottom : qMin(bottom, to);
-            if (partBottom > partTop + fitTolerance)
+            const double objectTop = top + (st.next == 0 ? st.deltaOf(0) : 0);
+            const double partTop = qMax(objectTop, from), partBottom = last ? bottom : qMin(bottom, to);
+            if (partBottom > partTop + fitTolerance && o.kind != ObjectKind::CrossTab)
                 placeFrame(page, QRectF(x, partTop + shift, w, partBottom - partTop), o);
-            if (o.kind != ObjectKind::Text)
+            if (o.kind != ObjectKind::Text && o.kind != ObjectKind::RichText && o.kind != ObjectKind::CrossTab)
                 return;
             const TextLines& t = lines[i];
             const int firstLine = st.next;
             int lastLine = firstLine - 1;
-            while (lastLine + 1 < t.tops.size() && (last || t.tops[lastLine + 1] + st.delta < to - fitTolerance))
+            while (lastLine + 1 < t.tops.size() &&
+                   (last || t.tops[lastLine + 1] + st.deltaOf(lastLine + 1) < to - fitTolerance))
                 ++lastLine;
             if (lastLine < firstLine)
                 return;
             st.next = lastLine + 1;
+            if (t.table) {
+                const double h = t.table->rowHeight;
+                if (st.headersAt.removeOne(firstLine)) { // the column headers of its block again, just above
+                    const int blockStart = firstLine - t.table->lines[firstLine].row;
+                    const double headerTop = t.tops[firstLine] + st.deltaOf(firstLine) - t.table->headerRows * h;
+                    for (int k = 0; k < t.table->headerRows; ++k)
+                        placeCrossTabLine(m_out, page, QPointF(x, headerTop + k * h + shift), o, *c.crossTab, *t.table,
+                                          blockStart + k);
+                }
+                for (int k = firstLine; k <= lastLine; ++k)
+                    placeCrossTabLine(m_out, page, QPointF(x, t.tops[k] + st.deltaOf(k) + shift), o, *c.crossTab,
+                                      *t.table, k);
+                return;
+            }
             const bool whole = firstLine == 0 && lastLine == t.tops.size() - 1;
-            const double textTop = firstLine == 0 ? top : t.tops[firstLine] + st.delta;
-            const double textBottom = qMax(partBottom, t.bottoms[lastLine] + st.delta);
+            const double textTop = firstLine == 0 ? objectTop : t.tops[firstLine] + st.deltaOf(firstLine);
+            const double textBottom = qMax(partBottom, t.bottoms[lastLine] + st.deltaOf(lastLine));
+            if (o.kind == ObjectKind::RichText) {
+                const QRectF rect(x, textTop + shift, w, textBottom - textTop);
+                page.richTexts.append({rect, whole ? b.texts[i]
+                                                   : richTextPart(t.text, t.starts[firstLine],
+                                                                  lastLine + 1 < t.starts.size() ? t.starts[lastLine + 1]
+                                                                                                 : t.end)});
+                return;
+            }
             TextItem item;
             item.rect = QRectF(x, textTop + shift, w, textBottom - textTop);
             if (whole) {
@@ -1539,14 +1770,27 @@ private:
             const double cut = from + qMax(room, 0.0);
             for (int i = 0; i < n; ++i) {
                 SplitState& st = state[i];
+                st.before = st.delta;
+                st.movedFrom = std::numeric_limits<int>::max();
                 if (lines[i].split) {
                     const TextLines& t = lines[i];
                     for (int k = st.next; k < t.tops.size(); ++k) {
                         const double lineTop = t.tops[k] + st.delta, lineBottom = t.bottoms[k] + st.delta;
                         if (lineBottom <= cut + fitTolerance)
                             continue;
-                        if (lineTop < cut - fitTolerance && lineTop > from + fitTolerance)
+                        if (t.table && k > 0 && !t.table->isHeader(k) && lineTop > from + fitTolerance &&
+                            lineTop < cut + fitTolerance) {
+                            // A cross-tab goes on below its column headers, when they leave room for a line.
+                            const double header = t.table->headerRows * t.table->rowHeight;
+                            const bool again = header + t.table->rowHeight <= m_footerTop - emptyPageTop() + fitTolerance;
+                            if (again)
+                                st.headersAt << k;
+                            st.delta += qMax(0.0, cut - lineTop) + (again ? header : 0);
+                            st.movedFrom = k;
+                        } else if (lineTop < cut - fitTolerance && lineTop > from + fitTolerance) {
                             st.delta += cut - lineTop; // this line and the rest start on the next page
+                            st.movedFrom = k;
+                        }
                         break; // (a line taller than a whole page stays here, cut by the page end)
                     }
                 } else {
@@ -1555,6 +1799,7 @@ private:
                         st.delta += cut - top;
                 }
             }
+            pushBelow(cb, b, state, cut);
             placePart(cb, b, lines, state, from, cut, first, false);
             from = cut;
             first = false;
@@ -1677,7 +1922,7 @@ private:
                 t.alignment = c.alignment;
                 t.wordWrap = o.wordWrap;
                 if (c.deferred)
-                    m_deferred.append({pageIndex, int(page.texts.size()), &c, deferredParts, m_ctx.rows(), m_ctx.line});
+                    m_deferred.append({pageIndex, int(page.texts.size()), &c, r, deferredParts, m_ctx.rows(), m_ctx.line});
                 page.texts.append(t);
             }
             break;
@@ -1695,7 +1940,7 @@ private:
         case ObjectKind::RichText:
         case ObjectKind::Barcode:
         case ObjectKind::Chart:
-        case ObjectKind::CrossTab: placeAdded(page, c, text, r); break;
+        case ObjectKind::CrossTab: placeAdded(page, pageIndex, c, deferredParts, text, r); break;
         case ObjectKind::Line: {
             LineItem l;
             l.from = QPointF(m_left + toPoints(o.left), m_y + top);
@@ -1743,7 +1988,7 @@ private:
         if (f.bottom) line(r.bottomLeft(), r.bottomRight());
     }
 
-    // The texts of a page that wait for the page count.
+    // The texts, rich texts and barcodes of a page that wait for the page count.
     void resolveDeferred(int page)
     {
         for (; m_deferredNext < m_deferred.size() && m_deferred[m_deferredNext].page == page; ++m_deferredNext) {
@@ -1753,15 +1998,28 @@ private:
             m_ctx.line = d.line;
             const CompiledObject& c = *d.object;
             const Band& band = *c.band;
+            const ObjectKind kind = c.object->kind;
             QString text;
             for (int k = 0; k < c.pieces.size(); ++k) {
                 const Piece& p = c.pieces[k];
-                if (p.deferred)
-                    text += displayText(evaluate(p.expression, band, c.object), c.object->format);
-                else
+                if (!p.deferred) {
                     text += d.parts.value(k);
+                    continue;
+                }
+                const QString value = displayText(evaluate(p.expression, band, c.object), c.object->format);
+                text += kind == ObjectKind::RichText ? value.toHtmlEscaped() : value;
             }
-            m_out.pages[d.page].texts[d.text].text = text;
+            PreparedPage& target = m_out.pages[d.page];
+            if (kind == ObjectKind::RichText) {
+                target.richTexts[d.text].html = text;
+            } else if (kind == ObjectKind::Barcode) {
+                const ItemCounts before(target);
+                placeBarcode(m_out, target, d.rect, *c.object, text);
+                if (!target.order.isEmpty()) // painted over what the page holds
+                    noteOrder(target, before, kind);
+            } else {
+                target.texts[d.text].text = text;
+            }
         }
     }
 };

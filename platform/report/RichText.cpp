@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QUrl>
@@ -143,6 +145,55 @@ double richTextHeight(const QString& html, double width)
     SafeDocument doc;
     prepare(doc, html, width);
     return doc.documentLayout()->documentSize().height();
+}
+
+RichTextLines richTextLines(const QString& html, double width)
+{
+    SafeDocument doc;
+    prepare(doc, html, width);
+    RichTextLines out;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        const double blockTop = layout->blockBoundingRect(block).top();
+        for (int k = 0; k < lines->lineCount(); ++k) {
+            const QTextLine line = lines->lineAt(k);
+            out.tops << blockTop + line.y();
+            out.starts << block.position() + line.textStart();
+        }
+    }
+    const double end = layout->documentSize().height();
+    for (int k = 0; k < out.tops.size(); ++k)
+        out.bottoms << (k + 1 < out.tops.size() ? out.tops[k + 1] : end);
+    out.end = qMax(0, doc.characterCount() - 1);
+    return out;
+}
+
+QString richTextPart(const QString& html, int from, int to)
+{
+    SafeDocument doc;
+    prepare(doc, html, -1);
+    const int end = qMax(0, doc.characterCount() - 1);
+    from = qBound(0, from, end);
+    to = qBound(from, to, end);
+    const QTextBlockFormat first = doc.findBlock(from).blockFormat();
+    QTextCursor cursor(&doc);
+    if (to < end) {
+        // A cut at the start of a paragraph takes the paragraph break before it too.
+        cursor.setPosition(to > from && doc.findBlock(to).position() == to ? to - 1 : to);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (from > 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(from, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setPosition(0);
+        cursor.setBlockFormat(first); // the merged block took the format of the first one
+    }
+    return richTextFromDocument(doc);
 }
 
 void drawRichText(QPainter& painter, const RichTextItem& item)

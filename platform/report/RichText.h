@@ -2,6 +2,7 @@
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
+#include <QVector>
 
 class QPainter;
 class QTextDocument;
@@ -23,6 +24,19 @@ QString richTextPlain(const QString& html);
 QString normalizeRichText(const QString& html);
 // Height in points of the text laid out at a width in points.
 double richTextHeight(const QString& html, double width);
+
+// The lines of formatted text laid out at a width in points: their tops and bottoms (the
+// bottom of each is the top of the next, the last one's the end of the text) and where each
+// starts in the text's document, whose length is `end`.
+struct RichTextLines {
+    QVector<double> tops, bottoms;
+    QVector<int> starts;
+    int end = 0;
+};
+RichTextLines richTextLines(const QString& html, double width);
+// The part of the text between two positions of richTextLines (a paragraph cut there goes
+// on as a paragraph of its own, with its format), in the subset.
+QString richTextPart(const QString& html, int from, int to);
 
 // Draws formatted text in its rectangle (clipped to it); the painter is in points.
 void drawRichText(QPainter& painter, const RichTextItem& item);

@@ -189,6 +189,10 @@ void writeNewKindAttributes(QXmlStreamWriter& w, const ReportObject& o)
                                                                                           : QStringLiteral("cross"));
         w.writeAttribute(QStringLiteral("color"), colorText(o.checkBox.color));
         break;
+    case ObjectKind::RichText:
+        if (o.growToFit)
+            w.writeAttribute(QStringLiteral("growToFit"), boolText(true));
+        break;
     case ObjectKind::Barcode:
         w.writeAttribute(QStringLiteral("type"), o.barcode.type);
         w.writeAttribute(QStringLiteral("showText"), boolText(o.barcode.showText));
@@ -689,6 +693,7 @@ private:
                                        {{"check", CheckBoxSettings::Check}, {"cross", CheckBoxSettings::Cross}});
             o.checkBox.color = colorAttr(QStringLiteral("color"), o.checkBox.color);
             break;
+        case ObjectKind::RichText: o.growToFit = boolAttr(QStringLiteral("growToFit"), false); break;
         case ObjectKind::Barcode:
             o.barcode.type = attr(QStringLiteral("type"));
             if (o.barcode.type.isEmpty())

@@ -161,6 +161,57 @@ private slots:
         QVERIFY(!w.findChild<QLineEdit*>(QStringLiteral("propBandLinks"))->isVisibleTo(&w));
         QVERIFY(si.messages().isEmpty());
     }
+
+    // The outline entry of a band: typed in the panel for any kind of band, one undoable step,
+    // shown again when the band is selected, kept by the file; a grown rich text likewise.
+    void outlineAndRichTextGrowthInThePanel()
+    {
+        ScriptedInteraction si;
+        DesignerWindow w(ordersTemplate(), QString(), host());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DesignerModel* m = w.model();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        w.action(QStringLiteral("actAddGroupHeader"))->trigger();
+        const int header = m->selection().band;
+        typeInto(w.findChild<QLineEdit*>(QStringLiteral("propBandCondition")), QStringLiteral("<Clientes.\"NOME\">"));
+        auto* outline = w.findChild<QLineEdit*>(QStringLiteral("propBandOutline"));
+        QVERIFY(outline && outline->isVisibleTo(&w));
+        const QString entry = QStringLiteral("Cliente [<Clientes.\"NOME\">]");
+        typeInto(outline, entry);
+        QCOMPARE(m->reportTemplate().bands[header].outline, entry);
+        const int master = header == 0 ? 1 : 0;
+        m->select({master, -1});
+        QVERIFY(outline->isVisibleTo(&w));
+        QCOMPARE(outline->text(), QString());
+        m->select({header, -1});
+        QCOMPARE(outline->text(), entry);
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(m->reportTemplate().bands[header].outline, QString());
+        QCOMPARE(outline->text(), QString());
+        w.action(QStringLiteral("actRedo"))->trigger();
+        QCOMPARE(outline->text(), entry);
+        // Leaving the field unchanged makes no step.
+        outline->setFocus();
+        QTest::keyClick(outline, Qt::Key_Return);
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(m->reportTemplate().bands[header].outline, QString());
+
+        // A rich text set to grow.
+        const int index = m->addObject(master, ObjectKind::RichText, LengthRect{0, 0, 500, 40});
+        QVERIFY(index >= 0);
+        m->select({master, index});
+        auto* grow = w.findChild<QCheckBox*>(QStringLiteral("propRichGrow"));
+        QVERIFY(grow && grow->isVisibleTo(&w));
+        QVERIFY(!grow->isChecked());
+        grow->click();
+        QVERIFY(m->reportTemplate().bands[master].objects[index].growToFit);
+        const Template t = m->reportTemplate();
+        const Template read = parseTemplate(serializeTemplate(t), QStringLiteral("D.FR3"));
+        QVERIFY(read == t);
+        QVERIFY(read.bands[master].objects[index].growToFit);
+        QVERIFY(si.messages().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestDesignerBands)

@@ -109,6 +109,9 @@ DesignerObjectSettings::DesignerObjectSettings(QWidget* parent) : QGroupBox(pare
     richLayout->addLayout(buttons);
     richLayout->addWidget(m_richText);
     row(nullptr, richBox, {ObjectKind::RichText});
+    m_richGrow = new QCheckBox(QStringLiteral("Crescer com o texto"));
+    m_richGrow->setObjectName(QStringLiteral("propRichGrow"));
+    row(nullptr, m_richGrow, {ObjectKind::RichText});
 
     // Barcode.
     m_barcodeType = new QComboBox;
@@ -195,6 +198,9 @@ DesignerObjectSettings::DesignerObjectSettings(QWidget* parent) : QGroupBox(pare
     connect(m_barcodeType, &QComboBox::activated, this, [this](int i) {
         const QString type = m_barcodeType->itemData(i).toString();
         send(QStringLiteral("Tipo do código"), [&](ReportObject& x) { x.barcode.type = type; });
+    });
+    connect(m_richGrow, &QCheckBox::toggled, this, [this](bool on) {
+        send(QStringLiteral("Crescer com o texto"), [on](ReportObject& x) { x.growToFit = on; });
     });
     connect(m_barcodeText, &QCheckBox::toggled, this, [this](bool on) {
         send(QStringLiteral("Texto do código"), [on](ReportObject& x) { x.barcode.showText = on; });
@@ -314,6 +320,7 @@ void DesignerObjectSettings::load(const ReportObject* o, const QStringList& data
     showColor(m_markColor, o->checkBox.color);
     if (o->kind == ObjectKind::RichText && richTextFromDocument(*m_richText->document()) != o->text)
         loadRichText(*m_richText->document(), o->text);
+    m_richGrow->setChecked(o->growToFit);
     m_barcodeType->setCurrentIndex(qMax(0, m_barcodeType->findData(o->barcode.type.toLower())));
     m_barcodeData->setText(o->text);
     m_barcodeText->setChecked(o->barcode.showText);

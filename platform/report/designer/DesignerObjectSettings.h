@@ -57,6 +57,7 @@ private:
     QComboBox* m_mark;
     QPushButton* m_markColor;
     QTextEdit* m_richText;
+    QCheckBox* m_richGrow;
     QComboBox* m_barcodeType;
     QLineEdit* m_barcodeData;
     QCheckBox* m_barcodeText;

@@ -245,6 +245,17 @@ QWidget* DesignerPropertyPanel::buildBandPage()
     m_bandForm->addRow(QString(), m_startNewPage);
     m_bandForm->addRow(QString(), m_reprintOnNewPage);
     m_bandForm->addRow(QString(), m_keepTogether);
+    m_bandOutline = new QLineEdit;
+    m_bandOutline->setObjectName(QStringLiteral("propBandOutline"));
+    m_bandOutline->setToolTip(QStringLiteral("Texto do item da estrutura da visualização a cada vez que a banda é "
+                                             "impressa (pode ter [expressões]); vazio: nenhum item"));
+    m_bandForm->addRow(QStringLiteral("Estrutura:"), m_bandOutline);
+    connect(m_bandOutline, &QLineEdit::editingFinished, this, [this] {
+        const Band* b = m_model->selectedBand();
+        const QString text = m_bandOutline->text();
+        if (b && text != b->outline)
+            commitBand(QStringLiteral("Item da estrutura"), [&](Band& x) { x.outline = text; });
+    });
     connect(m_bandMaster, &QComboBox::activated, this, [this](int) {
         commitBand(QStringLiteral("Banda mestre"), [&](Band& x) { x.master = m_bandMaster->currentText(); });
     });
@@ -701,6 +712,7 @@ void DesignerPropertyPanel::refresh()
         m_bandDataSet->addItems(names);
         m_bandDataSet->setCurrentText(b->dataSet);
         m_bandCondition->setText(b->condition);
+        m_bandOutline->setText(b->outline);
         m_bandGroup->clear();
         m_bandGroup->addItem(QStringLiteral("(o de cima)"), QString());
         for (const Band& other : t.bands)

@@ -80,6 +80,7 @@ private:
     QComboBox* m_bandGroup;
     QComboBox* m_bandMaster;   // detail: its master band; detail header/footer: its detail band
     QLineEdit* m_bandLinks;    // "MASTER=DETAIL; MASTER=:PARAMETER"
+    QLineEdit* m_bandOutline;  // the preview's outline entry of each print
     QCheckBox* m_startNewPage;
     QCheckBox* m_reprintOnNewPage;
     QCheckBox* m_keepTogether;
