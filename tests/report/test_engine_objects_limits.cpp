@@ -258,6 +258,40 @@ private slots:
         QVERIFY2(inOrder(pdf.join(QLatin1Char(' ')), want, &missing), qPrintable(missing));
     }
 
+    // A growing plain text over pages: each part after the first starts at the top of its
+    // page and ends above its bottom, and the text below it follows its last part.
+    void splitTextPartsKeepTheirPlace()
+    {
+        MemoryData one(QStringLiteral("Um"), {QStringLiteral("NOME")}, {{V("Ana")}});
+        QStringList lines;
+        for (int k = 1; k <= 150; ++k)
+            lines << QStringLiteral("linha %1").arg(k);
+        ReportObject grows = object(ObjectKind::Text, QStringLiteral("Longo"), 0, 0, 1000, 40, lines.join(QLatin1Char('\n')));
+        grows.growToFit = true;
+        grows.wordWrap = true;
+        ReportObject below = object(ObjectKind::Text, QStringLiteral("Abaixo"), 0, 60, 500, 40, QStringLiteral("abaixo"));
+        Template t;
+        t.bands << band(BandType::MasterData, QStringLiteral("Banda"), 120, {grows, below}, QStringLiteral("Um"));
+        const PreparedReport r = prepare(t, {&one});
+        QVERIFY(r.pages.size() >= 2);
+        const double top = pt(t.page.marginTop), bottom = pt(t.page.pageHeight() - t.page.marginBottom);
+        QStringList printed;
+        double lastBottom = 0;
+        for (int p = 0; p < r.pages.size(); ++p)
+            for (const TextItem& ti : r.pages[p].texts) {
+                if (ti.text == QStringLiteral("abaixo")) {
+                    QCOMPARE(p, r.pages.size() - 1);
+                    QVERIFY(ti.rect.top() >= lastBottom - 0.01);
+                    continue;
+                }
+                QVERIFY2(qAbs(ti.rect.top() - top) < 0.01, qPrintable(QStringLiteral("page %1 at %2").arg(p + 1).arg(ti.rect.top())));
+                QVERIFY2(ti.rect.bottom() <= bottom + 0.01, qPrintable(QStringLiteral("page %1").arg(p + 1)));
+                printed << ti.text.split(QLatin1Char('\n'));
+                lastBottom = ti.rect.bottom();
+            }
+        QCOMPARE(printed, lines);
+    }
+
     // A cross-tab longer than a page goes on over the next ones with its column headers at
     // the top of each, every row once and the totals once at the end; one wider than the page
     // prints its columns in blocks that fit, each with the row headers again.
