@@ -1,11 +1,13 @@
-// modo_id [EXECUTABLE] [--runs N]
+// modo_id [EXECUTABLE] [--runs N] [--keep DIR]
 //
 // Mode "ID" print type "2" as a whole process, start to exit, the way the calling system runs it:
 //  1. a one-page report (10 rows of the screen's query): the time beyond the run's own half-second
 //     pause is what a batch of thousands of PDFs pays per file;
 //  2. the 20,000-row benchmark layout (bench/report_pdf.fr3, reading the screen's rows) against
 //     bench/report_pdf on the same database, measured in the same run (its load + prepare + render).
-// EXECUTABLE defaults to ../bin/gerador-relatorios beside this program. Prints the medians.
+// EXECUTABLE defaults to ../bin/gerador-relatorios beside this program. Prints the medians of the
+// wall time and of the CPU time (user + system) of each side. --keep DIR prepares the folder DIR and
+// leaves it in place (to run the program there by hand).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -46,6 +50,18 @@ void Escrever(const QString& arquivo, const QByteArray& conteudo)
     }
     f.write(conteudo);
 }
+
+// CPU seconds (user + system) of the children waited for so far.
+double CpuFilhos()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Medida {
+    double wall = 0, cpu = 0;
+};
 
 double Mediana(std::vector<double> v)
 {
@@ -80,8 +96,8 @@ void PrepararBanco(const QString& banco, const QByteArray& modelo, const QString
     }
 }
 
-// One run of mode "ID" type "2"; wall seconds from start to exit.
-double RodarModoId(const QString& pasta, const QString& sql, const QString& tela, const QString& pdf)
+// One run of mode "ID" type "2"; wall and CPU seconds from start to exit.
+Medida RodarModoId(const QString& pasta, const QString& sql, const QString& tela, const QString& pdf)
 {
     QFile::remove(pdf);
     QProcess p;
@@ -90,6 +106,7 @@ double RodarModoId(const QString& pasta, const QString& sql, const QString& tela
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
+    const double cpu0 = CpuFilhos();
     QElapsedTimer t;
     t.start();
     p.start(pasta + QStringLiteral("/gerador-relatorios"),
@@ -100,16 +117,16 @@ double RodarModoId(const QString& pasta, const QString& sql, const QString& tela
         std::fprintf(stderr, "mode ID did not end\n");
         std::exit(1);
     }
-    const double s = t.nsecsElapsed() / 1e9;
+    const Medida m{t.nsecsElapsed() / 1e9, CpuFilhos() - cpu0};
     if (p.exitCode() != 0 || !QFile::exists(pdf)) {
         std::fprintf(stderr, "mode ID failed (exit %d): %s\n", p.exitCode(), p.readAllStandardError().constData());
         std::exit(1);
     }
-    return s;
+    return m;
 }
 
-// bench/report_pdf on the same database: its load + prepare + render seconds.
-double RodarReportPdf(const QString& programa, const QString& banco, const QString& pdf)
+// bench/report_pdf on the same database: its load + prepare + render seconds, wall and CPU.
+Medida RodarReportPdf(const QString& programa, const QString& banco, const QString& pdf)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -129,7 +146,12 @@ double RodarReportPdf(const QString& programa, const QString& banco, const QStri
         std::fprintf(stderr, "report_pdf gave no figures: %s\n", qPrintable(saida));
         std::exit(1);
     }
-    return m.captured(1).toDouble() + m.captured(2).toDouble() + m.captured(3).toDouble();
+    const QRegularExpressionMatch cpu = QRegularExpression(QStringLiteral("CPU time: engine ([0-9.]+) s")).match(saida);
+    if (!cpu.hasMatch()) {
+        std::fprintf(stderr, "report_pdf gave no CPU figure: %s\n", qPrintable(saida));
+        std::exit(1);
+    }
+    return {m.captured(1).toDouble() + m.captured(2).toDouble() + m.captured(3).toDouble(), cpu.captured(1).toDouble()};
 }
 
 } // namespace
@@ -144,15 +166,25 @@ int main(int argc, char** argv)
         runs = std::max(1, args.at(i + 1).toInt());
         args.remove(i, 2);
     }
+    QString manter;
+    const int k = args.indexOf(QStringLiteral("--keep"));
+    if (k >= 0 && k + 1 < args.size()) {
+        manter = QDir(args.at(k + 1)).absolutePath();
+        args.remove(k, 2);
+    }
     const QString exe = args.isEmpty() ? app.applicationDirPath() + QStringLiteral("/../bin/gerador-relatorios") : args.at(0);
     const QString reportPdf = app.applicationDirPath() + QStringLiteral("/report_pdf");
     if (!QFile::exists(exe) || !QFile::exists(reportPdf)) {
-        std::fprintf(stderr, "usage: modo_id [EXECUTABLE] [--runs N] (report_pdf beside this program)\n");
+        std::fprintf(stderr, "usage: modo_id [EXECUTABLE] [--runs N] [--keep DIR] (report_pdf beside this program)\n");
         return 2;
     }
 
     QTemporaryDir dir;
-    const QString pasta = dir.path();
+    if (!manter.isEmpty() && (QDir(manter).exists() || !QDir().mkpath(manter))) {
+        std::fprintf(stderr, "--keep: %s exists already or cannot be created\n", qPrintable(manter));
+        return 2;
+    }
+    const QString pasta = manter.isEmpty() ? dir.path() : manter;
     QFile::copy(exe, pasta + QStringLiteral("/gerador-relatorios"));
     QFile(pasta + QStringLiteral("/gerador-relatorios"))
         .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -176,19 +208,31 @@ int main(int argc, char** argv)
 
     const double pausa = 0.5;
     RodarModoId(pasta, QStringLiteral("UMA.SQL"), QStringLiteral("UMA"), pasta + QStringLiteral("/UMA.PDF")); // warm-up
-    std::vector<double> uma, grandeId, referencia;
+    std::vector<double> uma, grandeId, referencia, umaCpu, grandeCpu, referenciaCpu;
     for (int r = 0; r < runs; ++r) {
-        uma.push_back(RodarModoId(pasta, QStringLiteral("UMA.SQL"), QStringLiteral("UMA"), pasta + QStringLiteral("/UMA.PDF")));
-        grandeId.push_back(
-            RodarModoId(pasta, QStringLiteral("GRANDE.SQL"), QStringLiteral("GRANDE"), pasta + QStringLiteral("/GRANDE.PDF")));
-        referencia.push_back(RodarReportPdf(reportPdf, banco, pasta + QStringLiteral("/referencia.pdf")));
+        Medida m = RodarModoId(pasta, QStringLiteral("UMA.SQL"), QStringLiteral("UMA"), pasta + QStringLiteral("/UMA.PDF"));
+        uma.push_back(m.wall);
+        umaCpu.push_back(m.cpu);
+        m = RodarModoId(pasta, QStringLiteral("GRANDE.SQL"), QStringLiteral("GRANDE"), pasta + QStringLiteral("/GRANDE.PDF"));
+        grandeId.push_back(m.wall);
+        grandeCpu.push_back(m.cpu);
+        m = RodarReportPdf(reportPdf, banco, pasta + QStringLiteral("/referencia.pdf"));
+        referencia.push_back(m.wall);
+        referenciaCpu.push_back(m.cpu);
     }
     const double mUma = Mediana(uma), mGrande = Mediana(grandeId), mRef = Mediana(referencia);
-    std::printf("runs: %d (medians)\n", runs);
-    std::printf("one-page PDF, whole process: %.3f s; beyond the 0.5 s pause: %.0f ms (target <= 250 ms)\n", mUma,
-                (mUma - pausa) * 1000);
-    std::printf("20,000 rows, whole process: %.3f s (%.3f s beyond the pause)\n", mGrande, mGrande - pausa);
-    std::printf("report_pdf on the same data (load + prepare + render): %.3f s\n", mRef);
-    std::printf("ratio mode ID beyond the pause / report_pdf: %.2f (target <= 1.20)\n", (mGrande - pausa) / mRef);
+    const double cUma = Mediana(umaCpu), cGrande = Mediana(grandeCpu), cRef = Mediana(referenciaCpu);
+    double carga[3] = {0, 0, 0};
+    if (getloadavg(carga, 3) < 0)
+        carga[0] = carga[1] = carga[2] = -1;
+    std::printf("runs: %d (medians); load average %.2f %.2f %.2f\n", runs, carga[0], carga[1], carga[2]);
+    std::printf("one-page PDF, whole process: %.3f s; beyond the 0.5 s pause: %.0f ms (target <= 250 ms); "
+                "CPU %.0f ms\n",
+                mUma, (mUma - pausa) * 1000, cUma * 1000);
+    std::printf("20,000 rows, whole process: %.3f s (%.3f s beyond the pause); CPU %.3f s\n", mGrande, mGrande - pausa,
+                cGrande);
+    std::printf("report_pdf on the same data (load + prepare + render): %.3f s; CPU %.3f s\n", mRef, cRef);
+    std::printf("ratio mode ID beyond the pause / report_pdf: wall %.2f (target <= 1.20), CPU %.2f\n",
+                (mGrande - pausa) / mRef, cGrande / cRef);
     return 0;
 }

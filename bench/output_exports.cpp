@@ -98,5 +98,23 @@ int main(int argc, char** argv)
         std::printf("%-12s %8.1f ms  %9lld bytes  %5.1fx the floor (10 pages, x100)\n", "GIF", ms,
                     static_cast<long long>(bytes * 100), ms / floorMs);
     }
+    {
+        // Documents of pages with drawings: every row framed and underlined, and a formatted text.
+        PreparedReport drawn = r;
+        for (PreparedPage& page : drawn.pages) {
+            for (int row = 0; row < 40; ++row) {
+                page.rects.append(RectItem{QRectF(28, 38 + row * 19, 560, 18), QColor(240, 240, 255), QColor(0, 0, 128), 0.5});
+                page.lines.append(LineItem{QPointF(28, 56 + row * 19), QPointF(588, 56 + row * 19), 0.5, Qt::gray});
+            }
+            page.richTexts.append(RichTextItem{QRectF(30, 800, 500, 30),
+                                               QStringLiteral("<p align=\"center\"><b>Total</b> da página "
+                                                              "<span style=\"color:#c00000\">1.234,50</span></p>")});
+        }
+        std::printf("pages with 40 frames, 40 lines and a rich text each:\n");
+        measure("ODT", [&] { return OdtExport().render(drawn).size(); });
+        measure("DOCX", [&] { return DocxExport().render(drawn).size(); });
+        measure("PPTX", [&] { return PptxExport().render(drawn).size(); });
+        measure("RTF", [&] { return RtfExport().render(drawn).size(); });
+    }
     return 0;
 }

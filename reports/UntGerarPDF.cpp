@@ -17,9 +17,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -56,6 +57,60 @@ void IniciarPrograma()
                      (QString::fromUtf8("não foi possível iniciar o programa: ") + caminho).toLocal8Bit().constData());
 }
 
+// The window's pictures are drawn here: reading a picture file makes Qt load every image-format
+// plugin of the system to learn the file's format, a cost every unattended run would pay.
+QPixmap SimboloPdf()
+{
+    QPixmap figura(48, 48);
+    figura.fill(Qt::transparent);
+    QPainter p(&figura);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath folha;
+    folha.moveTo(10, 3);
+    folha.lineTo(31, 3);
+    folha.lineTo(40, 12);
+    folha.lineTo(40, 45);
+    folha.lineTo(10, 45);
+    folha.closeSubpath();
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
+    p.setBrush(Qt::white);
+    p.drawPath(folha);
+    p.drawPolyline(QPolygonF({QPointF(31, 3), QPointF(31, 12), QPointF(40, 12)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC4, 0x1E, 0x1E));
+    const QRectF faixa(4, 22, 34, 14);
+    p.drawRoundedRect(faixa, 2, 2);
+    QFont letras = p.font();
+    letras.setBold(true);
+    letras.setPixelSize(11);
+    p.setFont(letras);
+    p.setPen(Qt::white);
+    p.drawText(faixa, Qt::AlignCenter, QStringLiteral("PDF"));
+    return figura;
+}
+
+QPixmap SimboloImpressora()
+{
+    QPixmap figura(48, 48);
+    figura.fill(Qt::transparent);
+    QPainter p(&figura);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(14, 4, 20, 14)); // the sheet going in
+    p.setBrush(QColor(0x70, 0x78, 0x80));
+    p.drawRoundedRect(QRectF(5, 16, 38, 18), 3, 3); // the body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(12, 28, 24, 16)); // the printed sheet
+    p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
+    for (int y = 33; y <= 41; y += 4)
+        p.drawLine(QPointF(16, y), QPointF(32, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3C, 0xB0, 0x3C));
+    p.drawEllipse(QPointF(37, 21), 1.8, 1.8); // the power light
+    return figura;
+}
+
 } // namespace
 
 TFormGerarPDF::TFormGerarPDF(QWidget* parent) : QDialog(parent)
@@ -79,10 +134,10 @@ TFormGerarPDF::TFormGerarPDF(QWidget* parent) : QDialog(parent)
     auto* figuras = new QVBoxLayout;
     ImagePDF = new QLabel(GroupBox1);
     ImagePDF->setObjectName(QStringLiteral("ImagePDF"));
-    ImagePDF->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
+    ImagePDF->setPixmap(SimboloPdf());
     ImageImpressora = new QLabel(GroupBox1);
     ImageImpressora->setObjectName(QStringLiteral("ImageImpressora"));
-    ImageImpressora->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    ImageImpressora->setPixmap(SimboloImpressora());
     figuras->addWidget(ImagePDF);
     figuras->addWidget(ImageImpressora);
     linha->addLayout(figuras);

@@ -27,7 +27,7 @@ using namespace platform::report;
 namespace {
 
 const char* const kRichHtml = "<p align=\"center\"><b>Total</b> <span style=\"color:#ff0000\">vermelho</span></p>"
-                              "<p>segunda</p>";
+                              "<p>segunda &lt;%1&gt; {x} \\ &amp;</p>";
 
 // Page 1 paints by kind: a gradient, a framed filled rectangle with a text on it, a chart, a
 // formatted text, two lines (one rising), a picture. Page 2 paints in an order of its own,
@@ -254,7 +254,7 @@ private Q_SLOTS:
                     QCOMPARE(red.value(QStringLiteral("size")).toDouble(), 10.0);
                     const QJsonObject second = paragraphs[1].toObject();
                     QCOMPARE(second.value(QStringLiteral("align")).toString(), QStringLiteral("left"));
-                    QCOMPARE(paragraphText(second), QStringLiteral("segunda"));
+                    QCOMPARE(paragraphText(second), QStringLiteral("segunda <%1> {x} \\ &"));
                     QVERIFY(!runWith(second, QStringLiteral("segunda")).value(QStringLiteral("bold")).toBool());
                     break;
                 }
@@ -282,7 +282,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("<p>um dois</p>") << QStringList{"um dois|-|#000000|10"};
         QTest::newRow("bold and colour")
             << QString::fromLatin1(kRichHtml)
-            << QStringList{"Total|b|#000000|10", " |-|#000000|10", "vermelho|-|#ff0000|10", "/", "segunda|-|#000000|10"};
+            << QStringList{"Total|b|#000000|10", " |-|#000000|10", "vermelho|-|#ff0000|10", "/",
+                           "segunda <%1> {x} \\ &|-|#000000|10"};
         QTest::newRow("size and break")
             << QStringLiteral("<p><span style=\"font-size:14pt\">grande<br>linha</span> fim</p>")
             << QStringList{"grande\nlinha|-|#000000|14", " fim|-|#000000|10"};
@@ -299,8 +300,8 @@ private Q_SLOTS:
                 got << QStringLiteral("/");
             for (const RichRun& r : paragraphs[i].runs)
                 got << QStringLiteral("%1|%2|%3|%4")
-                           .arg(r.text, r.font.bold ? QStringLiteral("b") : QStringLiteral("-"), r.color.name())
-                           .arg(r.font.pointSize);
+                           .arg(r.text, r.font.bold ? QStringLiteral("b") : QStringLiteral("-"), r.color.name(),
+                                QString::number(r.font.pointSize));
         }
         QCOMPARE(got, runs);
     }

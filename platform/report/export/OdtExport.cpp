@@ -117,7 +117,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                           .arg(frameNo)
                           .arg(p + 1)
                           .arg(pt(r.left()), pt(r.top()), pt(r.width()), pt(r.height()))
-                          .arg(frameNo)
+                          .arg(frameNo - 1) // z from 0 without gaps, or office suites hide frames
                           .arg(inner);
         };
         for (const DocumentItem& d : documentItems(report, page, pictures)) {
@@ -136,7 +136,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                               .arg(frameNo)
                               .arg(p + 1)
                               .arg(pt(r.rect.left()), pt(r.rect.top()), pt(r.rect.width()), pt(r.rect.height()))
-                              .arg(frameNo);
+                              .arg(frameNo - 1);
                 break;
             }
             case ItemList::Lines: {
@@ -149,7 +149,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
                               .arg(frameNo)
                               .arg(p + 1)
                               .arg(pt(l.from.x()), pt(l.from.y()), pt(l.to.x()), pt(l.to.y()))
-                              .arg(frameNo);
+                              .arg(frameNo - 1);
                 break;
             }
             case ItemList::Images:

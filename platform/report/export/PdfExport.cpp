@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/export/PdfFileUpdate.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/ReportFonts.h"
@@ -21,12 +22,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
-#define POINTERHOLDER_TRANSITION 4 // qpdf: smart pointers are std::shared_ptr
-#include <qpdf/Pl_Function.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <functional>
 #include <memory>
@@ -50,60 +45,111 @@ QString cannotWrite(const QString& fileName, const QString& reason = QString())
 
 } // namespace
 
+namespace {
+
+// Passes the writer's output on to the file and keeps its last bytes (the trailer).
+class TailKeeper : public QIODevice {
+public:
+    explicit TailKeeper(QIODevice* target) : m_target(target) { open(QIODevice::WriteOnly); }
+    const QByteArray& tail() const { return m_tail; }
+    qint64 written() const { return m_written; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (m_target->write(data, len) != len) {
+            setErrorString(m_target->errorString());
+            return -1;
+        }
+        m_written += len;
+        if (len >= kKept) {
+            m_tail = QByteArray(data + len - kKept, int(kKept));
+        } else {
+            m_tail.append(data, int(len));
+            if (m_tail.size() > 2 * kKept)
+                m_tail.remove(0, m_tail.size() - int(kKept));
+        }
+        return len;
+    }
+
+private:
+    static constexpr qint64 kKept = 4096;
+    QIODevice* m_target;
+    QByteArray m_tail;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
 struct PdfDocumentWriter::Impl {
+    // After the writer: nothing; the author and subject appended as an incremental update;
+    // or the whole file written again with plain streams.
+    enum class Pass { None, Update, Rewrite };
     QString fileName;
     PdfSettings settings;
-    bool secondPass = false;
+    Pass pass = Pass::None;
+    QDateTime created;
     QSaveFile target;
-    QTemporaryFile first; // the writer's output when a second pass follows
+    QTemporaryFile first; // the writer's output before the rewrite
+    std::unique_ptr<TailKeeper> tail;
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     PagePainter pages;
     QSizeF size;
     int count = 0;
 
-    QIODevice& output() { return secondPass ? static_cast<QIODevice&>(first) : static_cast<QIODevice&>(target); }
+    QIODevice& output()
+    {
+        if (pass == Pass::Rewrite)
+            return first;
+        if (pass == Pass::Update)
+            return *tail;
+        return target;
+    }
 
-    // Document information and stream compression rewritten by the PDF library.
+    PdfDocumentInfo info() const
+    {
+        PdfDocumentInfo i;
+        i.title = settings.title;
+        i.author = settings.author;
+        i.subject = settings.subject;
+        i.creator = settings.creator;
+        i.producer = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
+        i.created = created;
+        return i;
+    }
+
     void rewrite()
     {
+        if (!first.flush())
+            throw Exception(cannotWrite(fileName, first.errorString()));
+        const qint64 n = first.size();
+        QByteArray copy;
+        const char* data = reinterpret_cast<const char*>(first.map(0, n));
+        if (!data) {
+            first.seek(0);
+            copy = first.readAll();
+            data = copy.constData();
+        }
         try {
-            QPDF pdf;
-            pdf.processFile(QFile::encodeName(first.fileName()).constData());
-            QPDFObjectHandle trailer = pdf.getTrailer();
-            QPDFObjectHandle info = trailer.getKey("/Info");
-            if (!info.isDictionary()) {
-                info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-                trailer.replaceKey("/Info", info);
-            }
-            auto set = [&](const char* key, const QString& value) {
-                if (value.isEmpty())
-                    info.removeKey(key);
-                else
-                    info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
-            };
-            set("/Title", settings.title);
-            set("/Author", settings.author);
-            set("/Subject", settings.subject);
-            set("/Creator", settings.creator);
-            Pl_Function sink("pdf output", nullptr, [this](const unsigned char* data, size_t len) {
-                if (target.write(reinterpret_cast<const char*>(data), qint64(len)) != qint64(len))
+            writePdfUncompressed(data, n, info(), [this](const char* bytes, qint64 len) {
+                if (target.write(bytes, len) != len)
                     throw std::runtime_error(target.errorString().toStdString());
             });
-            QPDFWriter w(pdf);
-            w.setOutputPipeline(&sink);
-            if (settings.compressed) {
-                w.setCompressStreams(true);
-                w.setObjectStreamMode(qpdf_o_generate);
-            } else {
-                w.setCompressStreams(false);
-                w.setDecodeLevel(qpdf_dl_generalized);
-                w.setObjectStreamMode(qpdf_o_disable);
-            }
-            w.write();
         } catch (const std::exception& e) {
             throw Exception(cannotWrite(fileName, QString::fromLocal8Bit(e.what())));
         }
+    }
+
+    void update()
+    {
+        PdfTrailer trailer;
+        if (!parsePdfTrailer(tail->tail(), &trailer))
+            throw Exception(cannotWrite(fileName, QStringLiteral("estrutura PDF inesperada")));
+        const QByteArray bytes = pdfInfoUpdate(trailer, tail->written(), info());
+        if (target.write(bytes) != bytes.size())
+            throw Exception(cannotWrite(fileName, target.errorString()));
     }
 };
 
@@ -112,14 +158,20 @@ PdfDocumentWriter::PdfDocumentWriter(const QString& fileName, const PdfSettings&
     registerReportFonts();
     d->fileName = fileName;
     d->settings = settings;
-    d->secondPass = !settings.compressed || !settings.author.isEmpty() || !settings.subject.isEmpty();
+    d->created = QDateTime::currentDateTimeUtc();
+    if (!settings.compressed)
+        d->pass = Impl::Pass::Rewrite;
+    else if (!settings.author.isEmpty() || !settings.subject.isEmpty())
+        d->pass = Impl::Pass::Update;
     d->target.setFileName(fileName);
     if (!d->target.open(QIODevice::WriteOnly))
         throw Exception(cannotWrite(fileName, d->target.errorString()));
-    if (d->secondPass) {
+    if (d->pass == Impl::Pass::Rewrite) {
         d->first.setFileTemplate(QDir::tempPath() + QStringLiteral("/relatorio-XXXXXX.pdf"));
         if (!d->first.open())
             throw Exception(cannotWrite(fileName, d->first.errorString()));
+    } else if (d->pass == Impl::Pass::Update) {
+        d->tail = std::make_unique<TailKeeper>(&d->target);
     }
 }
 
@@ -166,10 +218,10 @@ void PdfDocumentWriter::finish()
         throw Exception(QStringLiteral("O relatório está vazio."));
     d->painter.end();
     d->writer.reset();
-    if (d->secondPass) {
-        d->first.flush();
+    if (d->pass == Impl::Pass::Rewrite)
         d->rewrite();
-    }
+    else if (d->pass == Impl::Pass::Update)
+        d->update();
     if (!d->target.commit())
         throw Exception(cannotWrite(d->fileName, d->target.errorString()));
 }

@@ -86,13 +86,14 @@ QByteArray shapeColor(const QColor& c)
     return num(qRed(rgb) + (qGreen(rgb) << 8) + (qBlue(rgb) << 16));
 }
 
-// A shape anchored to the page at `r` (twips), stacked by `z`, behind the text unless `front`.
+// A shape anchored to the page at `r` (twips), behind the text unless `front`. Shapes stack in
+// the order of the file (with explicit z-orders an office suite shows some below others).
 QByteArray shape(const QRectF& r, int z, bool front, const QByteArray& properties)
 {
     return "{\\shp{\\*\\shpinst\\shpleft" + num(twips(r.left())) + "\\shptop" + num(twips(r.top())) + "\\shpright" +
            num(twips(r.right())) + "\\shpbottom" + num(twips(r.bottom())) +
            "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt" +
-           (front ? "0" : "1") + "\\shpz" + num(z) + "\\shplid" + num(1024 + z) + properties + "}}";
+           (front ? "0" : "1") + "\\shplid" + num(1024 + z) + properties + "}}";
 }
 } // namespace
 
@@ -204,10 +205,11 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             }
             }
         }
-        // The page's drawings sit in one paragraph of their own; they are placed on the page.
+        // The page's drawings sit in one paragraph of their own after its frames (before them an
+        // office suite moves the frames to the next page); they are placed on the page.
+        body += texts;
         if (!shapes.isEmpty())
             body += "{\\pard\\plain\\sb0\\sa0\\fs2 " + shapes + "\\par}\n";
-        body += texts;
     }
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";

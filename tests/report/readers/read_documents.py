@@ -266,6 +266,9 @@ def read_odt(path):
             continue
         item["z"] = z_index
         page_of(node).append(item)
+    # z-indexes count from 0 without gaps (office suites hide frames otherwise).
+    zs = sorted(item["z"] for page in pages.values() for item in page)
+    assert zs == list(range(len(zs))), zs
     count = len(content.find(q("office:body")).find(q("office:text")).findall(q("text:p")))
     return {"pages": [pages.get(i + 1, []) for i in range(max([count] + list(pages.keys())))]}
 
@@ -352,7 +355,8 @@ def read_rtf(path):
         x, y = w["shpleft"] / TWIP, w["shptop"] / TWIP
         item = box(x, y, (w["shpright"] - w["shpleft"]) / TWIP, (w["shpbottom"] - w["shptop"]) / TWIP)
         assert "shpbxpage" in w and "shpbypage" in w
-        item["z"] = (0 if w["shpfblwtxt"] == 1 else 2) * 1e6 + w["shpz"]
+        state["shapes"] = state.get("shapes", 0) + 1  # shapes stack in the order of the file
+        item["z"] = (0 if w["shpfblwtxt"] == 1 else 2) * 1e6 + state["shapes"]
 
         def color(v):
             v = int(v)
