@@ -49,6 +49,17 @@ QString alignText(Qt::Alignment a)
     return QString();
 }
 
+// A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
+// parenthesis can end the declaration or start another).
+QString familyName(const QString& family)
+{
+    QString out;
+    for (const QChar c : family)
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            out += c;
+    return out.simplified();
+}
+
 QString numberText(double v) { return QString::number(v, 'g', 6); }
 
 void prepare(QTextDocument& doc, const QString& html, double width)
@@ -88,8 +99,9 @@ QString richTextFromDocument(const QTextDocument& document)
             if (size > 0 && size != base.pointSizeF())
                 style << QStringLiteral("font-size:%1pt").arg(numberText(size));
             const QStringList families = cf.fontFamilies().toStringList();
-            if (!families.isEmpty() && !families.first().isEmpty() && families.first() != base.family())
-                style << QStringLiteral("font-family:%1").arg(families.first().toHtmlEscaped());
+            const QString family = families.isEmpty() ? QString() : familyName(families.first());
+            if (!family.isEmpty() && family != base.family())
+                style << QStringLiteral("font-family:%1").arg(family);
             if (!style.isEmpty())
                 text = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1String("; ")), text);
             if (cf.fontStrikeOut())

@@ -1,8 +1,6 @@
 #include "platform/report/export/ExcelXmlExport.h"
 
-#include "platform/report/export/ReportExportSupport.h"
-
-#include <QHash>
+#include "platform/report/export/CellStyles.h"
 
 namespace platform::report {
 
@@ -23,31 +21,24 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
     const TextGrid grid = buildTextGrid(report);
 
     // Styles, one per look.
-    QHash<QString, QString> styleIds;
+    CellStyles<QString> styleIds;
     QString styles;
-    auto styleOf = [&](const TextGrid::Cell& cell) -> QString {
-        const FontSpec f = fontOf(report, cell.font);
-        const QColor back = background ? cell.background : QColor();
-        const QString key = lookKey(f, cell.alignment, cell.color, back, cell.text.contains(QLatin1Char('\n')));
-        auto it = styleIds.constFind(key);
-        if (it != styleIds.constEnd())
-            return *it;
-        const QString id = QStringLiteral("s%1").arg(styleIds.size() + 21);
-        styleIds.insert(key, id);
+    auto defineStyle = [&](const CellLook& look, int number) {
+        const QString id = QStringLiteral("s%1").arg(number + 21);
         QString h = QStringLiteral("Left"), v = QStringLiteral("Top");
-        if (cell.alignment & Qt::AlignRight)
+        if (look.alignment & Qt::AlignRight)
             h = QStringLiteral("Right");
-        else if (cell.alignment & Qt::AlignHCenter)
+        else if (look.alignment & Qt::AlignHCenter)
             h = QStringLiteral("Center");
-        else if (cell.alignment & Qt::AlignJustify)
+        else if (look.alignment & Qt::AlignJustify)
             h = QStringLiteral("Justify");
-        if (cell.alignment & Qt::AlignVCenter)
+        if (look.alignment & Qt::AlignVCenter)
             v = QStringLiteral("Center");
-        else if (cell.alignment & Qt::AlignBottom)
+        else if (look.alignment & Qt::AlignBottom)
             v = QStringLiteral("Bottom");
+        const FontSpec& f = look.font;
         styles += QStringLiteral("<Style ss:ID=\"%1\"><Alignment ss:Horizontal=\"%2\" ss:Vertical=\"%3\"%4/>")
-                      .arg(id, h, v,
-                           cell.text.contains(QLatin1Char('\n')) ? QStringLiteral(" ss:WrapText=\"1\"") : QString());
+                      .arg(id, h, v, look.wrap ? QStringLiteral(" ss:WrapText=\"1\"") : QString());
         styles += QStringLiteral("<Font ss:FontName=\"%1\" ss:Size=\"%2\"").arg(xmlEscaped(f.family), QString::number(f.pointSize));
         if (f.bold)
             styles += QStringLiteral(" ss:Bold=\"1\"");
@@ -57,13 +48,16 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
             styles += QStringLiteral(" ss:Underline=\"Single\"");
         if (f.strikeOut)
             styles += QStringLiteral(" ss:StrikeThrough=\"1\"");
-        if (cell.color.isValid())
-            styles += QStringLiteral(" ss:Color=\"%1\"").arg(cell.color.name().toUpper());
+        if (look.color.isValid())
+            styles += QStringLiteral(" ss:Color=\"%1\"").arg(look.color.name().toUpper());
         styles += QStringLiteral("/>");
-        if (back.isValid())
-            styles += QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(back.name().toUpper());
+        if (look.background.isValid())
+            styles += QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(look.background.name().toUpper());
         styles += QStringLiteral("</Style>\n");
         return id;
+    };
+    auto styleOf = [&](const TextGrid::Cell& cell) {
+        return styleIds.of(cellLook(report, cell, background), defineStyle);
     };
 
     QString table;

@@ -1,6 +1,7 @@
 #include "platform/report/export/Html4DivExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/preview/ProgressWindow.h"
 
@@ -30,7 +31,9 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
     QString css = QStringLiteral(".page{position:relative;overflow:hidden;margin:0 0 12pt 0;border:1px solid #c0c0c0;"
                                  "background:#ffffff}\n.t{position:absolute;overflow:hidden;white-space:pre;margin:0;"
                                  "padding:0}\n.b{position:absolute;overflow:hidden;margin:0;padding:0}\n"
-                                 ".i{position:absolute;border:0}\n");
+                                 ".i{position:absolute;border:0}\n"
+                                 ".r{position:absolute;overflow:hidden;margin:0;padding:0;font-family:Arial,'Liberation Sans',"
+                                 "sans-serif;font-size:10pt;color:#000000}\n.r p{margin:12pt 0}\n");
     QHash<QString, QString> classes;
     auto classOf = [&](const TextItem& t) {
         const FontSpec f = fontOf(report, t.font);
@@ -65,7 +68,18 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
         return name;
     };
 
-    QVector<QString> pictureFile(report.images.size());
+    // One file per distinct picture (of the report's images, charts, gradients).
+    ExportPictures store(report);
+    auto picture = [&](QString& h, const QRectF& rect, int id) {
+        if (id < 0)
+            return;
+        while (out.pictures.size() <= id)
+            out.pictures.append({ExportPictures::fileName(int(out.pictures.size())), store.png(int(out.pictures.size()))});
+        h += QStringLiteral("<img class=\"i\" src=\"%1.files/%2\" alt=\"\" style=\"left:%3pt;top:%4pt;width:%5pt;"
+                            "height:%6pt\">")
+                 .arg(link.toHtmlEscaped(), ExportPictures::fileName(id), num(rect.left()), num(rect.top()),
+                      num(rect.width()), num(rect.height()));
+    };
     QString h;
     h += QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
                         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
@@ -76,52 +90,63 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
         h += QStringLiteral("<a name=\"page%1\"></a><div class=\"page\" style=\"width:%2pt;height:%3pt\">")
                  .arg(p + 1)
                  .arg(num(page.size.width()), num(page.size.height()));
-        for (const RectItem& r : page.rects) {
-            QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt;")
-                                .arg(num(r.rect.left()), num(r.rect.top()), num(r.rect.width()), num(r.rect.height()));
-            if (r.fill.isValid() && r.fill.alpha() > 0)
-                style += QStringLiteral("background:%1;").arg(r.fill.name());
-            if (r.frame.isValid())
-                style += QStringLiteral("border:%1pt solid %2;margin:-%3pt;")
-                             .arg(num(r.frameWidth), r.frame.name(), num(r.frameWidth / 2));
-            h += QStringLiteral("<div class=\"b\" style=\"%1\"></div>").arg(style);
-        }
-        // Lines: horizontal and vertical ones as thin blocks (a div cannot draw a slanted line).
-        for (const LineItem& l : page.lines) {
-            const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
-            const double w = qAbs(l.to.x() - l.from.x()), hgt = qAbs(l.to.y() - l.from.y());
-            if (w > 0.01 && hgt > 0.01)
-                continue;
-            h += QStringLiteral("<div class=\"b\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt;background:%5\"></div>")
-                     .arg(num(w > 0.01 ? x : x - l.width / 2), num(hgt > 0.01 ? y : y - l.width / 2),
-                          num(w > 0.01 ? w : l.width), num(hgt > 0.01 ? hgt : l.width), l.color.name());
-        }
-        for (const ImageItem& item : page.images) {
-            if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                continue;
-            if (pictureFile[item.image].isEmpty()) {
-                                const QByteArray png = pngBytes(report.images[item.image]);
-                pictureFile[item.image] = QStringLiteral("img%1.png").arg(item.image + 1);
-                out.pictures.append({pictureFile[item.image], png});
+        // In paint order: a later block lies over the earlier ones.
+        for (const PaintedItem& item : paintSequence(page)) {
+            switch (item.list) {
+            case ItemList::Rects: {
+                const RectItem& r = page.rects[item.index];
+                QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt;")
+                                    .arg(num(r.rect.left()), num(r.rect.top()), num(r.rect.width()), num(r.rect.height()));
+                if (r.fill.isValid() && r.fill.alpha() > 0)
+                    style += QStringLiteral("background:%1;").arg(r.fill.name());
+                if (r.frame.isValid())
+                    style += QStringLiteral("border:%1pt solid %2;margin:-%3pt;")
+                                 .arg(num(r.frameWidth), r.frame.name(), num(r.frameWidth / 2));
+                h += QStringLiteral("<div class=\"b\" style=\"%1\"></div>").arg(style);
+                break;
             }
-            h += QStringLiteral("<img class=\"i\" src=\"%1.files/%2\" alt=\"\" style=\"left:%3pt;top:%4pt;width:%5pt;"
-                                "height:%6pt\">")
-                     .arg(link.toHtmlEscaped(), pictureFile[item.image], num(item.rect.left()), num(item.rect.top()),
-                          num(item.rect.width()), num(item.rect.height()));
-        }
-        for (const TextItem& t : page.texts) {
-            if (t.text.isEmpty())
-                continue;
-            QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt")
-                                .arg(num(t.rect.left()), num(t.rect.top()), num(t.rect.width()), num(t.rect.height()));
-            // One line centred or at the bottom: its line box is the frame's height.
-            if (!t.text.contains(QLatin1Char('\n')) && (t.alignment & (Qt::AlignVCenter | Qt::AlignBottom))) {
-                if (t.alignment & Qt::AlignVCenter)
-                    style += QStringLiteral(";line-height:%1pt").arg(num(t.rect.height()));
-                else
-                    style += QStringLiteral(";line-height:%1pt").arg(num(2 * t.rect.height() - fontOf(report, t.font).pointSize * 1.2));
+            case ItemList::Lines: {
+                // Horizontal and vertical lines as thin blocks (a div cannot draw a slanted line).
+                const LineItem& l = page.lines[item.index];
+                const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
+                const double w = qAbs(l.to.x() - l.from.x()), hgt = qAbs(l.to.y() - l.from.y());
+                if (w > 0.01 && hgt > 0.01)
+                    break;
+                h += QStringLiteral("<div class=\"b\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt;background:%5\"></div>")
+                         .arg(num(w > 0.01 ? x : x - l.width / 2), num(hgt > 0.01 ? y : y - l.width / 2),
+                              num(w > 0.01 ? w : l.width), num(hgt > 0.01 ? hgt : l.width), l.color.name());
+                break;
             }
-            h += QStringLiteral("<div class=\"t %1\" style=\"%2\">%3</div>").arg(classOf(t), style, textHtml(t.text));
+            case ItemList::Images: picture(h, page.images[item.index].rect, store.ofImage(page.images[item.index])); break;
+            case ItemList::Charts: picture(h, page.charts[item.index].rect, store.ofChart(page.charts[item.index])); break;
+            case ItemList::Gradients:
+                picture(h, page.gradients[item.index].rect, store.ofGradient(page.gradients[item.index]));
+                break;
+            case ItemList::RichTexts: {
+                const RichTextItem& t = page.richTexts[item.index];
+                const QString body = richTextExportHtml(t.html);
+                if (!body.isEmpty())
+                    h += QStringLiteral("<div class=\"r\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt\">%5</div>")
+                             .arg(num(t.rect.left()), num(t.rect.top()), num(t.rect.width()), num(t.rect.height()), body);
+                break;
+            }
+            case ItemList::Texts: {
+                const TextItem& t = page.texts[item.index];
+                if (t.text.isEmpty())
+                    break;
+                QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt")
+                                    .arg(num(t.rect.left()), num(t.rect.top()), num(t.rect.width()), num(t.rect.height()));
+                // One line centred or at the bottom: its line box is the frame's height.
+                if (!t.text.contains(QLatin1Char('\n')) && (t.alignment & (Qt::AlignVCenter | Qt::AlignBottom))) {
+                    if (t.alignment & Qt::AlignVCenter)
+                        style += QStringLiteral(";line-height:%1pt").arg(num(t.rect.height()));
+                    else
+                        style += QStringLiteral(";line-height:%1pt").arg(num(2 * t.rect.height() - fontOf(report, t.font).pointSize * 1.2));
+                }
+                h += QStringLiteral("<div class=\"t %1\" style=\"%2\">%3</div>").arg(classOf(t), style, textHtml(t.text));
+                break;
+            }
+            }
         }
         h += QStringLiteral("</div>\n");
     }

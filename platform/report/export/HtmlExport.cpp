@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/preview/ProgressWindow.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 
 #include <QDir>
@@ -41,23 +42,24 @@ QString fontCss(const FontSpec& f)
 QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictureFolder,
                               QList<QPair<QString, QByteArray>>* pictures) const
 {
-    // Each picture of the report is written once, however often it is drawn.
-    QVector<QString> pictureSource(report.images.size());
-    auto source = [&](int index) -> QString {
-        if (index < 0 || index >= report.images.size())
-            return QString();
-        if (pictureSource[index].isEmpty()) {
-            const QByteArray png = pngBytes(report.images[index]);
+    // Each picture (of the report's images, charts, gradients) is written once, however often it is drawn.
+    ExportPictures store(report);
+    QVector<QString> pictureSource;
+    auto source = [&](int id) -> QString {
+        if (pictureSource.size() <= id)
+            pictureSource.resize(id + 1);
+        if (pictureSource[id].isEmpty()) {
+            const QByteArray& png = store.png(id);
             if (embedPictures) {
-                pictureSource[index] = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+                pictureSource[id] = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
             } else {
-                const QString name = QStringLiteral("img%1.png").arg(index + 1);
+                const QString name = ExportPictures::fileName(id);
                 if (pictures)
                     pictures->append({name, png});
-                pictureSource[index] = pictureFolder + QLatin1Char('/') + name;
+                pictureSource[id] = pictureFolder + QLatin1Char('/') + name;
             }
         }
-        return pictureSource[index];
+        return pictureSource[id];
     };
 
     QString h;
@@ -70,6 +72,8 @@ QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictu
         ".page svg{position:absolute;left:0;top:0;}\n"
         ".t{position:absolute;display:flex;flex-direction:column;overflow:hidden;line-height:1.15;}\n"
         ".i{position:absolute;}\n"
+        ".r{position:absolute;overflow:hidden;font-family:Arial,'Liberation Sans',sans-serif;font-size:10pt;"
+        "color:#000000;}\n.r p{margin:12pt 0;}\n"
         "</style>\n</head>\n<body>\n");
 
     for (int pageNo = 0; pageNo < report.pages.size(); ++pageNo) {
@@ -77,53 +81,97 @@ QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictu
         h += QStringLiteral("<div class=\"page\" id=\"page%1\" style=\"width:%2pt;height:%3pt\">\n")
                  .arg(pageNo + 1)
                  .arg(num(p.size.width()), num(p.size.height()));
-        if (!p.rects.isEmpty() || !p.lines.isEmpty()) {
-            h += QStringLiteral("<svg width=\"%1pt\" height=\"%2pt\" viewBox=\"0 0 %1 %2\">\n")
-                     .arg(num(p.size.width()), num(p.size.height()));
-            for (const RectItem& r : p.rects) {
+        // In paint order: later elements lie over earlier ones. Frames and lines in a row share
+        // one drawing.
+        bool inSvg = false;
+        auto endSvg = [&] {
+            if (inSvg)
+                h += QStringLiteral("</svg>\n");
+            inSvg = false;
+        };
+        auto beginSvg = [&] {
+            if (!inSvg)
+                h += QStringLiteral("<svg width=\"%1pt\" height=\"%2pt\" viewBox=\"0 0 %1 %2\">\n")
+                         .arg(num(p.size.width()), num(p.size.height()));
+            inSvg = true;
+        };
+        auto picture = [&](const QRectF& rect, int id) {
+            if (id < 0)
+                return;
+            h += QStringLiteral("<img class=\"i\" src=\"%1\" style=\"left:%2pt;top:%3pt;width:%4pt;height:%5pt\" alt=\"\">\n")
+                     .arg(source(id).toHtmlEscaped(), num(rect.x()), num(rect.y()), num(rect.width()), num(rect.height()));
+        };
+        for (const PaintedItem& item : paintSequence(p)) {
+            switch (item.list) {
+            case ItemList::Rects: {
+                const RectItem& r = p.rects[item.index];
+                beginSvg();
                 h += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"")
                          .arg(num(r.rect.x()), num(r.rect.y()), num(r.rect.width()), num(r.rect.height()),
                               r.fill.isValid() ? cssColor(r.fill) : QStringLiteral("none"));
                 if (r.frame.isValid())
                     h += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"").arg(cssColor(r.frame), num(r.frameWidth));
                 h += QStringLiteral("/>\n");
+                break;
             }
-            for (const LineItem& l : p.lines)
+            case ItemList::Lines: {
+                const LineItem& l = p.lines[item.index];
+                beginSvg();
                 h += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\" stroke-width=\"%6\"/>\n")
                          .arg(num(l.from.x()), num(l.from.y()), num(l.to.x()), num(l.to.y()), cssColor(l.color),
                               num(l.width));
-            h += QStringLiteral("</svg>\n");
+                break;
+            }
+            case ItemList::Images:
+                endSvg();
+                picture(p.images[item.index].rect, store.ofImage(p.images[item.index]));
+                break;
+            case ItemList::Charts:
+                endSvg();
+                picture(p.charts[item.index].rect, store.ofChart(p.charts[item.index]));
+                break;
+            case ItemList::Gradients:
+                endSvg();
+                picture(p.gradients[item.index].rect, store.ofGradient(p.gradients[item.index]));
+                break;
+            case ItemList::RichTexts: {
+                endSvg();
+                const RichTextItem& t = p.richTexts[item.index];
+                const QString body = richTextExportHtml(t.html);
+                if (body.isEmpty())
+                    break;
+                h += QStringLiteral("<div class=\"r\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt\">%5</div>\n")
+                         .arg(num(t.rect.x()), num(t.rect.y()), num(t.rect.width()), num(t.rect.height()), body);
+                break;
+            }
+            case ItemList::Texts: {
+                const TextItem& t = p.texts[item.index];
+                if (t.text.isEmpty())
+                    break;
+                endSvg();
+                const FontSpec font = t.font >= 0 && t.font < report.fonts.size() ? report.fonts[t.font] : FontSpec();
+                QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt;color:%5;")
+                                    .arg(num(t.rect.x()), num(t.rect.y()), num(t.rect.width()), num(t.rect.height()),
+                                         cssColor(t.color));
+                style += fontCss(font);
+                if (t.alignment & Qt::AlignVCenter)
+                    style += QStringLiteral("justify-content:center;");
+                else if (t.alignment & Qt::AlignBottom)
+                    style += QStringLiteral("justify-content:flex-end;");
+                if (t.alignment & Qt::AlignRight)
+                    style += QStringLiteral("text-align:right;");
+                else if (t.alignment & Qt::AlignHCenter)
+                    style += QStringLiteral("text-align:center;");
+                else if (t.alignment & Qt::AlignJustify)
+                    style += QStringLiteral("text-align:justify;");
+                style += t.wordWrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
+                h += QStringLiteral("<div class=\"t\" style=\"%1\"><span>%2</span></div>\n")
+                         .arg(style, t.text.toHtmlEscaped());
+                break;
+            }
+            }
         }
-        for (const ImageItem& i : p.images) {
-            const QString src = source(i.image);
-            if (src.isEmpty())
-                continue;
-            h += QStringLiteral("<img class=\"i\" src=\"%1\" style=\"left:%2pt;top:%3pt;width:%4pt;height:%5pt\" alt=\"\">\n")
-                     .arg(src.toHtmlEscaped(), num(i.rect.x()), num(i.rect.y()), num(i.rect.width()),
-                          num(i.rect.height()));
-        }
-        for (const TextItem& t : p.texts) {
-            if (t.text.isEmpty())
-                continue;
-            const FontSpec font = t.font >= 0 && t.font < report.fonts.size() ? report.fonts[t.font] : FontSpec();
-            QString style = QStringLiteral("left:%1pt;top:%2pt;width:%3pt;height:%4pt;color:%5;")
-                                .arg(num(t.rect.x()), num(t.rect.y()), num(t.rect.width()), num(t.rect.height()),
-                                     cssColor(t.color));
-            style += fontCss(font);
-            if (t.alignment & Qt::AlignVCenter)
-                style += QStringLiteral("justify-content:center;");
-            else if (t.alignment & Qt::AlignBottom)
-                style += QStringLiteral("justify-content:flex-end;");
-            if (t.alignment & Qt::AlignRight)
-                style += QStringLiteral("text-align:right;");
-            else if (t.alignment & Qt::AlignHCenter)
-                style += QStringLiteral("text-align:center;");
-            else if (t.alignment & Qt::AlignJustify)
-                style += QStringLiteral("text-align:justify;");
-            style += t.wordWrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
-            h += QStringLiteral("<div class=\"t\" style=\"%1\"><span>%2</span></div>\n")
-                     .arg(style, t.text.toHtmlEscaped());
-        }
+        endSvg();
         h += QStringLiteral("</div>\n");
     }
     h += QStringLiteral("</body>\n</html>\n");

@@ -29,6 +29,35 @@ void put(MatrixPage& page, int row, int col, const QString& text, unsigned char 
         attrs[col + i] = attr;
     }
 }
+// The text's lines broken between words to at most `width` characters (a longer word is cut).
+QStringList wrapped(const QString& text, int width)
+{
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (word.size() > width) {
+                if (!line.isEmpty())
+                    out << line;
+                out << word.left(width);
+                word.remove(0, width);
+                line.clear();
+            }
+            if (word.isEmpty())
+                continue;
+            if (line.isEmpty())
+                line = word;
+            else if (line.size() + 1 + word.size() <= width)
+                line += QLatin1Char(' ') + word;
+            else {
+                out << line;
+                line = word;
+            }
+        }
+        out << line;
+    }
+    return out;
+}
 } // namespace
 
 QVector<MatrixPage> MatrixTextExport::layout(const PreparedReport& report) const
@@ -39,30 +68,39 @@ QVector<MatrixPage> MatrixTextExport::layout(const PreparedReport& report) const
     pages.reserve(report.pages.size());
     for (const PreparedPage& p : report.pages) {
         MatrixPage page;
-        for (const TextItem& t : p.texts) {
-            if (t.text.trimmed().isEmpty())
-                continue;
-            const FontSpec f = fontOf(report, t.font);
-            const unsigned char attr = (f.bold ? MatrixPage::Bold : 0) | (f.italic ? MatrixPage::Italic : 0) |
-                                       (f.underline ? MatrixPage::Underline : 0);
-            const int left = qMax(0, int(std::lround(t.rect.left() / cw)));
-            const int right = qMax(left + 1, int(std::lround(t.rect.right() / cw)));
-            int row = qMax(0, int(std::lround(t.rect.top() / lh)));
-            const QStringList lines = t.text.split(QLatin1Char('\n'));
+        auto place = [&](const QRectF& rect, const QString& text, int alignment, unsigned char attr, bool wrap) {
+            const int left = qMax(0, int(std::lround(rect.left() / cw)));
+            const int right = qMax(left + 1, int(std::lround(rect.right() / cw)));
+            int row = qMax(0, int(std::lround(rect.top() / lh)));
+            const QStringList lines = wrap ? wrapped(text, right - left) : text.split(QLatin1Char('\n'));
             for (const QString& raw : lines) {
                 // Clipped to its frame, as on the printed page.
                 const QString s = raw.trimmed().left(right - left);
                 if (!s.isEmpty()) {
                     const int len = int(s.size());
                     int col = left;
-                    if (t.alignment & Qt::AlignRight)
+                    if (alignment & Qt::AlignRight)
                         col = right - len;
-                    else if (t.alignment & Qt::AlignHCenter)
+                    else if (alignment & Qt::AlignHCenter)
                         col = left + (right - left - len) / 2;
                     put(page, row, col, s, attr);
                 }
                 ++row;
             }
+        };
+        for (const TextItem& t : p.texts) {
+            if (t.text.trimmed().isEmpty())
+                continue;
+            const FontSpec f = fontOf(report, t.font);
+            const unsigned char attr = (f.bold ? MatrixPage::Bold : 0) | (f.italic ? MatrixPage::Italic : 0) |
+                                       (f.underline ? MatrixPage::Underline : 0);
+            place(t.rect, t.text, t.alignment, attr, false);
+        }
+        // Rich texts as plain text, their paragraphs broken at the frame's width.
+        for (const RichTextItem& t : p.richTexts) {
+            const QString text = richTextCellText(t.html);
+            if (!text.trimmed().isEmpty())
+                place(t.rect, text, Qt::AlignLeft, 0, true);
         }
         // Trailing blanks off; empty lines out unless kept.
         MatrixPage tidy;

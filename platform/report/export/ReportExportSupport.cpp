@@ -4,6 +4,7 @@
 #include "platform/report/AddedObjects.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportChart.h"
+#include "platform/report/RichText.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
@@ -87,19 +88,109 @@ int clusterOf(const QVector<double>& starts, double v)
 }
 } // namespace
 
+namespace {
+
+// A filled area of a page: a frame's fill or a gradient's middle colour.
+struct Fill {
+    QRectF rect;
+    QColor color;
+};
+
+QColor middleColor(const GradientItem& g)
+{
+    auto mid = [](int a, int b) { return (a + b + 1) / 2; };
+    return QColor(mid(g.start.red(), g.end.red()), mid(g.start.green(), g.end.green()),
+                  mid(g.start.blue(), g.end.blue()), mid(g.start.alpha(), g.end.alpha()));
+}
+
+bool visibleFill(const QColor& c) { return c.isValid() && c.alpha() > 0; }
+
+// The page's fills from the bottom one up, in the order they are painted.
+QVector<Fill> fillsOf(const PreparedPage& page)
+{
+    QVector<Fill> fills;
+    if (page.order.isEmpty()) {
+        for (const GradientItem& g : page.gradients)
+            if (visibleFill(g.start) || visibleFill(g.end))
+                fills.append({g.rect, middleColor(g)});
+        for (const RectItem& r : page.rects)
+            if (visibleFill(r.fill))
+                fills.append({r.rect, r.fill});
+        return fills;
+    }
+    for (const PaintedItem& item : paintSequence(page)) {
+        if (item.list == ItemList::Rects) {
+            const RectItem& r = page.rects[item.index];
+            if (visibleFill(r.fill))
+                fills.append({r.rect, r.fill});
+        } else if (item.list == ItemList::Gradients) {
+            const GradientItem& g = page.gradients[item.index];
+            if (visibleFill(g.start) || visibleFill(g.end))
+                fills.append({g.rect, middleColor(g)});
+        }
+    }
+    return fills;
+}
+
+QColor topFillAt(const QVector<Fill>& fills, const QPointF& point)
+{
+    for (int i = fills.size() - 1; i >= 0; --i)
+        if (fills[i].rect.contains(point))
+            return fills[i].color;
+    return QColor();
+}
+
+} // namespace
+
+QString richTextExportHtml(const QString& html)
+{
+    if (html.trimmed().isEmpty())
+        return QString();
+    return normalizeRichText(html);
+}
+
+QString richTextCellText(const QString& html)
+{
+    QString text = richTextPlain(html);
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (c == QChar::Nbsp)
+            c = QLatin1Char(' ');
+    }
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
+}
+
 TextGrid buildTextGrid(const PreparedReport& report)
 {
     TextGrid grid;
+    // Rich texts take part as plain texts (their paragraphs on lines of their own).
+    QVector<QVector<TextItem>> richTexts(report.pages.size());
+    for (int i = 0; i < report.pages.size(); ++i)
+        for (const RichTextItem& rt : report.pages[i].richTexts) {
+            TextItem t;
+            t.rect = rt.rect;
+            t.text = richTextCellText(rt.html);
+            t.font = -1;
+            t.wordWrap = true;
+            if (!t.text.trimmed().isEmpty())
+                richTexts[i].append(t);
+        }
     QVector<double> lefts;
-    for (const PreparedPage& p : report.pages)
-        for (const TextItem& t : p.texts)
+    for (int i = 0; i < report.pages.size(); ++i) {
+        for (const TextItem& t : report.pages[i].texts)
             if (!t.text.trimmed().isEmpty())
                 lefts.append(t.rect.left());
+        for (const TextItem& t : richTexts[i])
+            lefts.append(t.rect.left());
+    }
     const QVector<double> columns = clusterStarts(lefts);
     grid.columns = columns.size();
     grid.columnLefts = columns;
 
-    for (const PreparedPage& p : report.pages) {
+    for (int i = 0; i < report.pages.size(); ++i) {
+        const PreparedPage& p = report.pages[i];
         QVector<const TextItem*> items;
         QVector<double> tops;
         for (const TextItem& t : p.texts)
@@ -107,7 +198,12 @@ TextGrid buildTextGrid(const PreparedReport& report)
                 items.append(&t);
                 tops.append(t.rect.top());
             }
+        for (const TextItem& t : richTexts[i]) {
+            items.append(&t);
+            tops.append(t.rect.top());
+        }
         const QVector<double> rows = clusterStarts(tops);
+        const QVector<Fill> fills = p.rects.isEmpty() && p.gradients.isEmpty() ? QVector<Fill>() : fillsOf(p);
         QVector<QVector<TextGrid::Cell>> page(rows.size(), QVector<TextGrid::Cell>(grid.columns));
         // Left to right inside a cell when two texts share it.
         std::stable_sort(items.begin(), items.end(),
@@ -120,8 +216,8 @@ TextGrid buildTextGrid(const PreparedReport& report)
                 cell.alignment = t->alignment;
                 cell.font = t->font;
                 cell.color = t->color;
-                if (!p.rects.isEmpty())
-                    cell.background = backgroundAt(p, t->rect.center());
+                if (!fills.isEmpty())
+                    cell.background = topFillAt(fills, t->rect.center());
             } else {
                 cell.text += QLatin1Char(' ') + text;
             }
@@ -130,6 +226,27 @@ TextGrid buildTextGrid(const PreparedReport& report)
         grid.rowTops.append(rows);
     }
     return grid;
+}
+
+GridAnchor gridAnchor(const TextGrid& grid, int page, const QPointF& topLeft)
+{
+    GridAnchor a;
+    const QVector<double>& tops = grid.rowTops.value(page);
+    if (grid.columns > 0) {
+        while (a.column + 1 < grid.columns && grid.columnLefts[a.column + 1] <= topLeft.x())
+            ++a.column;
+        a.offset.setX(qMax(0.0, topLeft.x() - grid.columnLefts[a.column]));
+    } else {
+        a.offset.setX(qMax(0.0, topLeft.x()));
+    }
+    if (!tops.isEmpty()) {
+        while (a.row + 1 < tops.size() && tops[a.row + 1] <= topLeft.y())
+            ++a.row;
+        a.offset.setY(qMax(0.0, topLeft.y() - tops[a.row]));
+    } else {
+        a.offset.setY(qMax(0.0, topLeft.y()));
+    }
+    return a;
 }
 
 FontSpec fontOf(const PreparedReport& report, int index)
@@ -167,12 +284,15 @@ QString lookKey(const FontSpec& f, int alignment, const QColor& color, const QCo
 
 QColor backgroundAt(const PreparedPage& page, const QPointF& point)
 {
-    for (int i = page.rects.size() - 1; i >= 0; --i) {
-        const RectItem& r = page.rects[i];
-        if (r.fill.isValid() && r.fill.alpha() > 0 && r.rect.contains(point))
-            return r.fill;
+    if (page.gradients.isEmpty()) {
+        for (int i = page.rects.size() - 1; i >= 0; --i) {
+            const RectItem& r = page.rects[i];
+            if (visibleFill(r.fill) && r.rect.contains(point))
+                return r.fill;
+        }
+        return QColor();
     }
-    return QColor();
+    return topFillAt(fillsOf(page), point);
 }
 
 QString xmlEscaped(const QString& text)
@@ -212,7 +332,9 @@ template <typename Item, typename Draw>
 QImage pictureOf(const Item& item, double dpi, Draw draw)
 {
     const double scale = dpi / 72.0;
-    const QSize size(qBound(1, qCeil(item.rect.width() * scale), 8000), qBound(1, qCeil(item.rect.height() * scale), 8000));
+    // Whole pixels covering the rectangle (a rounding error of the scale adds none).
+    auto pixels = [scale](double points) { return qBound(1, qCeil(points * scale - 1e-6), 8000); };
+    const QSize size(pixels(item.rect.width()), pixels(item.rect.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -25,7 +26,9 @@ void writeExportFile(const QString& path, const QByteArray& bytes);
 QString reportBaseName(const PreparedReport& report);
 
 // The texts of a prepared report laid out as a matrix: one column per distinct left edge
-// over the whole report, one row per distinct top edge within a page. Empty texts are left out.
+// over the whole report, one row per distinct top edge within a page. Empty texts are left out;
+// rich texts take part with their plain text. A cell's background is the topmost fill under
+// its text: a frame's fill or a gradient's middle colour.
 struct TextGrid {
     struct Cell {
         QString text;
@@ -42,7 +45,24 @@ struct TextGrid {
 };
 TextGrid buildTextGrid(const PreparedReport& report);
 
-// The fill colour of the topmost filled frame under the point, invalid when there is none.
+// Where a picture goes in a page of the grid: the cell at or above-left of its top-left
+// corner (row 0 of the page when the page has no rows) and its offset from that cell, points.
+struct GridAnchor {
+    int row = 0;    // within the page
+    int column = 0;
+    QPointF offset;
+};
+GridAnchor gridAnchor(const TextGrid& grid, int page, const QPointF& topLeft);
+
+// A rich text as HTML for a web page: only the subset of RichText.h, rebuilt from the text's
+// formats (no tag, attribute or style of the stored text is copied).
+QString richTextExportHtml(const QString& html);
+
+// A rich text's plain text for cells and text files: paragraphs and line breaks as "\n".
+QString richTextCellText(const QString& html);
+
+// The colour of the topmost fill under the point (a frame's fill, a gradient's middle colour),
+// invalid when there is none.
 QColor backgroundAt(const PreparedPage& page, const QPointF& point);
 
 // The text's font, or a default one when the index is out of range.

@@ -1,13 +1,12 @@
 #include "platform/report/export/XlsxExport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/report/export/ReportExportSupport.h"
+#include "platform/report/export/CellStyles.h"
+#include "platform/report/export/ExportPictures.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -37,15 +36,6 @@ QString sheetName(const PreparedReport& report)
     while (name.endsWith(QLatin1Char('\'')))
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("Relatorio") : name;
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // Closes the workbook however the export ends.
@@ -97,14 +87,10 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     }
 
     // One format per look; font names must live until the workbook is written.
-    QHash<QString, lxw_format*> formats;
+    CellStyles<lxw_format*> formats;
     QList<QByteArray> keep;
-    auto formatOf = [&](const TextGrid::Cell& cell) -> lxw_format* {
-        const FontSpec f = fontOf(report, cell.font);
-        const QString key = lookKey(f, cell.alignment, cell.color, cell.background, cell.text.contains(QLatin1Char('\n')));
-        auto it = formats.constFind(key);
-        if (it != formats.constEnd())
-            return *it;
+    auto defineFormat = [&](const CellLook& look, int) {
+        const FontSpec& f = look.font;
         lxw_format* fmt = workbook_add_format(book);
         keep.append(f.family.toUtf8());
         format_set_font_name(fmt, keep.last().constData());
@@ -117,35 +103,73 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             format_set_underline(fmt, LXW_UNDERLINE_SINGLE);
         if (f.strikeOut)
             format_set_font_strikeout(fmt);
-        if (cell.color.isValid() && (cell.color.rgb() & 0xFFFFFF) != 0)
-            format_set_font_color(fmt, rgb(cell.color));
-        if (cell.alignment & Qt::AlignRight)
+        if (look.color.isValid() && (look.color.rgb() & 0xFFFFFF) != 0)
+            format_set_font_color(fmt, rgb(look.color));
+        if (look.alignment & Qt::AlignRight)
             format_set_align(fmt, LXW_ALIGN_RIGHT);
-        else if (cell.alignment & Qt::AlignHCenter)
+        else if (look.alignment & Qt::AlignHCenter)
             format_set_align(fmt, LXW_ALIGN_CENTER);
-        else if (cell.alignment & Qt::AlignJustify)
+        else if (look.alignment & Qt::AlignJustify)
             format_set_align(fmt, LXW_ALIGN_JUSTIFY);
         else
             format_set_align(fmt, LXW_ALIGN_LEFT);
-        if (cell.alignment & Qt::AlignVCenter)
+        if (look.alignment & Qt::AlignVCenter)
             format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER);
-        else if (cell.alignment & Qt::AlignBottom)
+        else if (look.alignment & Qt::AlignBottom)
             format_set_align(fmt, LXW_ALIGN_VERTICAL_BOTTOM);
         else
             format_set_align(fmt, LXW_ALIGN_VERTICAL_TOP);
-        if (cell.text.contains(QLatin1Char('\n')))
+        if (look.wrap)
             format_set_text_wrap(fmt);
-        if (cell.background.isValid()) {
+        if (look.background.isValid()) {
             format_set_pattern(fmt, LXW_PATTERN_SOLID);
-            format_set_bg_color(fmt, rgb(cell.background));
+            format_set_bg_color(fmt, rgb(look.background));
         }
-        formats.insert(key, fmt);
         return fmt;
+    };
+    auto formatOf = [&](const TextGrid::Cell& cell) { return formats.of(cellLook(report, cell, true), defineFormat); };
+
+    // Pictures (report images, charts, gradients) at the cell of their top-left corner, in
+    // paint order. A picture always lies over the cells, so a gradient with texts on it is
+    // given as those cells' background colour instead.
+    ExportPictures store(report);
+    auto placePictures = [&](int p, int firstRow) {
+        const PreparedPage& page = report.pages[p];
+        int placed = 0;
+        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
+            return placed;
+        for (const PaintedItem& item : paintSequence(page)) {
+            if (item.list == ItemList::Gradients && textOn(page, page.gradients[item.index].rect))
+                continue;
+            const int id = store.of(page, item);
+            if (id < 0)
+                continue;
+            const QRectF rect = item.list == ItemList::Images   ? page.images[item.index].rect
+                                : item.list == ItemList::Charts ? page.charts[item.index].rect
+                                                                : page.gradients[item.index].rect;
+            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+            const QByteArray& png = store.png(id);
+            const QSize pixels = store.pixels(id);
+            lxw_image_options opt{};
+            opt.x_offset = qRound(at.offset.x() * 96 / 72);
+            opt.y_offset = qRound(at.offset.y() * 96 / 72);
+            // The spreadsheet shows a picture at the resolution its PNG states.
+            const QPointF dpi = store.dpi(id);
+            opt.x_scale = rect.width() * 96 / 72 / qMax(1, pixels.width()) * dpi.x() / 96;
+            opt.y_scale = rect.height() * 96 / 72 / qMax(1, pixels.height()) * dpi.y() / 96;
+            const lxw_error err = worksheet_insert_image_buffer_opt(
+                sheet, lxw_row_t(firstRow + at.row), lxw_col_t(at.column),
+                reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()), &opt);
+            if (err != LXW_NO_ERROR)
+                throw Exception(QStringLiteral("Não foi possível gravar uma figura da página %1: %2")
+                                    .arg(p + 1)
+                                    .arg(QString::fromLatin1(lxw_strerror(err))));
+            ++placed;
+        }
+        return placed;
     };
 
     QVector<lxw_row_t> breaks;
-    QList<QByteArray> pictureBytes;
-    QVector<int> pictureIndex(report.images.size(), -1);
     int row = 0;
     for (int p = 0; p < grid.pages.size(); ++p) {
         const int firstRow = row;
@@ -164,36 +188,9 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             }
             ++row;
         }
-        if (pictures && grid.columns > 0) {
-            const PreparedPage& page = report.pages[p];
-            const QVector<double>& tops = grid.rowTops[p];
-            for (const ImageItem& item : page.images) {
-                if (item.image < 0 || item.image >= report.images.size() || report.images[item.image].isNull())
-                    continue;
-                if (pictureIndex[item.image] < 0) {
-                    pictureIndex[item.image] = pictureBytes.size();
-                    pictureBytes.append(pngOf(report.images[item.image]));
-                }
-                const QByteArray& png = pictureBytes[pictureIndex[item.image]];
-                // The cell at or above-left of the picture, the rest as an offset in pixels.
-                int col = 0;
-                while (col + 1 < grid.columns && grid.columnLefts[col + 1] <= item.rect.left())
-                    ++col;
-                int r = 0;
-                while (r + 1 < tops.size() && tops[r + 1] <= item.rect.top())
-                    ++r;
-                const QImage& img = report.images[item.image];
-                lxw_image_options opt{};
-                opt.x_offset = qMax(0, qRound((item.rect.left() - grid.columnLefts[col]) * 96 / 72));
-                opt.y_offset = tops.isEmpty() ? qRound(item.rect.top() * 96 / 72)
-                                              : qMax(0, qRound((item.rect.top() - tops[r]) * 96 / 72));
-                opt.x_scale = item.rect.width() * 96 / 72 / qMax(1, img.width());
-                opt.y_scale = item.rect.height() * 96 / 72 / qMax(1, img.height());
-                worksheet_insert_image_buffer_opt(sheet, lxw_row_t(tops.isEmpty() ? firstRow : firstRow + r),
-                                                  lxw_col_t(col), reinterpret_cast<const unsigned char*>(png.constData()),
-                                                  size_t(png.size()), &opt);
-            }
-        }
+        // A page of pictures only still has a row of its own.
+        if (pictures && placePictures(p, firstRow) > 0 && row == firstRow)
+            ++row;
         if (p + 1 < grid.pages.size() && row > 0 && breaks.size() < 1022)
             breaks.append(lxw_row_t(row));
     }

@@ -1,0 +1,86 @@
+#include "platform/report/export/ExportPictures.h"
+
+#include "platform/report/export/ReportExportSupport.h"
+
+namespace platform::report {
+
+ExportPictures::ExportPictures(const PreparedReport& report, double dpi)
+    : m_report(report), m_pictureDpi(dpi), m_imageIds(report.images.size(), -2)
+{
+}
+
+QString ExportPictures::fileName(int id) { return QStringLiteral("img%1.png").arg(id + 1); }
+
+int ExportPictures::add(const QImage& image)
+{
+    if (image.isNull())
+        return -1;
+    const QByteArray bytes = pngBytes(image);
+    auto it = m_byBytes.constFind(bytes);
+    if (it != m_byBytes.constEnd())
+        return *it;
+    const int id = int(m_png.size());
+    m_png.append(bytes);
+    m_pixels.append(image.size());
+    auto perInch = [](int perMetre) { return perMetre > 0 ? perMetre * 0.0254 : 96.0; };
+    m_dpi.append(QPointF(perInch(image.dotsPerMeterX()), perInch(image.dotsPerMeterY())));
+    m_byBytes.insert(bytes, id);
+    return id;
+}
+
+int ExportPictures::ofImage(const ImageItem& item)
+{
+    if (item.image < 0 || item.image >= m_report.images.size())
+        return -1;
+    int& id = m_imageIds[item.image];
+    if (id == -2)
+        id = add(m_report.images[item.image]);
+    return id;
+}
+
+int ExportPictures::ofChart(const ChartItem& chart)
+{
+    if (chart.rect.width() <= 0 || chart.rect.height() <= 0)
+        return -1;
+    return add(itemPicture(chart, m_pictureDpi));
+}
+
+int ExportPictures::ofGradient(const GradientItem& g)
+{
+    if (g.rect.width() <= 0 || g.rect.height() <= 0)
+        return -1;
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(qRound(g.rect.width() * 100))
+                            .arg(qRound(g.rect.height() * 100))
+                            .arg(g.start.name(QColor::HexArgb), g.end.name(QColor::HexArgb))
+                            .arg(g.direction);
+    auto it = m_gradientIds.constFind(key);
+    if (it != m_gradientIds.constEnd())
+        return *it;
+    const int id = add(itemPicture(g, m_pictureDpi));
+    m_gradientIds.insert(key, id);
+    return id;
+}
+
+int ExportPictures::of(const PreparedPage& page, const PaintedItem& item)
+{
+    switch (item.list) {
+    case ItemList::Images: return ofImage(page.images[item.index]);
+    case ItemList::Charts: return ofChart(page.charts[item.index]);
+    case ItemList::Gradients: return ofGradient(page.gradients[item.index]);
+    default: return -1;
+    }
+}
+
+bool textOn(const PreparedPage& page, const QRectF& rect)
+{
+    for (const TextItem& t : page.texts)
+        if (rect.contains(t.rect.center()) && !t.text.trimmed().isEmpty())
+            return true;
+    for (const RichTextItem& t : page.richTexts)
+        if (rect.contains(t.rect.center()) && !t.html.isEmpty())
+            return true;
+    return false;
+}
+
+} // namespace platform::report

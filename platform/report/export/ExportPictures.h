@@ -1,0 +1,52 @@
+#pragma once
+#include "platform/report/PagePainter.h"
+#include "platform/report/PreparedReport.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+namespace platform::report {
+
+// The pictures an export writes: the report's images and the pictures of its charts and
+// gradients, as PNG. Each distinct picture is made and kept once however often it is drawn
+// (a gradient repeated on every page is drawn once); numbers start at 0 in the order met.
+class ExportPictures {
+public:
+    explicit ExportPictures(const PreparedReport& report, double dpi = 150);
+
+    // The picture of an item of the page that is drawn as one (images, charts, gradients);
+    // -1 for other items and for an image that is missing or empty.
+    int of(const PreparedPage& page, const PaintedItem& item);
+    int ofImage(const ImageItem& item);
+    int ofChart(const ChartItem& chart);
+    int ofGradient(const GradientItem& gradient);
+
+    int count() const { return int(m_png.size()); }
+    const QByteArray& png(int id) const { return m_png[id]; }
+    QSize pixels(int id) const { return m_pixels[id]; }
+    // Resolution the PNG states (pixels per inch, horizontal and vertical; 96 when it states none).
+    QPointF dpi(int id) const { return m_dpi[id]; }
+    // "imgN.png", N from 1.
+    static QString fileName(int id);
+
+private:
+    int add(const QImage& image);
+
+    const PreparedReport& m_report;
+    double m_pictureDpi;
+    QVector<int> m_imageIds; // per image of the report; -2 not met yet
+    QHash<QString, int> m_gradientIds;
+    QHash<QByteArray, int> m_byBytes;
+    QVector<QByteArray> m_png;
+    QVector<QSize> m_pixels;
+    QVector<QPointF> m_dpi;
+};
+
+// Whether a (non-empty) text or rich text of the page has its centre inside the rectangle.
+bool textOn(const PreparedPage& page, const QRectF& rect);
+
+} // namespace platform::report
