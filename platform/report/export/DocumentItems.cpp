@@ -146,30 +146,4 @@ QVector<DocumentItem> documentItems(const PreparedReport& report, const Prepared
     return items;
 }
 
-DocumentPictures::Picture DocumentPictures::of(const PreparedPage& page, const PaintedItem& item)
-{
-    QImage image;
-    switch (item.list) {
-    case ItemList::Images: {
-        const int index = page.images[item.index].image;
-        if (!validImage(m_report, index))
-            return {};
-        auto it = m_images.find(index);
-        if (it != m_images.end()) {
-            Picture p = *it;
-            p.added = false;
-            return p;
-        }
-        const QImage& source = m_report.images[index];
-        Picture p{++m_next, pngBytes(source), source.size(), true};
-        m_images.insert(index, p);
-        return p;
-    }
-    case ItemList::Charts: image = itemPicture(page.charts[item.index]); break;
-    case ItemList::Gradients: image = itemPicture(page.gradients[item.index]); break;
-    default: return {};
-    }
-    return Picture{++m_next, pngBytes(image), image.size(), true};
-}
-
 } // namespace platform::report

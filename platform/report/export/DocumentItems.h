@@ -38,25 +38,6 @@ struct DocumentItem {
 // written as a picture (pictures, charts, gradients).
 QVector<DocumentItem> documentItems(const PreparedReport& report, const PreparedPage& page, bool pictures);
 
-// The PNG pictures of a report's picture, chart and gradient items: a report picture is
-// encoded once however often it is placed; charts and gradients are drawn at 150 dpi.
-class DocumentPictures {
-public:
-    struct Picture {
-        int id = 0;     // 1-based, one per distinct picture
-        QByteArray png; // empty: nothing to place
-        QSize pixels;
-        bool added = false; // made by this call: the file must hold it
-    };
-    explicit DocumentPictures(const PreparedReport& report) : m_report(report) {}
-    Picture of(const PreparedPage& page, const PaintedItem& item);
-
-private:
-    const PreparedReport& m_report;
-    QHash<int, Picture> m_images; // report picture -> its PNG
-    int m_next = 0;
-};
-
 // "RRGGBB" of a colour.
 QString hexRgb(const QColor& color);
 

@@ -1,6 +1,7 @@
 #include "platform/report/export/DocxExport.h"
 
 #include "platform/report/export/DocumentItems.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/ZipPackage.h"
 
@@ -124,7 +125,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
 {
     ZipPackage zip;
     QString rels;
-    DocumentPictures pictureStore(report);
+    ExportPictures pictureStore(report);
     QList<QPair<QString, QByteArray>> media;
     int drawingId = 0;
 
@@ -179,7 +180,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
                 if (pic.png.isEmpty())
                     break;
                 const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);

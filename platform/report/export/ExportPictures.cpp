@@ -83,4 +83,13 @@ bool textOn(const PreparedPage& page, const QRectF& rect)
     return false;
 }
 
+ExportPictures::Placed ExportPictures::place(const PreparedPage& page, const PaintedItem& item)
+{
+    const int before = count();
+    const int id = of(page, item);
+    if (id < 0)
+        return {};
+    return Placed{id + 1, m_png[id], m_pixels[id], count() > before};
+}
+
 } // namespace platform::report

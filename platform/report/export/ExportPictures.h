@@ -25,6 +25,16 @@ public:
     int ofChart(const ChartItem& chart);
     int ofGradient(const GradientItem& gradient);
 
+    // An item's picture as the document formats place it: its number from 1, its bytes and
+    // pixels, and whether this call made it (the file must then hold it). Empty bytes: nothing.
+    struct Placed {
+        int id = 0;
+        QByteArray png;
+        QSize pixels;
+        bool added = false;
+    };
+    Placed place(const PreparedPage& page, const PaintedItem& item);
+
     int count() const { return int(m_png.size()); }
     const QByteArray& png(int id) const { return m_png[id]; }
     QSize pixels(int id) const { return m_pixels[id]; }

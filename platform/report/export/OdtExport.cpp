@@ -1,6 +1,7 @@
 #include "platform/report/export/OdtExport.h"
 
 #include "platform/report/export/DocumentItems.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/OpenDocumentPackage.h"
 #include "platform/report/export/ReportExportSupport.h"
 
@@ -103,7 +104,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
     };
 
     QList<QPair<QString, QByteArray>> media;
-    DocumentPictures pictureStore(report);
+    ExportPictures pictureStore(report);
     QString frames;
     int frameNo = 0;
     for (int p = 0; p < report.pages.size(); ++p) {
@@ -155,7 +156,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
                 if (pic.png.isEmpty())
                     break;
                 const QString name = QStringLiteral("Pictures/img%1.png").arg(pic.id);

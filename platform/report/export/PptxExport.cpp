@@ -1,6 +1,7 @@
 #include "platform/report/export/PptxExport.h"
 
 #include "platform/report/export/DocumentItems.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/ZipPackage.h"
 
@@ -104,7 +105,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
     // Slide sizes are limited to 1 to 56 inches.
     const double w = qBound(72.0, size.width(), 4032.0), h = qBound(72.0, size.height(), 4032.0);
 
-    DocumentPictures pictureStore(report);
+    ExportPictures pictureStore(report);
     QString types;
     QString presRels = rel(QStringLiteral("rId1"), QStringLiteral("slideMaster"),
                            QStringLiteral("slideMasters/slideMaster1.xml"));
@@ -154,7 +155,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
                 if (pic.png.isEmpty())
                     break;
                 const QString name = QStringLiteral("image%1.png").arg(pic.id);

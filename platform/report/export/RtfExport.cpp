@@ -2,6 +2,7 @@
 
 #include "platform/core/TextDecoding.h"
 #include "platform/report/export/DocumentItems.h"
+#include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 
 #include <QHash>
@@ -126,7 +127,7 @@ QByteArray RtfExport::render(const PreparedReport& report) const
         familyIndex.insert(family, index);
         return index;
     };
-    DocumentPictures pictureStore(report);
+    ExportPictures pictureStore(report);
     int z = 0;
     QByteArray body;
     for (int p = 0; p < report.pages.size(); ++p) {
@@ -193,7 +194,7 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const DocumentPictures::Picture pic = pictureStore.of(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
                 if (pic.png.isEmpty())
                     break;
                 const QRectF& r = d.rect;
