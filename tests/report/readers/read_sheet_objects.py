@@ -14,37 +14,19 @@ import zlib
 import xml.etree.ElementTree as ET
 from html.parser import HTMLParser
 
-NS = {
-    "x": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-    "r": "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
-    "xdr": "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
-    "a": "http://schemas.openxmlformats.org/drawingml/2006/main",
-    "pr": "http://schemas.openxmlformats.org/package/2006/relationships",
-    "ss": "urn:schemas-microsoft-com:office:spreadsheet",
-    "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
-    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
-    "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
-    "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
-    "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
-    "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
-    "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
-    "xlink": "http://www.w3.org/1999/xlink",
-    "manifest": "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0",
-}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_export  # noqa: E402  (the namespaces and column names of the text reader)
+
+col_name = read_export.col_name
+NS = dict(read_export.NS,
+          xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+          pr="http://schemas.openxmlformats.org/package/2006/relationships",
+          manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0")
 
 
 def q(tag):
     prefix, name = tag.split(":")
     return "{%s}%s" % (NS[prefix], name)
-
-
-def col_name(index):
-    name = ""
-    index += 1
-    while index:
-        index, rem = divmod(index - 1, 26)
-        name = chr(65 + rem) + name
-    return name
 
 
 def png_size(data):
