@@ -121,23 +121,6 @@ inline bool mentionsPageCount(const QString& expression)
     return expression.contains(QLatin1String("totalpages"), Qt::CaseInsensitive);
 }
 
-inline int alignmentOf(const ReportObject& o)
-{
-    int a = 0;
-    switch (o.hAlign) {
-    case HAlign::Left: a |= Qt::AlignLeft; break;
-    case HAlign::Center: a |= Qt::AlignHCenter; break;
-    case HAlign::Right: a |= Qt::AlignRight; break;
-    case HAlign::Justify: a |= Qt::AlignJustify; break;
-    }
-    switch (o.vAlign) {
-    case VAlign::Top: a |= Qt::AlignTop; break;
-    case VAlign::Center: a |= Qt::AlignVCenter; break;
-    case VAlign::Bottom: a |= Qt::AlignBottom; break;
-    }
-    return a;
-}
-
 inline QString bandLabel(const Band& b)
 {
     return b.name.isEmpty() ? bandTypeName(b.type) : b.name;

@@ -105,4 +105,21 @@ bool isDataBand(BandType type)
     return type == BandType::MasterData || type == BandType::DetailData;
 }
 
+int alignmentOf(const ReportObject& o)
+{
+    int a = 0;
+    switch (o.hAlign) {
+    case HAlign::Left: a |= Qt::AlignLeft; break;
+    case HAlign::Center: a |= Qt::AlignHCenter; break;
+    case HAlign::Right: a |= Qt::AlignRight; break;
+    case HAlign::Justify: a |= Qt::AlignJustify; break;
+    }
+    switch (o.vAlign) {
+    case VAlign::Top: a |= Qt::AlignTop; break;
+    case VAlign::Center: a |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: a |= Qt::AlignBottom; break;
+    }
+    return a;
+}
+
 } // namespace platform::report

@@ -264,4 +264,7 @@ struct Template {
 QString bandTypeName(BandType type); // the element name of the file format
 bool isDataBand(BandType type);      // MasterData or DetailData: runs over the rows of a dataset
 
+// The object's horizontal and vertical alignment as Qt::Alignment bits.
+int alignmentOf(const ReportObject& o);
+
 } // namespace platform::report

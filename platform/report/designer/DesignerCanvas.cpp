@@ -23,23 +23,6 @@ constexpr Length titleHeight = 45;  // a band's title strip, in lengths
 constexpr double handleSize = 6;    // pixels
 constexpr double lineHitDistance = 4;
 
-int alignmentOf(const ReportObject& o)
-{
-    int a = 0;
-    switch (o.hAlign) {
-    case HAlign::Left: a |= Qt::AlignLeft; break;
-    case HAlign::Center: a |= Qt::AlignHCenter; break;
-    case HAlign::Right: a |= Qt::AlignRight; break;
-    case HAlign::Justify: a |= Qt::AlignJustify; break;
-    }
-    switch (o.vAlign) {
-    case VAlign::Top: a |= Qt::AlignTop; break;
-    case VAlign::Center: a |= Qt::AlignVCenter; break;
-    case VAlign::Bottom: a |= Qt::AlignBottom; break;
-    }
-    return a;
-}
-
 int fontIndex(PreparedReport& r, const Font& f)
 {
     return r.fontIndex(FontSpec{f.family, f.size, f.bold, f.italic, f.underline, f.strikeOut});
