@@ -3,6 +3,7 @@
 // (tests/report/readers/read_documents.py): every item at its place with its look, and items
 // that overlap stacked in the order the page paints them.
 #include "support/TestSupport.h"
+#include "ReaderSupport.h"
 
 #include "platform/report/PagePainter.h"
 #include "platform/report/export/DocumentItems.h"
@@ -77,18 +78,7 @@ PreparedReport sample()
 
 QJsonObject readBack(const QString& format, const QString& path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {testsupport::sourcePath(QStringLiteral("tests/report/readers/read_documents.py")), format, path});
-    if (!python.waitForFinished(60000)) {
-        python.kill();
-        python.waitForFinished(5000);
-        qWarning("reader timed out");
-        return {};
-    }
-    if (python.exitCode() != 0)
-        qWarning("reader failed: %s", python.readAllStandardError().constData());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return readExported(QStringLiteral("read_documents.py"), format, path);
 }
 
 std::unique_ptr<ExportFilter> filterFor(const QString& format)

@@ -2,6 +2,7 @@
 // reader of its format (tests/report/readers/read_export.py, Qt's GIF reader) and checked
 // for texts and their places.
 #include "support/TestSupport.h"
+#include "ReaderSupport.h"
 
 #include "data/UntRelatorioComponentes.h"
 #include "platform/core/Exception.h"
@@ -80,19 +81,7 @@ PreparedReport sample()
 
 QJsonObject readBack(const QString& format, const QString& path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {testsupport::sourcePath(QStringLiteral("tests/report/readers/read_export.py")), format, path});
-    if (!python.waitForFinished(60000)) {
-        python.kill();
-        python.waitForFinished(5000);
-        qWarning("reader timed out");
-        return {};
-    }
-    const QByteArray err = python.readAllStandardError();
-    if (python.exitCode() != 0)
-        qWarning("reader failed: %s", err.constData());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return readExported(QStringLiteral("read_export.py"), format, path);
 }
 
 void exportTo(ExportFilter& filter, const QString& path)

@@ -1,6 +1,7 @@
 // Charts, gradients and rich texts in the spreadsheet, web and text exports, each file read
 // back with a reader of its format (tests/report/readers/read_sheet_objects.py).
 #include "support/TestSupport.h"
+#include "ReaderSupport.h"
 
 #include "platform/core/TextDecoding.h"
 #include "platform/report/export/CsvExport.h"
@@ -77,18 +78,7 @@ QJsonArray pixelsOf(double width, double height)
 
 QJsonObject readBack(const QString& format, const QString& path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {testsupport::sourcePath(QStringLiteral("tests/report/readers/read_sheet_objects.py")), format, path});
-    if (!python.waitForFinished(60000)) {
-        python.kill();
-        python.waitForFinished(5000);
-        qWarning("reader timed out");
-        return {};
-    }
-    if (python.exitCode() != 0)
-        qWarning("reader failed: %s", python.readAllStandardError().constData());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return readExported(QStringLiteral("read_sheet_objects.py"), format, path);
 }
 
 void runTo(ExportFilter& filter, const QString& path, const PreparedReport& report)
