@@ -4,7 +4,11 @@
 
 #include "platform/report/export/PdfExport.h"
 #include "platform/report/export/PdfFileUpdate.h"
+#include "platform/report/export/StoredDeflate.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -16,6 +20,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <stdexcept>
+#include <thread>
 #include <zlib.h>
 
 using namespace platform::report;
@@ -127,6 +132,40 @@ QByteArray uncompressed(const QByteArray& pdf, const PdfDocumentInfo& info = Pdf
     return out;
 }
 
+// The contents of every stream of a file, in order.
+QList<QByteArray> streamsOf(const QByteArray& pdf)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = pdf.indexOf(">>\nstream\n"); at >= 0; at = pdf.indexOf(">>\nstream\n", at)) {
+        at += 10;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        out << pdf.mid(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// Two pages of repeated lines straight through the PDF writer.
+QByteArray writerOutput()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        QPainter p(&writer);
+        for (int page = 0; page < 2; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int i = 0; i < 40; ++i)
+                p.drawText(QPointF(40, 40 + i * 15), QStringLiteral("Linha repetida número %1").arg(i % 4));
+        }
+    }
+    return buffer.data();
+}
+
 } // namespace
 
 class TestPdfFileUpdate : public QObject {
@@ -220,6 +259,29 @@ private Q_SLOTS:
         QCOMPARE(run(QStringLiteral("pdftotext"), {b, QStringLiteral("-")}),
                  run(QStringLiteral("pdftotext"), {a, QStringLiteral("-")}));
         QVERIFY(readAll(b).size() > readAll(a).size());
+    }
+
+    // With the scope the writer stores its streams (the rewrite then gives the very same file);
+    // another thread meanwhile still compresses.
+    void storedStreamsWhileTheScopeLives()
+    {
+        const QByteArray packed = writerOutput();
+        QByteArray stored, otherThread;
+        {
+            StoredDeflateScope scope;
+            stored = writerOutput();
+            std::thread t([&] { otherThread = writerOutput(); });
+            t.join();
+        }
+        QVERIFY2(stored.size() > 2 * packed.size(), qPrintable(QStringLiteral("%1 / %2").arg(stored.size()).arg(packed.size())));
+        QVERIFY(stored.contains("/FlateDecode"));
+        QCOMPARE(otherThread.size(), packed.size());
+        QCOMPARE(writerOutput().size(), packed.size()); // the scope is over
+        PdfDocumentInfo info;
+        info.title = QStringLiteral("Igual");
+        const QList<QByteArray> plain = streamsOf(uncompressed(stored, info));
+        QCOMPARE(plain, streamsOf(uncompressed(packed, info)));
+        QVERIFY(plain.size() >= 3); // two pages and the font
     }
 
     // A hand-made file: its stream decoded, the indirect length replaced, the information

@@ -4,6 +4,7 @@
 #include "platform/report/PagePainter.h"
 #include "platform/report/export/PdfFileUpdate.h"
 #include "platform/report/export/ReportExportSupport.h"
+#include "platform/report/export/StoredDeflate.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/ReportFonts.h"
 #include "platform/ui/UserInteraction.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace platform::report {
@@ -190,6 +192,10 @@ int PdfDocumentWriter::pageCount() const { return d->count; }
 void PdfDocumentWriter::addPage(const PreparedReport& report, int pageIndex)
 {
     const PreparedPage& page = report.pages.at(pageIndex);
+    // Plain streams are decoded again by the rewrite: the writer only stores them.
+    std::optional<StoredDeflateScope> stored;
+    if (d->pass == Impl::Pass::Rewrite)
+        stored.emplace();
     if (!d->writer) {
         d->writer = std::make_unique<QPdfWriter>(&d->output());
         QPdfWriter& w = *d->writer;
@@ -216,8 +222,13 @@ void PdfDocumentWriter::finish()
 {
     if (d->count == 0)
         throw Exception(QStringLiteral("O relatório está vazio."));
-    d->painter.end();
-    d->writer.reset();
+    {
+        std::optional<StoredDeflateScope> stored;
+        if (d->pass == Impl::Pass::Rewrite)
+            stored.emplace();
+        d->painter.end();
+        d->writer.reset();
+    }
     if (d->pass == Impl::Pass::Rewrite)
         d->rewrite();
     else if (d->pass == Impl::Pass::Update)
