@@ -1,6 +1,7 @@
 // The per-screen report window and its record editor, through their handlers and keys with the
 // scripted interaction, on SQLite and PostgreSQL.
 #include "common/UCodigoEstruturado.h"
+#include "common/UntAvisoMsg.h"
 #include "platform/report/designer/ReportDesignerSettings.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/ScriptedInteraction.h"
@@ -336,6 +337,7 @@ private Q_SLOTS:
         QVERIFY(!m_seam->messages().at(0).text.isEmpty());
         QVERIFY(m_seam->modalWindows().isEmpty());
         QCOMPARE(Lista()->active(), !naCriacao);
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
         QVERIFY(f->BtnNovo->isEnabled() && !f->PnNovo->isHidden());
         QCOMPARE(f->LinhasSQL().size(), 2);
     }
@@ -669,7 +671,8 @@ private Q_SLOTS:
             QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
             QVERIFY(m_seam->modalWindows().isEmpty()); // no output
         }
-        // Afterwards the rows are unfiltered again and the first row is current.
+        // Afterwards the notice is gone, the rows are unfiltered again and the first row is current.
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
         QVERIFY(Dados()->active());
         QVERIFY(!Dados()->filtered());
         QCOMPARE(Dados()->recordCount(), 5);
@@ -735,19 +738,37 @@ private Q_SLOTS:
         QCOMPARE(Dados()->filter(), QString());
     }
 
+    void editarComFiltroSemCampoChave_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<int>("linhas"); // rows in the designer; -1 not opened
+        // Editar skips the filter when the key column is empty and opens the designer on every row.
+        QTest::newRow("coluna vazia") << "" << 2;
+        // A key column the query lacks: the dataset's error, no design, the notice gone.
+        QTest::newRow("coluna inexistente") << "CODIGO" << -1;
+    }
     void editarComFiltroSemCampoChave()
     {
-        // Editar skips the filter when the key column is empty and opens the designer on every row.
+        QFETCH(QString, chave);
+        QFETCH(int, linhas);
         Vendas({{1, QStringLiteral("A"), QStringLiteral("2024-01-05")}, {2, QStringLiteral("B"), QStringLiteral("2024-01-06")}});
-        Inserir({QStringLiteral("Vendas"), QString(), QStringLiteral("S")});
+        Inserir({QStringLiteral("Vendas"), chave, QStringLiteral("S")});
         TFormMasterConfigRelatorios* f = Abrir();
-        int linhas = -1;
+        int vistas = -1;
         platform::report::Report::setDesignerHook([&](platform::report::Report&, platform::report::DesignerSettings*) {
-            linhas = Dados()->recordCount();
+            vistas = Dados()->recordCount();
         });
         f->BtnAlterarRelClick();
-        QCOMPARE(linhas, 2);
-        QVERIFY(m_seam->messages().isEmpty());
+        QCOMPARE(vistas, linhas);
+        if (linhas >= 0) {
+            QVERIFY(m_seam->messages().isEmpty());
+        } else {
+            QCOMPARE(m_seam->messages().size(), 1);
+            QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
+            QVERIFY(m_seam->messages().at(0).text.contains(chave));
+        }
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QVERIFY(!Dados()->filtered());
     }
 
     // ------------------------------------------------------------ outputs
@@ -788,6 +809,7 @@ private Q_SLOTS:
             QCOMPARE(m_seam->messages().at(0).title, QStringLiteral("Aviso"));
             QVERIFY2(m_seam->messages().at(0).text.startsWith(mensagem), qPrintable(m_seam->messages().at(0).text));
             QVERIFY(m_seam->modalWindows().isEmpty());
+            QVERIFY(!AvisoF || !AvisoF->isVisible());
             // The query's own error follows on the same line.
             if (mensagem.startsWith(QLatin1String("Erro")))
                 QVERIFY(m_seam->messages().at(0).text.at(mensagem.size()) != u'\n');
@@ -820,6 +842,7 @@ private Q_SLOTS:
         QVERIFY(Mensagens().at(0).size() > mensagem.size() || sql.isEmpty());
         QVERIFY(!projetou);
         QVERIFY(!Dados()->active());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
     }
 
     void copiaDeTrabalhoBloqueada_data()
@@ -860,6 +883,7 @@ private Q_SLOTS:
         QVERIFY(m_seam->modalWindows().isEmpty());
         QVERIFY(!projetou);
         QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
         QVERIFY(!Dados()->filtered());
         QCOMPARE(Dados()->recordCount(), 2);
         QVERIFY(QDir(copia).removeRecursively());
@@ -887,6 +911,7 @@ private Q_SLOTS:
         QCOMPARE(Mensagens().size(), 1);
         QVERIFY2(Mensagens().at(0).startsWith(esperado), qPrintable(Mensagens().at(0)));
         QVERIFY(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
     }
 
     void gravacaoRecusadaPeloBanco_data()
@@ -940,6 +965,7 @@ private Q_SLOTS:
                      .toByteArray(),
                  Modelo());
         QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
         QCOMPARE(Lista()->state(), platform::DataSetState::Browse);
         QCOMPARE(Lista()->changeCount(), 0);
         QCOMPARE(NomesLista(), QStringList({nome, QStringLiteral("Zulu")}));
