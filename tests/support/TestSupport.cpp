@@ -9,14 +9,17 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <memory>
+#include <vector>
+
 namespace testsupport {
 
 QString tempFolder()
 {
-    static QList<QTemporaryDir*> dirs;
-    auto* d = new QTemporaryDir();
-    dirs.append(d);
-    return d->path() + QLatin1Char('/');
+    // Removed with everything in them when the test program ends.
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    return dirs.back()->path() + QLatin1Char('/');
 }
 
 QString sourcePath(const QString& relative)
