@@ -331,8 +331,15 @@ void TFormMasterConfigRelatorios::AplicarFiltroChave(bool testarCampoChave)
         return;
     dados.first();
     GuardarPosicao(&dados);
-    // Raises the dataset's error when the column does not exist (an empty name included).
-    const QString filtro = FiltroCampoChave(*dados.fieldByName(campo));
+    // Raises the dataset's error when the column does not exist (an empty name included); the
+    // command ends there, so its notice goes first.
+    QString filtro;
+    try {
+        filtro = FiltroCampoChave(*dados.fieldByName(campo));
+    } catch (...) {
+        Aguarde(QString(), false);
+        throw;
+    }
     m_filtroAnterior = dados.filter();
     dados.setFilter(filtro);
     dados.setFiltered(true);
