@@ -363,14 +363,23 @@ private Q_SLOTS:
 
     void saidasDaJanela()
     {
-        // A double click on the grid previews; "Imprimir" shows the print dialog first (here
-        // cancelled: nothing is printed).
+        // A double click on the grid previews, with the field aliases set; "Imprimir" shows the
+        // print dialog first (here cancelled: nothing is printed).
         ContaDialogos* seam = ContarDialogos();
         Vendas({{1, QStringLiteral("Ana"), QStringLiteral("2024-01-05")}});
         Inserir({QStringLiteral("Vendas")});
         TFormMasterConfigRelatorios* f = Abrir();
+        EscreverSQL("SELECT * FROM TABELA_QUE_NAO_EXISTE"); // read once, at creation: not seen
+        // The report sees every column of the query under its own name, in column order.
+        QStringList apelidos;
+        m_seam->onModal([&](QDialog*) {
+            apelidos = ClienteDMGeradorRelatorios->DSDadosRelatorio->fieldAliases();
+            return 0;
+        });
         Q_EMIT f->dbgrid_config_relatorios->doubleClicked(f->dbgrid_config_relatorios->model()->index(0, 0));
         QCOMPARE(m_seam->modalWindows().size(), 1);
+        QCOMPARE(apelidos.join(u',').toUpper(), QStringLiteral("ID=ID,DATA=DATA,CLIENTE=CLIENTE,PRODUTO=PRODUTO,QTD=QTD,"
+                                                               "VALOR=VALOR"));
         QCOMPARE(seam->impressao, 0);
         f->SubMenuImprimirRelatorio->trigger();
         QCOMPARE(seam->impressao, 1);
