@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/export/ImageExport.h"
+#include "platform/report/export/ReportExportSupport.h"
+#include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/PrintJob.h"
 #include "platform/ui/ScriptedInteraction.h"
 
@@ -153,6 +155,30 @@ private Q_SLOTS:
         img.run(r);
         QCOMPARE(img.writtenFiles(), QStringList{folder + QStringLiteral("capa.png")});
         QCOMPARE(QImageReader(folder + QStringLiteral("capa.png")).format(), QByteArray("png"));
+    }
+
+    // Cancelling in the progress window stops the export and takes away the pages written so far.
+    void cancelledPagesAreRemoved()
+    {
+        ui::ScriptedInteraction seam;
+        const QString folder = testsupport::tempFolder();
+        PreparedReport r = twoPages(QStringLiteral("x"));
+        r.pages << r.pages.first();
+        ImageExport img(ImageExport::Format::Png);
+        img.showProgress = true;
+        QStringList written;
+        int asked = 0;
+        auto pageBytes = [&](int page) {
+            ++asked;
+            if (page == 1)
+                Progress::active()->cancel();
+            return QByteArray("pagina");
+        };
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, writePageFiles(img, r, folder + QStringLiteral("vendas.png"),
+                                                             QStringLiteral("png"), pageBytes, written));
+        QCOMPARE(asked, 2);
+        QVERIFY(written.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 };
 

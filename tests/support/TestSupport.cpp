@@ -16,7 +16,7 @@ namespace testsupport {
 
 QString tempFolder()
 {
-    // Kept while the run lasts; removed with what they hold when it ends.
+    // Removed with everything in them when the test program ends.
     static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     dirs.push_back(std::make_unique<QTemporaryDir>());
     return dirs.back()->path() + QLatin1Char('/');

@@ -1,7 +1,6 @@
 #include "platform/report/export/CsvExport.h"
 
 #include "platform/core/TextDecoding.h"
-#include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/export/ReportExportSupport.h"
 
 namespace platform::report {
@@ -34,13 +33,7 @@ QByteArray CsvExport::render(const PreparedReport& report) const
 
 void CsvExport::run(const PreparedReport& report)
 {
-    const QString path = exportTarget(*this, report, QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    Progress progress(showProgress, caption(), 1);
-    const QByteArray bytes = render(report);
-    progress.step(1, QStringLiteral("Gravando arquivo..."));
-    writeExportFile(path, bytes);
+    runFileExport(*this, report, QStringLiteral("CSV (*.csv)"), [this](const PreparedReport& r) { return render(r); });
 }
 
 } // namespace platform::report

@@ -45,13 +45,8 @@ QString runsOf(const QString& text, const QString& props)
 
 QString justification(int alignment)
 {
-    if (alignment & Qt::AlignRight)
-        return QStringLiteral("right");
-    if (alignment & Qt::AlignHCenter)
-        return QStringLiteral("center");
-    if (alignment & Qt::AlignJustify)
-        return QStringLiteral("both");
-    return QStringLiteral("left");
+    return byHorizontalAlignment(alignment, QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("center"),
+                                 QStringLiteral("both"));
 }
 
 // Paragraph properties of a text frame at its place on the page; paragraphs in a row with the
@@ -191,9 +186,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
                                            "officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
                                 .arg(rid, name);
                 }
-                const QRectF r = d.item.list == ItemList::Images   ? page.images[at].rect
-                                 : d.item.list == ItemList::Charts ? page.charts[at].rect
-                                                                   : page.gradients[at].rect;
+                const QRectF r = d.rect;
                 ++drawingId;
                 anchors += anchor(drawingId, drawingId, d.overText, r, pictureGraphic(drawingId, rid, r));
                 break;

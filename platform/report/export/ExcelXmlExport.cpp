@@ -25,13 +25,9 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
     QString styles;
     auto defineStyle = [&](const CellLook& look, int number) {
         const QString id = QStringLiteral("s%1").arg(number + 21);
-        QString h = QStringLiteral("Left"), v = QStringLiteral("Top");
-        if (look.alignment & Qt::AlignRight)
-            h = QStringLiteral("Right");
-        else if (look.alignment & Qt::AlignHCenter)
-            h = QStringLiteral("Center");
-        else if (look.alignment & Qt::AlignJustify)
-            h = QStringLiteral("Justify");
+        const QString h = byHorizontalAlignment(look.alignment, QStringLiteral("Left"), QStringLiteral("Right"),
+                                                QStringLiteral("Center"), QStringLiteral("Justify"));
+        QString v = QStringLiteral("Top");
         if (look.alignment & Qt::AlignVCenter)
             v = QStringLiteral("Center");
         else if (look.alignment & Qt::AlignBottom)

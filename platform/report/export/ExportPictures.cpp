@@ -72,6 +72,13 @@ int ExportPictures::of(const PreparedPage& page, const PaintedItem& item)
     }
 }
 
+QRectF pictureRect(const PreparedPage& page, const PaintedItem& item)
+{
+    return item.list == ItemList::Images   ? page.images[item.index].rect
+           : item.list == ItemList::Charts ? page.charts[item.index].rect
+                                           : page.gradients[item.index].rect;
+}
+
 bool textOn(const PreparedPage& page, const QRectF& rect)
 {
     for (const TextItem& t : page.texts)

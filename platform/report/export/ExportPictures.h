@@ -56,6 +56,9 @@ private:
     QVector<QPointF> m_dpi;
 };
 
+// The rectangle of an item drawn as a picture (an image, chart or gradient).
+QRectF pictureRect(const PreparedPage& page, const PaintedItem& item);
+
 // Whether a (non-empty) text or rich text of the page has its centre inside the rectangle.
 bool textOn(const PreparedPage& page, const QRectF& rect);
 

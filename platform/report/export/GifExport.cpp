@@ -3,10 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/export/ReportExportSupport.h"
-#include "platform/report/preview/ProgressWindow.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 
 #include <gif_lib.h>
@@ -92,26 +89,8 @@ void GifExport::run(const PreparedReport& report)
     const QString path = exportTarget(*this, report, QStringLiteral("GIF (*.gif)"));
     if (path.isEmpty() || report.pages.isEmpty())
         return;
-    const QFileInfo fi(path);
-    const QString stem = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName();
-    const QString suffix = fi.suffix().isEmpty() ? defaultExtension() : fi.suffix();
-    const int count = report.pages.size();
-    Progress progress(showProgress, caption(), count);
-    try {
-        for (int i = 0; i < count; ++i) {
-            const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
-                                            : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
-            writeExportFile(file, renderPage(report, i));
-            m_written << file;
-            progress.page(i + 1, count);
-        }
-    } catch (const SilentAbort&) {
-        // Cancelled: the pages written so far are taken away again.
-        for (const QString& file : std::as_const(m_written))
-            QFile::remove(file);
-        m_written.clear();
-        throw;
-    }
+    writePageFiles(*this, report, path, defaultExtension(), [&](int page) { return renderPage(report, page); },
+                   m_written);
 }
 
 } // namespace platform::report

@@ -56,12 +56,8 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
                                          f.strikeOut ? QStringLiteral("line-through") : QString()}
                                  .join(QLatin1Char(' '))
                                  .trimmed());
-        if (t.alignment & Qt::AlignRight)
-            rule += QStringLiteral("text-align:right;");
-        else if (t.alignment & Qt::AlignHCenter)
-            rule += QStringLiteral("text-align:center;");
-        else if (t.alignment & Qt::AlignJustify)
-            rule += QStringLiteral("text-align:justify;");
+        rule += byHorizontalAlignment(t.alignment, QString(), QStringLiteral("text-align:right;"),
+                                      QStringLiteral("text-align:center;"), QStringLiteral("text-align:justify;"));
         if (t.wordWrap)
             rule += QStringLiteral("white-space:normal;");
         css += rule + QStringLiteral("}\n");

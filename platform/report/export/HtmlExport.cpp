@@ -158,12 +158,8 @@ QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictu
                     style += QStringLiteral("justify-content:center;");
                 else if (t.alignment & Qt::AlignBottom)
                     style += QStringLiteral("justify-content:flex-end;");
-                if (t.alignment & Qt::AlignRight)
-                    style += QStringLiteral("text-align:right;");
-                else if (t.alignment & Qt::AlignHCenter)
-                    style += QStringLiteral("text-align:center;");
-                else if (t.alignment & Qt::AlignJustify)
-                    style += QStringLiteral("text-align:justify;");
+                style += byHorizontalAlignment(t.alignment, QString(), QStringLiteral("text-align:right;"),
+                                               QStringLiteral("text-align:center;"), QStringLiteral("text-align:justify;"));
                 style += t.wordWrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
                 h += QStringLiteral("<div class=\"t\" style=\"%1\"><span>%2</span></div>\n")
                          .arg(style, t.text.toHtmlEscaped());

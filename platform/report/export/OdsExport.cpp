@@ -27,13 +27,9 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     CellStyles<QString> cellStyles;
     auto defineStyle = [&](const CellLook& look, int number) {
         const QString name = QStringLiteral("ce%1").arg(number + 1);
-        QString align = QStringLiteral("start"), valign = QStringLiteral("top");
-        if (look.alignment & Qt::AlignRight)
-            align = QStringLiteral("end");
-        else if (look.alignment & Qt::AlignHCenter)
-            align = QStringLiteral("center");
-        else if (look.alignment & Qt::AlignJustify)
-            align = QStringLiteral("justify");
+        const QString align = byHorizontalAlignment(look.alignment, QStringLiteral("start"), QStringLiteral("end"),
+                                                    QStringLiteral("center"), QStringLiteral("justify"));
+        QString valign = QStringLiteral("top");
         if (look.alignment & Qt::AlignVCenter)
             valign = QStringLiteral("middle");
         else if (look.alignment & Qt::AlignBottom)
@@ -80,9 +76,7 @@ QByteArray OdsExport::render(const PreparedReport& report) const
             const int id = pictures.of(page, item);
             if (id < 0)
                 continue;
-            const QRectF rect = item.list == ItemList::Images   ? page.images[item.index].rect
-                                : item.list == ItemList::Charts ? page.charts[item.index].rect
-                                                                : page.gradients[item.index].rect;
+            const QRectF rect = pictureRect(page, item);
             const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
             ++frameNo;
             frames[at.row][at.column] +=

@@ -11,6 +11,12 @@ namespace platform::report {
 
 namespace {
 QString pt(double v) { return QString::number(v, 'f', 2) + QStringLiteral("pt"); }
+
+QString textAlign(int alignment)
+{
+    return byHorizontalAlignment(alignment, QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("center"),
+                                 QStringLiteral("justify"));
+}
 } // namespace
 
 QByteArray OdtExport::render(const PreparedReport& report) const
@@ -23,27 +29,26 @@ QByteArray OdtExport::render(const PreparedReport& report) const
         "draw:stroke=\"none\"/></style:style>\n"
         "<style:style style:name=\"PB\" style:family=\"paragraph\"><style:paragraph-properties fo:break-before=\"page\"/>"
         "</style:style>\n");
+    // Automatic styles, one per look: the style of `key` is named `prefix`N and defined by
+    // `define(name)` the first time it is asked for.
     QHash<QString, QString> named;
-    auto paragraphStyle = [&](const TextItem& t) {
-        const FontSpec f = fontOf(report, t.font);
-        QString align = QStringLiteral("start");
-        if (t.alignment & Qt::AlignRight)
-            align = QStringLiteral("end");
-        else if (t.alignment & Qt::AlignHCenter)
-            align = QStringLiteral("center");
-        else if (t.alignment & Qt::AlignJustify)
-            align = QStringLiteral("justify");
-        const QString props = textProperties(f, t.color);
-        const QString key = align + props;
+    auto styleFor = [&](const QString& key, const QString& prefix, const auto& define) {
         auto it = named.constFind(key);
         if (it != named.constEnd())
             return *it;
-        const QString name = QStringLiteral("P%1").arg(named.size() + 1);
+        const QString name = prefix + QString::number(named.size() + 1);
         named.insert(key, name);
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
-                                 "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/>%3</style:style>\n")
-                      .arg(name, align, props);
+        styles += define(name);
         return name;
+    };
+    auto paragraphStyle = [&](const TextItem& t) {
+        const QString align = textAlign(t.alignment);
+        const QString props = textProperties(fontOf(report, t.font), t.color);
+        return styleFor(align + props, QStringLiteral("P"), [&](const QString& name) {
+            return QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
+                                  "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/>%3</style:style>\n")
+                .arg(name, align, props);
+        });
     };
     // Graphic styles of frames and lines: fill (or none) and stroke (or none).
     auto shapeStyle = [&](const QColor& fill, const QColor& stroke, double width) {
@@ -51,56 +56,34 @@ QByteArray OdtExport::render(const PreparedReport& report) const
         const QString key = QStringLiteral("shape%1|%2|%3")
                                 .arg(filled ? fill.name() : QString(), stroke.isValid() ? stroke.name() : QString())
                                 .arg(width);
-        auto it = named.constFind(key);
-        if (it != named.constEnd())
-            return *it;
-        const QString name = QStringLiteral("gr%1").arg(named.size() + 1);
-        named.insert(key, name);
-        QString props = filled ? QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"%1\"").arg(fill.name())
-                               : QStringLiteral("draw:fill=\"none\"");
-        props += stroke.isValid() ? QStringLiteral(" draw:stroke=\"solid\" svg:stroke-width=\"%1\" svg:stroke-color=\"%2\"")
-                                        .arg(pt(width), stroke.name())
-                                  : QStringLiteral(" draw:stroke=\"none\"");
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"graphic\"><style:graphic-properties %2 "
-                                 "style:wrap=\"run-through\" style:run-through=\"foreground\" "
-                                 "style:vertical-pos=\"from-top\" style:vertical-rel=\"page\" "
-                                 "style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\"/></style:style>\n")
-                      .arg(name, props);
-        return name;
+        return styleFor(key, QStringLiteral("gr"), [&](const QString& name) {
+            QString props = filled ? QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"%1\"").arg(fill.name())
+                                   : QStringLiteral("draw:fill=\"none\"");
+            props += stroke.isValid()
+                         ? QStringLiteral(" draw:stroke=\"solid\" svg:stroke-width=\"%1\" svg:stroke-color=\"%2\"")
+                               .arg(pt(width), stroke.name())
+                         : QStringLiteral(" draw:stroke=\"none\"");
+            return QStringLiteral("<style:style style:name=\"%1\" style:family=\"graphic\"><style:graphic-properties %2 "
+                                  "style:wrap=\"run-through\" style:run-through=\"foreground\" "
+                                  "style:vertical-pos=\"from-top\" style:vertical-rel=\"page\" "
+                                  "style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\"/></style:style>\n")
+                .arg(name, props);
+        });
     };
     // Paragraph (by alignment) and text (by look) styles of formatted text.
-    auto alignmentOf = [](int alignment) {
-        if (alignment & Qt::AlignRight)
-            return QStringLiteral("end");
-        if (alignment & Qt::AlignHCenter)
-            return QStringLiteral("center");
-        if (alignment & Qt::AlignJustify)
-            return QStringLiteral("justify");
-        return QStringLiteral("start");
-    };
     auto richParagraphStyle = [&](int alignment) {
-        const QString align = alignmentOf(alignment);
-        const QString key = QStringLiteral("rich") + align;
-        auto it = named.constFind(key);
-        if (it != named.constEnd())
-            return *it;
-        const QString name = QStringLiteral("RP%1").arg(named.size() + 1);
-        named.insert(key, name);
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
-                                 "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/></style:style>\n")
-                      .arg(name, align);
-        return name;
+        const QString align = textAlign(alignment);
+        return styleFor(QStringLiteral("rich") + align, QStringLiteral("RP"), [&](const QString& name) {
+            return QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
+                                  "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/></style:style>\n")
+                .arg(name, align);
+        });
     };
     auto runStyle = [&](const RichRun& run) {
         const QString props = textProperties(run.font, run.color);
-        const QString key = QStringLiteral("run") + props;
-        auto it = named.constFind(key);
-        if (it != named.constEnd())
-            return *it;
-        const QString name = QStringLiteral("T%1").arg(named.size() + 1);
-        named.insert(key, name);
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"text\">%2</style:style>\n").arg(name, props);
-        return name;
+        return styleFor(QStringLiteral("run") + props, QStringLiteral("T"), [&](const QString& name) {
+            return QStringLiteral("<style:style style:name=\"%1\" style:family=\"text\">%2</style:style>\n").arg(name, props);
+        });
     };
 
     QList<QPair<QString, QByteArray>> media;

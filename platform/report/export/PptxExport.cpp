@@ -19,13 +19,8 @@ QString emu(double points) { return QString::number(qRound64(points * 12700)); }
 
 QString paragraphAlign(int alignment)
 {
-    if (alignment & Qt::AlignRight)
-        return QStringLiteral("r");
-    if (alignment & Qt::AlignHCenter)
-        return QStringLiteral("ctr");
-    if (alignment & Qt::AlignJustify)
-        return QStringLiteral("just");
-    return QStringLiteral("l");
+    return byHorizontalAlignment(alignment, QStringLiteral("l"), QStringLiteral("r"), QStringLiteral("ctr"),
+                                 QStringLiteral("just"));
 }
 
 QString runProperties(const FontSpec& f, const QColor& color)

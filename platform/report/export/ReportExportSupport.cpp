@@ -270,6 +270,32 @@ void runFileExport(const ExportFilter& filter, const PreparedReport& report, con
     progress.step(2, QString());
 }
 
+void writePageFiles(const ExportFilter& filter, const PreparedReport& report, const QString& path,
+                    const QString& defaultSuffix, const std::function<QByteArray(int page)>& pageBytes,
+                    QStringList& written)
+{
+    const QFileInfo fi(path);
+    const QString stem = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName();
+    const QString suffix = fi.suffix().isEmpty() ? defaultSuffix : fi.suffix();
+    const int count = report.pages.size();
+    Progress progress(filter.showProgress, filter.caption(), count);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const QString file = count == 1 ? stem + QLatin1Char('.') + suffix
+                                            : QStringLiteral("%1.%2.%3").arg(stem).arg(i + 1).arg(suffix);
+            writeExportFile(file, pageBytes(i));
+            written << file;
+            progress.page(i + 1, count);
+        }
+    } catch (const SilentAbort&) {
+        // Cancelled: the pages written so far are taken away again.
+        for (const QString& file : std::as_const(written))
+            QFile::remove(file);
+        written.clear();
+        throw;
+    }
+}
+
 QString lookKey(const FontSpec& f, int alignment, const QColor& color, const QColor& background, bool wrap)
 {
     return QStringList{f.family,

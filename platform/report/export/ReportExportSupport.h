@@ -74,6 +74,28 @@ FontSpec fontOf(const PreparedReport& report, int index);
 void runFileExport(const ExportFilter& filter, const PreparedReport& report, const QString& filterText,
                    const std::function<QByteArray(const PreparedReport&)>& render);
 
+// The value a format gives a text's horizontal alignment. An alignment may carry more than one
+// horizontal bit: right wins over centred, centred over justified; none of them is left.
+template <typename T>
+T byHorizontalAlignment(int alignment, T left, T right, T center, T justify)
+{
+    if (alignment & Qt::AlignRight)
+        return right;
+    if (alignment & Qt::AlignHCenter)
+        return center;
+    if (alignment & Qt::AlignJustify)
+        return justify;
+    return left;
+}
+
+// Runs an export of one file per page to `path` (as exportTarget gave it): the name itself for a
+// single page, "name.N.suffix" for more (N from 1), with the suffix of `path` or else
+// `defaultSuffix`. The progress window counts the pages; `written` lists the files. When the
+// user cancels, the files written so far are removed again and the cancel goes on.
+void writePageFiles(const ExportFilter& filter, const PreparedReport& report, const QString& path,
+                    const QString& defaultSuffix, const std::function<QByteArray(int page)>& pageBytes,
+                    QStringList& written);
+
 // A key that is equal for texts that look the same (font, alignment, colours, wrapping).
 QString lookKey(const FontSpec& font, int alignment, const QColor& color, const QColor& background, bool wrap);
 

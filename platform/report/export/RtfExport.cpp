@@ -43,13 +43,7 @@ QByteArray num(qint64 v) { return QByteArray::number(v); }
 
 QByteArray alignmentWord(int alignment)
 {
-    if (alignment & Qt::AlignRight)
-        return "\\qr";
-    if (alignment & Qt::AlignHCenter)
-        return "\\qc";
-    if (alignment & Qt::AlignJustify)
-        return "\\qj";
-    return "\\ql";
+    return byHorizontalAlignment<QByteArray>(alignment, "\\ql", "\\qr", "\\qc", "\\qj");
 }
 
 // A paragraph of a frame at its place on the page (as printed: exact height, no text around).

@@ -1,7 +1,6 @@
 #include "platform/report/export/TextExport.h"
 
 #include "platform/core/TextDecoding.h"
-#include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/export/ReportExportSupport.h"
 
 namespace platform::report {
@@ -63,13 +62,7 @@ QByteArray TextExport::render(const PreparedReport& report) const
 
 void TextExport::run(const PreparedReport& report)
 {
-    const QString path = exportTarget(*this, report, QStringLiteral("Texto (*.txt)"));
-    if (path.isEmpty())
-        return;
-    Progress progress(showProgress, caption(), 1);
-    const QByteArray bytes = render(report);
-    progress.step(1, QStringLiteral("Gravando arquivo..."));
-    writeExportFile(path, bytes);
+    runFileExport(*this, report, QStringLiteral("Texto (*.txt)"), [this](const PreparedReport& r) { return render(r); });
 }
 
 } // namespace platform::report

@@ -105,14 +105,8 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             format_set_font_strikeout(fmt);
         if (look.color.isValid() && (look.color.rgb() & 0xFFFFFF) != 0)
             format_set_font_color(fmt, rgb(look.color));
-        if (look.alignment & Qt::AlignRight)
-            format_set_align(fmt, LXW_ALIGN_RIGHT);
-        else if (look.alignment & Qt::AlignHCenter)
-            format_set_align(fmt, LXW_ALIGN_CENTER);
-        else if (look.alignment & Qt::AlignJustify)
-            format_set_align(fmt, LXW_ALIGN_JUSTIFY);
-        else
-            format_set_align(fmt, LXW_ALIGN_LEFT);
+        format_set_align(fmt, byHorizontalAlignment<uint8_t>(look.alignment, LXW_ALIGN_LEFT, LXW_ALIGN_RIGHT,
+                                                             LXW_ALIGN_CENTER, LXW_ALIGN_JUSTIFY));
         if (look.alignment & Qt::AlignVCenter)
             format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER);
         else if (look.alignment & Qt::AlignBottom)
@@ -144,9 +138,7 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             const int id = store.of(page, item);
             if (id < 0)
                 continue;
-            const QRectF rect = item.list == ItemList::Images   ? page.images[item.index].rect
-                                : item.list == ItemList::Charts ? page.charts[item.index].rect
-                                                                : page.gradients[item.index].rect;
+            const QRectF rect = pictureRect(page, item);
             const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
             const QByteArray& png = store.png(id);
             const QSize pixels = store.pixels(id);
