@@ -198,6 +198,36 @@ QString FiltroCampoChave(const platform::Field& valor)
     return nome + QStringLiteral(" = ") + constante;
 }
 
+void TFiltroChave::Aplicar(platform::ClientDataSet& dados, const QString& filtrar, const QString& campo)
+{
+    Desfazer();
+    if (!dados.active() || filtrar != QLatin1String("S") || dados.isEmpty())
+        return;
+    dados.first();
+    GuardarPosicao(&dados);
+    const QString filtro = FiltroCampoChave(*dados.fieldByName(campo));
+    m_anterior = dados.filter();
+    m_dados = &dados;
+    dados.setFilter(filtro);
+    dados.setFiltered(true);
+}
+
+void TFiltroChave::Desfazer()
+{
+    platform::ClientDataSet* dados = m_dados;
+    m_dados = nullptr;
+    if (!dados)
+        return;
+    try {
+        if (!dados->active())
+            return;
+        dados->setFilter(m_anterior);
+        dados->setFiltered(!m_anterior.isEmpty());
+        RestaurarPosicao(dados);
+    } catch (...) {
+    }
+}
+
 bool LerArquivoConsulta(QStringList& linhas)
 {
     linhas.clear();

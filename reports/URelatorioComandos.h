@@ -60,6 +60,28 @@ QString EscolherArquivoCaminho();
 // texts, dates and times quoted (quotes inside doubled), a null value as IS NULL.
 QString FiltroCampoChave(const platform::Field& valor);
 
+// The key filter of a per-screen report on the calling screen's rows, set for one command (or one
+// unattended run) and undone when it ends, however it ends.
+class TFiltroChave {
+public:
+    TFiltroChave() = default;
+    TFiltroChave(const TFiltroChave&) = delete;
+    TFiltroChave& operator=(const TFiltroChave&) = delete;
+    ~TFiltroChave() { Desfazer(); }
+
+    // When `filtrar` is "S" and the dataset is open and holds rows: remembers its first row and
+    // its filter, then keeps only the rows whose column `campo` equals the first row's. Raises the
+    // dataset's error when the query has no such column (an empty name included).
+    void Aplicar(platform::ClientDataSet& dados, const QString& filtrar, const QString& campo);
+    // Sets the remembered filter again (filtering on only when it is not empty) and makes the
+    // remembered row current; nothing when no filter was set.
+    void Desfazer();
+
+private:
+    platform::ClientDataSet* m_dados = nullptr;
+    QString m_anterior;
+};
+
 // The calling screen's SQL file: ArquivoSQL, relative to the program folder unless absolute,
 // found with its letters' case ignored. False when it does not exist; the file's lines otherwise
 // (split at CR, LF or CR LF; a line break at the end adds no line). Throws when it cannot be read.

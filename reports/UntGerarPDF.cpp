@@ -242,18 +242,9 @@ void TFormGerarPDF::Executar()
     GravarCopiaTrabalho(modelo->asBytes(), caminho);
 
     // The key filter: only the rows with the first row's key value reach the report.
-    const bool filtrar = relatorios.fieldByName(QStringLiteral("CONFR_FILTRAR"))->asString() == QLatin1String("S") &&
-                         !dados.isEmpty();
-    QString filtroAnterior;
-    if (filtrar) {
-        dados.first();
-        GuardarPosicao(&dados);
-        const QString filtro =
-            FiltroCampoChave(*dados.fieldByName(relatorios.fieldByName(QStringLiteral("CONFR_CAMPO_CHAVE"))->asString()));
-        filtroAnterior = dados.filter();
-        dados.setFilter(filtro);
-        dados.setFiltered(true);
-    }
+    TFiltroChave filtro;
+    filtro.Aplicar(dados, relatorios.fieldByName(QStringLiteral("CONFR_FILTRAR"))->asString(),
+                   relatorios.fieldByName(QStringLiteral("CONFR_CAMPO_CHAVE"))->asString());
 
     platform::report::Report& relatorio = *ModuloDados().frxReport1;
     MotorRelatorio::ConfigurarEmail();
@@ -295,11 +286,7 @@ void TFormGerarPDF::Executar()
             RegistrarFalhaMotor();
     }
 
-    if (filtrar && dados.active()) {
-        dados.setFilter(filtroAnterior);
-        dados.setFiltered(!filtroAnterior.isEmpty());
-        RestaurarPosicao(&dados);
-    }
+    filtro.Desfazer();
     IniciarPrograma();
 }
 

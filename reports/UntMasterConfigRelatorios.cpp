@@ -323,36 +323,21 @@ void TFormMasterConfigRelatorios::CarregarDadosRelatorio(bool editar)
 
 void TFormMasterConfigRelatorios::AplicarFiltroChave(bool testarCampoChave)
 {
-    ClientDataSet& dados = CDDadosRelatorios();
     const QString campo = Texto("CONFR_CAMPO_CHAVE");
-    if (!dados.active() || Texto("CONFR_FILTRAR") != QLatin1String("S") || dados.isEmpty())
-        return;
     if (testarCampoChave && campo.isEmpty())
         return;
-    dados.first();
-    GuardarPosicao(&dados);
-    // Raises the dataset's error when the column does not exist (an empty name included).
-    const QString filtro = FiltroCampoChave(*dados.fieldByName(campo));
-    m_filtroAnterior = dados.filter();
-    dados.setFilter(filtro);
-    dados.setFiltered(true);
-    m_filtroAplicado = true;
+    // A column the query lacks ends the command with the dataset's error: its notice goes first.
+    try {
+        m_filtro.Aplicar(CDDadosRelatorios(), Texto("CONFR_FILTRAR"), campo);
+    } catch (...) {
+        Aguarde(QString(), false);
+        throw;
+    }
 }
 
 void TFormMasterConfigRelatorios::DesfazerFiltroChave()
 {
-    if (!m_filtroAplicado)
-        return;
-    m_filtroAplicado = false;
-    try {
-        ClientDataSet& dados = CDDadosRelatorios();
-        if (!dados.active())
-            return;
-        dados.setFilter(m_filtroAnterior);
-        dados.setFiltered(!m_filtroAnterior.isEmpty());
-        RestaurarPosicao(&dados);
-    } catch (...) {
-    }
+    m_filtro.Desfazer();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
 #include "reports/UCatalogoComandos.h"
+#include "reports/URelatorioComandos.h"
 
 #include <QString>
 #include <QStringList>
@@ -87,8 +88,7 @@ private:
 
     TDescricaoCatalogo m_catalogo;
     QStringList m_linhasSQL;
-    bool m_filtroAplicado = false;
-    QString m_filtroAnterior;
+    TFiltroChave m_filtro;
 };
 
 extern TFormMasterConfigRelatorios* FormMasterConfigRelatorios;

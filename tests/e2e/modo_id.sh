@@ -2,6 +2,7 @@
 # Mode "ID" on the demo's calling screen:
 # - type "2" writes the PDF of parameter 9 holding only the rows of the first row's customer (the
 #   screen's first report is filtered by its text key) and then starts the follow-up program;
+# - type "2" into a missing folder leaves the engine's error on standard error, exit code 0;
 # - type "1" lands a job on the CUPS printer (when the test services name one);
 # - a missing SQL file shows its message and ends with exit code 0.
 EXE=${1:?executable}
@@ -46,6 +47,18 @@ done < <(sed -n '2,4p' "$WORK/clientes")
 for _ in $(seq 1 100); do [ -s "$WORK/marcador" ] && break; sleep 0.1; done
 [ -s "$WORK/marcador" ] || e2e_fail "the follow-up program did not run"
 [ -s "$WORK/out.log" ] && e2e_fail "type 2 wrote to its output: $(cat "$WORK/out.log")"
+
+# ---- type "2" into a folder that does not exist: the engine's failure goes to standard error, the
+#      run still ends in order (follow-up program included) with exit code 0, and no folder is made
+rm -f "$WORK/marcador"
+timeout 120 ./gerador-relatorios ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/nao_existe/extrato.pdf" S DEPOIS.SH \
+    >"$WORK/out3.log" 2>"$WORK/err3.log"
+rc=$?
+[ "$rc" = 0 ] || e2e_fail "engine failure: exit code $rc ($(cat "$WORK/err3.log"))"
+grep -q "gerador-relatorios: " "$WORK/err3.log" || e2e_fail "engine failure: no trace on standard error"
+[ -e "$WORK/nao_existe" ] && e2e_fail "engine failure: the PDF's folder was created"
+for _ in $(seq 1 100); do [ -s "$WORK/marcador" ] && break; sleep 0.1; done
+[ -s "$WORK/marcador" ] || e2e_fail "engine failure: the follow-up program did not run"
 
 # ---- type "1"
 if [ -n "${GR_TEST_PRINTER:-}" ] && [ -d "${GR_TEST_PRINT_DIR:-/nonexistent}" ]; then

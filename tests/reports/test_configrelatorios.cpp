@@ -1,5 +1,7 @@
 // The per-screen report window and its record editor, through their handlers and keys with the
 // scripted interaction, on SQLite and PostgreSQL.
+#include "common/UCodigoEstruturado.h"
+#include "common/UntAvisoMsg.h"
 #include "platform/report/designer/ReportDesignerSettings.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/ScriptedInteraction.h"
@@ -307,6 +309,66 @@ private Q_SLOTS:
         QVERIFY(m_seam->messages().isEmpty());
     }
 
+    void errosDeCarga_data()
+    {
+        QTest::addColumn<QString>("tabela"); // renamed away for the step that reads it
+        QTest::newRow("lista na criação") << "CONFIG_REL";
+        QTest::newRow("usuários das permissões") << "TBUSUARIOSSENHAS";
+    }
+    void errosDeCarga()
+    {
+        // The error box with the database's text; the window opens all the same (the list
+        // closed, the administrator's buttons there), and the permission editor does not open.
+        QFETCH(QString, tabela);
+        Inserir({QStringLiteral("Vendas")});
+        const QString renomear = QStringLiteral("ALTER TABLE %1 RENAME TO %2");
+        cadfixture::executar(m_banco, renomear.arg(tabela, tabela + QStringLiteral("_FORA")));
+        struct Devolver {
+            cadfixture::Banco* banco;
+            QString sql;
+            ~Devolver() { cadfixture::executar(banco, sql); }
+        } devolver{m_banco, renomear.arg(tabela + QStringLiteral("_FORA"), tabela)};
+        const bool naCriacao = tabela == QLatin1String("CONFIG_REL");
+        TFormMasterConfigRelatorios* f = Abrir();
+        if (!naCriacao)
+            f->BtnPermissoesClick();
+        QCOMPARE(m_seam->messages().size(), 1);
+        QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
+        QVERIFY(!m_seam->messages().at(0).text.isEmpty());
+        QVERIFY(m_seam->modalWindows().isEmpty());
+        QCOMPARE(Lista()->active(), !naCriacao);
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QVERIFY(f->BtnNovo->isEnabled() && !f->PnNovo->isHidden());
+        QCOMPARE(f->LinhasSQL().size(), 2);
+    }
+
+    void saidasDaJanela()
+    {
+        // A double click on the grid previews; "Imprimir" shows the print dialog first (here
+        // cancelled: nothing is printed).
+        struct ContaDialogos : ScriptedInteraction {
+            int impressao = 0;
+            bool printDialog(QPrinter*, QWidget*) override
+            {
+                ++impressao;
+                return false;
+            }
+        };
+        delete m_seam;
+        auto* seam = new ContaDialogos();
+        m_seam = seam;
+        Vendas({{1, QStringLiteral("Ana"), QStringLiteral("2024-01-05")}});
+        Inserir({QStringLiteral("Vendas")});
+        TFormMasterConfigRelatorios* f = Abrir();
+        Q_EMIT f->dbgrid_config_relatorios->doubleClicked(f->dbgrid_config_relatorios->model()->index(0, 0));
+        QCOMPARE(m_seam->modalWindows().size(), 1);
+        QCOMPARE(seam->impressao, 0);
+        f->SubMenuImprimirRelatorio->trigger();
+        QCOMPARE(seam->impressao, 1);
+        QCOMPARE(m_seam->modalWindows().size(), 1);
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+    }
+
     // ------------------------------------------------------------ keys
 
     void teclas_data()
@@ -403,9 +465,16 @@ private Q_SLOTS:
         QVERIFY(Posicionar(QStringLiteral("Delta")));
         const QString id = Lista()->fieldByName(QStringLiteral("CONFR_CODIGO_ID"))->asString();
         bool cinzento = false;
+        QStringList fixos; // the id and the creation date, before and after typing into them
         m_seam->onModalNamed(QStringLiteral("FormCadRelatorios"), [&](QDialog* d) {
             auto* e = static_cast<TFormCadRelatorios*>(d);
             cinzento = e->dbcheck_filtrar->checkState() == Qt::PartiallyChecked;
+            for (platform::widgets::DataEdit* fixo : {e->dbedit_codigo_id, e->dbedit_dt_cadastro}) {
+                const QString antes = fixo->text();
+                fixo->setFocus();
+                QTest::keyClicks(fixo, QStringLiteral("999"));
+                fixos << (fixo->isReadOnly() && fixo->text() == antes ? QStringLiteral("fixo") : fixo->text());
+            }
             e->dbedit_nome->selectAll();
             QTest::keyClicks(e->dbedit_nome, QStringLiteral("alfa"));
             if (clicarFiltro && e->dbcheck_filtrar->checkState() != Qt::Checked)
@@ -420,6 +489,7 @@ private Q_SLOTS:
             f->BtnNovoClick();
         QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
         QCOMPARE(cinzento, !alterar);
+        QCOMPARE(fixos, QStringList({"fixo", "fixo"}));
         QCOMPARE(Contar(), alterar ? 3 : 4);
         QCOMPARE(Coluna(QStringLiteral("CONFR_TELA"), QStringLiteral("ALFA")), QStringLiteral("VENDAS"));
         QCOMPARE(Coluna(QStringLiteral("CONFR_CAMPO_CHAVE"), QStringLiteral("ALFA")), QStringLiteral("CODIGO"));
@@ -601,7 +671,8 @@ private Q_SLOTS:
             QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
             QVERIFY(m_seam->modalWindows().isEmpty()); // no output
         }
-        // Afterwards the rows are unfiltered again and the first row is current.
+        // Afterwards the notice is gone, the rows are unfiltered again and the first row is current.
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
         QVERIFY(Dados()->active());
         QVERIFY(!Dados()->filtered());
         QCOMPARE(Dados()->recordCount(), 5);
@@ -667,19 +738,37 @@ private Q_SLOTS:
         QCOMPARE(Dados()->filter(), QString());
     }
 
+    void editarComFiltroSemCampoChave_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<int>("linhas"); // rows in the designer; -1 not opened
+        // Editar skips the filter when the key column is empty and opens the designer on every row.
+        QTest::newRow("coluna vazia") << "" << 2;
+        // A key column the query lacks: the dataset's error, no design, the notice gone.
+        QTest::newRow("coluna inexistente") << "CODIGO" << -1;
+    }
     void editarComFiltroSemCampoChave()
     {
-        // Editar skips the filter when the key column is empty and opens the designer on every row.
+        QFETCH(QString, chave);
+        QFETCH(int, linhas);
         Vendas({{1, QStringLiteral("A"), QStringLiteral("2024-01-05")}, {2, QStringLiteral("B"), QStringLiteral("2024-01-06")}});
-        Inserir({QStringLiteral("Vendas"), QString(), QStringLiteral("S")});
+        Inserir({QStringLiteral("Vendas"), chave, QStringLiteral("S")});
         TFormMasterConfigRelatorios* f = Abrir();
-        int linhas = -1;
+        int vistas = -1;
         platform::report::Report::setDesignerHook([&](platform::report::Report&, platform::report::DesignerSettings*) {
-            linhas = Dados()->recordCount();
+            vistas = Dados()->recordCount();
         });
         f->BtnAlterarRelClick();
-        QCOMPARE(linhas, 2);
-        QVERIFY(m_seam->messages().isEmpty());
+        QCOMPARE(vistas, linhas);
+        if (linhas >= 0) {
+            QVERIFY(m_seam->messages().isEmpty());
+        } else {
+            QCOMPARE(m_seam->messages().size(), 1);
+            QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
+            QVERIFY(m_seam->messages().at(0).text.contains(chave));
+        }
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QVERIFY(!Dados()->filtered());
     }
 
     // ------------------------------------------------------------ outputs
@@ -720,10 +809,166 @@ private Q_SLOTS:
             QCOMPARE(m_seam->messages().at(0).title, QStringLiteral("Aviso"));
             QVERIFY2(m_seam->messages().at(0).text.startsWith(mensagem), qPrintable(m_seam->messages().at(0).text));
             QVERIFY(m_seam->modalWindows().isEmpty());
+            QVERIFY(!AvisoF || !AvisoF->isVisible());
             // The query's own error follows on the same line.
             if (mensagem.startsWith(QLatin1String("Erro")))
                 QVERIFY(m_seam->messages().at(0).text.at(mensagem.size()) != u'\n');
         }
+    }
+
+    void editarRecusas_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("consulta vazia") << QByteArray() << "Aviso:É preciso informar a consulta SQL!";
+        // Editar puts a line break between the message and the query's own error.
+        QTest::newRow("consulta com erro") << QByteArray("SELECT * FROM TABELA_QUE_NAO_EXISTE")
+                                           << "Aviso:Erro ao tentar carregar a consulta SQL! \n";
+    }
+    void editarRecusas()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, mensagem);
+        EscreverSQL(sql);
+        Inserir({QStringLiteral("Vendas")});
+        TFormMasterConfigRelatorios* f = Abrir();
+        m_seam->clear();
+        bool projetou = false;
+        platform::report::Report::setDesignerHook(
+            [&](platform::report::Report&, platform::report::DesignerSettings*) { projetou = true; });
+        f->BtnAlterarRelClick();
+        QCOMPARE(Mensagens().size(), 1);
+        QVERIFY2(Mensagens().at(0).startsWith(mensagem), qPrintable(Mensagens().at(0)));
+        QVERIFY(Mensagens().at(0).size() > mensagem.size() || sql.isEmpty());
+        QVERIFY(!projetou);
+        QVERIFY(!Dados()->active());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+    }
+
+    void copiaDeTrabalhoBloqueada_data()
+    {
+        QTest::addColumn<int>("comando");
+        QTest::newRow("Visualizar") << 0;
+        QTest::newRow("Gerar PDF") << 1;
+        QTest::newRow("Editar") << 2;
+    }
+    void copiaDeTrabalhoBloqueada()
+    {
+        // A folder stands where the working copy goes: the copy cannot be written, the command
+        // ends with the path and the error, and nothing is output, designed or filtered.
+        QFETCH(int, comando);
+        Vendas({{1, QStringLiteral("Ana"), QStringLiteral("2024-01-05")}, {2, QStringLiteral("Bia"), QStringLiteral("2024-01-06")}});
+        Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("S")});
+        TFormMasterConfigRelatorios* f = Abrir();
+        const QString copia = CaminhoRelatorios + QStringLiteral("DADOS_TELA.FR3");
+        QFile::remove(copia); // an earlier command's copy
+        QVERIFY(QDir().mkpath(copia));
+        const QString pdf = testsupport::tempFolder() + QStringLiteral("SAIDA.PDF");
+        bool projetou = false;
+        platform::report::Report::setDesignerHook(
+            [&](platform::report::Report&, platform::report::DesignerSettings*) { projetou = true; });
+        if (comando == 0) {
+            f->SubMenuVisualizarTelaClick();
+        } else if (comando == 1) {
+            m_seam->pickFile(pdf);
+            f->SubMenuGerarPDFClick();
+        } else {
+            f->BtnAlterarRelClick();
+        }
+        const QString esperado =
+            QStringLiteral("Aviso:Erro ao tentar salvar o arquivo no caminho: [") + copia + QStringLiteral("] \n");
+        QCOMPARE(Mensagens().size(), 1);
+        QVERIFY2(Mensagens().at(0).startsWith(esperado) && Mensagens().at(0).size() > esperado.size(),
+                 qPrintable(Mensagens().at(0)));
+        QVERIFY(m_seam->modalWindows().isEmpty());
+        QVERIFY(!projetou);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QVERIFY(!Dados()->filtered());
+        QCOMPARE(Dados()->recordCount(), 2);
+        QVERIFY(QDir(copia).removeRecursively());
+    }
+
+    void extrairRecusas_data()
+    {
+        QTest::addColumn<QString>("escolhido"); // under a fresh folder
+        QTest::addColumn<QString>("mensagem");  // "%1": the fresh folder
+        QTest::newRow("nome em branco") << "   " << "Aviso:Informe o nome do relatório!";
+        QTest::newRow("pasta inexistente") << "nao_existe/copia"
+                                           << "Aviso:Erro ao tentar salvar o arquivo no caminho: "
+                                              "[%1nao_existe/COPIA.FR3] \n";
+    }
+    void extrairRecusas()
+    {
+        QFETCH(QString, escolhido);
+        QFETCH(QString, mensagem);
+        Inserir({QStringLiteral("Vendas")});
+        TFormMasterConfigRelatorios* f = Abrir();
+        const QString pasta = testsupport::tempFolder();
+        m_seam->pickFile(escolhido.trimmed().isEmpty() ? escolhido : pasta + escolhido);
+        f->SubMenuExtrairRelatorioClick();
+        const QString esperado = mensagem.contains(QLatin1String("%1")) ? mensagem.arg(pasta) : mensagem;
+        QCOMPARE(Mensagens().size(), 1);
+        QVERIFY2(Mensagens().at(0).startsWith(esperado), qPrintable(Mensagens().at(0)));
+        QVERIFY(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+    }
+
+    void gravacaoRecusadaPeloBanco_data()
+    {
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("mensagem"); // the start of the one message
+        // PostgreSQL refuses texts longer than their column: the copy's name ("Cópia de " and 95
+        // letters) or the altering user's code (21 characters, stamped by every edit).
+        const QString longo = QStringLiteral("123456789012345678901");
+        QTest::newRow("Duplicar") << 0 << "01" << "plain:";
+        QTest::newRow("Limpar") << 1 << longo << "plain:";
+        QTest::newRow("Caminho") << 2 << longo << "Aviso:Impossível ler o arquivo do relatório! \n";
+    }
+    void gravacaoRecusadaPeloBanco()
+    {
+        QFETCH(int, comando);
+        QFETCH(QString, usuario);
+        QFETCH(QString, mensagem);
+        if (!m_banco->postgres)
+            QSKIP("SQLite stores texts of any length");
+        const QString nome = QString(95, u'V');
+        Inserir({nome, QStringLiteral("CLIENTE"), QStringLiteral("N"), true,
+                 ChaveUsuario(usuario, QString()) + QStringLiteral("=ACELV")});
+        Inserir({QStringLiteral("Zulu")});
+        TFormMasterConfigRelatorios* f = Abrir(usuario);
+        QVERIFY(Posicionar(nome));
+        const QString escolhido = testsupport::tempFolder() + QStringLiteral("OUTRO.FR3");
+        {
+            QFile outro(escolhido);
+            QVERIFY(outro.open(QIODevice::WriteOnly));
+            outro.write(Modelo().replace("Relatório da Tela", "Outro título"));
+        }
+        m_seam->answer(ModalResult::Yes);
+        m_seam->pickFile(escolhido);
+        if (comando == 0)
+            f->SubMenuDuplicarClick();
+        else if (comando == 1)
+            f->SubMenuLimparRelatorioClick();
+        else
+            f->SubMenuCaminhoRelatrioClick();
+        QStringList mensagens = Mensagens();
+        mensagens.removeAll(QString::fromUtf8("Confirmação:Já existe um relatório gerado. Deseja alterar?"));
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.at(0).startsWith(mensagem) && mensagens.at(0).size() > mensagem.size(),
+                 qPrintable(mensagens.at(0)));
+        // Rolled back: the stored rows as they were, nothing pending, no transaction left open.
+        QCOMPARE(Contar(), 2);
+        QCOMPARE(cadfixture::valor(m_banco, QStringLiteral("SELECT CONFR_ARQUIVO FROM CONFIG_REL WHERE CONFR_NOME_RELATORIO "
+                                                          "= '%1'").arg(nome))
+                     .toByteArray(),
+                 Modelo());
+        QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QCOMPARE(Lista()->state(), platform::DataSetState::Browse);
+        QCOMPARE(Lista()->changeCount(), 0);
+        QCOMPARE(NomesLista(), QStringList({nome, QStringLiteral("Zulu")}));
     }
 
     void gerarPDF_data()
@@ -844,21 +1089,31 @@ private Q_SLOTS:
 
     void caminho_data()
     {
+        QTest::addColumn<bool>("comModelo");
+        QTest::addColumn<ModalResult>("resposta"); // to "Já existe um relatório gerado..."
         QTest::addColumn<QString>("arquivo");   // created beside the choice ("" none)
         QTest::addColumn<QString>("escolhido");
         QTest::addColumn<QStringList>("mensagens");
         QTest::addColumn<QString>("nomeGravado");
-        QTest::newRow("sem extensão") << "MODELO.FR3" << "modelo" << QStringList() << "MODELO.FR3";
-        QTest::newRow("arquivo ausente") << "" << "outro"
+        const QString jaExiste = QString::fromUtf8("Confirmação:Já existe um relatório gerado. Deseja alterar?");
+        QTest::newRow("sem extensão") << false << ModalResult::None << "MODELO.FR3" << "modelo" << QStringList()
+                                      << "MODELO.FR3";
+        QTest::newRow("arquivo ausente") << false << ModalResult::None << "" << "outro"
                                          << QStringList({QString::fromUtf8("Aviso:Arquivo não encontrado\"")}) << "";
+        QTest::newRow("modelo gravado, Sim") << true << ModalResult::Yes << "MODELO.FR3" << "modelo"
+                                             << QStringList({jaExiste}) << "MODELO.FR3";
+        QTest::newRow("modelo gravado, Não") << true << ModalResult::No << "MODELO.FR3" << "modelo"
+                                             << QStringList({jaExiste}) << "DADOS_TELA.FR3";
     }
     void caminho()
     {
+        QFETCH(bool, comModelo);
+        QFETCH(ModalResult, resposta);
         QFETCH(QString, arquivo);
         QFETCH(QString, escolhido);
         QFETCH(QStringList, mensagens);
         QFETCH(QString, nomeGravado);
-        Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("N"), false});
+        Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("N"), comModelo});
         const QString pasta = testsupport::tempFolder();
         const QByteArray conteudo = Modelo().replace("Relatório da Tela", "Outro título");
         if (!arquivo.isEmpty()) {
@@ -867,13 +1122,17 @@ private Q_SLOTS:
             f.write(conteudo);
         }
         TFormMasterConfigRelatorios* f = Abrir();
+        if (resposta != ModalResult::None)
+            m_seam->answer(resposta);
         m_seam->pickFile(pasta + escolhido);
         f->SubMenuCaminhoRelatrioClick();
         QCOMPARE(Mensagens(), mensagens);
+        // Answered No: the file dialog never opens.
+        QCOMPARE(m_seam->fileRequests().size(), resposta == ModalResult::No ? 0 : 1);
         QCOMPARE(Coluna(QStringLiteral("CONFR_NOME_ARQUIVO"), QStringLiteral("Vendas")), nomeGravado);
         if (!nomeGravado.isEmpty())
             QCOMPARE(cadfixture::valor(m_banco, QStringLiteral("SELECT CONFR_ARQUIVO FROM CONFIG_REL")).toByteArray(),
-                     conteudo);
+                     resposta == ModalResult::No ? Modelo() : conteudo);
         QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
         QCOMPARE(Lista()->changeCount(), 0);
     }

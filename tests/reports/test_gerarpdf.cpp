@@ -1,6 +1,7 @@
 // The unattended output: every failure row, the PDF of the first report with its key filter,
 // the follow-up program and the trace of an engine failure, on SQLite and PostgreSQL.
 #include "platform/ui/ScriptedInteraction.h"
+#include "common/UCodigoEstruturado.h"
 #include "reports/UntGerarPDF.h"
 #include "test_cad_fixture.h"
 
@@ -52,6 +53,19 @@ QString CapturarErro(const std::function<void()>& f)
     lido.open(QIODevice::ReadOnly);
     return QString::fromLocal8Bit(lido.readAll());
 }
+
+// Records each new text of the status label as it is painted.
+class Situacoes : public QObject {
+public:
+    QStringList textos;
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Paint && objeto->objectName() == QLatin1String("Msg"))
+            if (auto* rotulo = qobject_cast<QLabel*>(objeto); rotulo && (textos.isEmpty() || textos.last() != rotulo->text()))
+                textos << rotulo->text();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -161,21 +175,33 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sql"); // "-": no SQL file
         QTest::addColumn<QStringList>("relatorios"); // name, "*" prefix: without layout
         QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("copiaBloqueada"); // a folder stands where the working copy goes
         const QByteArray bom = "SELECT ID, DATA, CLIENTE, PRODUTO, QTD, VALOR FROM VENDAS";
         QTest::newRow("sem arquivo SQL") << QByteArray("-") << QStringList({"Vendas"})
-                                         << "É preciso informar o arquivo com a consulta SQL!";
-        QTest::newRow("arquivo SQL vazio") << QByteArray() << QStringList({"Vendas"}) << "É preciso informar a consulta SQL!";
-        QTest::newRow("tela sem relatório") << bom << QStringList() << "Não existe relatório para essa opção!";
+                                         << "É preciso informar o arquivo com a consulta SQL!" << false;
+        QTest::newRow("arquivo SQL vazio") << QByteArray() << QStringList({"Vendas"}) << "É preciso informar a consulta SQL!" << false;
+        QTest::newRow("tela sem relatório") << bom << QStringList() << "Não existe relatório para essa opção!" << false;
         QTest::newRow("primeiro sem modelo") << bom << QStringList({"*Compras", "Vendas"})
-                                             << "Não existem relatórios gerados!";
+                                             << "Não existem relatórios gerados!" << false;
         QTest::newRow("consulta com erro") << QByteArray("SELECT * FROM NAO_EXISTE") << QStringList({"Vendas"})
-                                           << "Erro ao tentar carregar a consulta SQL! ";
+                                           << "Erro ao tentar carregar a consulta SQL! " << false;
+        QTest::newRow("cópia de trabalho não gravada") << bom << QStringList({"Vendas"})
+                                                       << "Erro ao tentar salvar o arquivo no caminho: [%1VENDAS.FR3] \n"
+                                                       << true;
     }
     void falhas()
     {
         QFETCH(QByteArray, sql);
         QFETCH(QStringList, relatorios);
         QFETCH(QString, mensagem);
+        QFETCH(bool, copiaBloqueada);
+        CaminhoSistema = platform::programFolder();
+        const QString pastaCopias = MontarCaminhoRelatorios();
+        QDir(pastaCopias).removeRecursively();
+        if (copiaBloqueada)
+            QVERIFY(QDir().mkpath(pastaCopias + QStringLiteral("VENDAS.FR3")));
+        if (mensagem.contains(QLatin1String("%1")))
+            mensagem = mensagem.arg(pastaCopias);
         if (sql == "-")
             QFile::remove(m_banco->pasta + QStringLiteral("VENDAS.SQL"));
         else
@@ -189,6 +215,7 @@ private Q_SLOTS:
         QVERIFY2(m_seam->messages().at(0).text.startsWith(mensagem), qPrintable(m_seam->messages().at(0).text));
         QVERIFY(!QFile::exists(CaminhoPDF));
         QCOMPARE(m_pausas, QList<int>({500}));
+        QDir(pastaCopias).removeRecursively();
         // The window closed after the failure: the connection is disconnected.
         QVERIFY(!ClienteDMGeradorRelatorios->Conexao->connected());
         QVERIFY(FormGerarPDF == nullptr);
@@ -309,6 +336,84 @@ private Q_SLOTS:
         QCOMPARE(linhas, 2);
         QVERIFY(!QFile::exists(CaminhoPDF));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marcador), 10000);
+    }
+
+    void figurasESituacoes_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("primeiro"); // the start-up's first text
+        QTest::addColumn<bool>("impressora");
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<QStringList>("situacoes"); // after the first text, in order
+        QTest::newRow("1") << "1" << "Gerando relatório para impressora!" << true << false << QStringList();
+        QTest::newRow("2") << "2" << "Gerando relatório PDF!" << false << true
+                           << QStringList({"Abrindo consulta SQL!", "Gerando relatório!", "Gerando arquivo PDF!"});
+        QTest::newRow("3") << "3" << "Gerando relatório para tela!" << false << false
+                           << QStringList({"Abrindo consulta SQL!", "Gerando relatório!"});
+    }
+    void figurasESituacoes()
+    {
+        // The picture of the print type, and every status text shown while the run works.
+        QFETCH(QString, tipo);
+        QFETCH(QString, primeiro);
+        QFETCH(bool, impressora);
+        QFETCH(bool, pdf);
+        QFETCH(QStringList, situacoes);
+        TipoImpressao = tipo;
+        ExecutarPrograma = QStringLiteral("N");
+        if (situacoes.isEmpty())
+            QFile::remove(m_banco->pasta + QStringLiteral("VENDAS.SQL")); // ends before printing
+        Inserir(QStringLiteral("Vendas"), true);
+        QStringList vistas;
+        bool visivel = false, figuraImpressora = !impressora, figuraPdf = !pdf;
+        platform::setPauseHook([&](int) {
+            visivel = FormGerarPDF && FormGerarPDF->isVisible();
+            figuraImpressora = FormGerarPDF && FormGerarPDF->ImageImpressora->isVisible();
+            figuraPdf = FormGerarPDF && FormGerarPDF->ImagePDF->isVisible();
+            vistas << FormGerarPDF->Msg->text();
+        });
+        // Each text is painted at once when shown.
+        Situacoes espia;
+        qApp->installEventFilter(&espia);
+        QString naVisualizacao;
+        m_seam->onModal([&](QDialog*) {
+            naVisualizacao = FormGerarPDF ? FormGerarPDF->Msg->text() : QString();
+            return 0;
+        });
+        GerarRelatorio(primeiro);
+        qApp->removeEventFilter(&espia);
+        QVERIFY(visivel);
+        QCOMPARE(figuraImpressora, impressora);
+        QCOMPARE(figuraPdf, pdf);
+        QCOMPARE(vistas, QStringList({primeiro}));
+        QStringList esperadas = situacoes;
+        esperadas.prepend(primeiro);
+        QCOMPARE(espia.textos, esperadas);
+        if (tipo == QLatin1String("3"))
+            QCOMPARE(naVisualizacao, QString::fromUtf8("Gerando relatório!"));
+    }
+
+    void caminhoDoPDF_data()
+    {
+        QTest::addColumn<QString>("parametro"); // parameter 9, upper-cased as the start-up stores it
+        QTest::addColumn<QString>("gravado");   // under the run's current folder
+        QTest::newRow("pasta existente") << "%1SUB/RELATORIO.PDF" << "SUB/RELATORIO.PDF";
+        QTest::newRow("nome sem pasta") << "SOLTO.PDF" << "SOLTO.PDF";
+    }
+    void caminhoDoPDF()
+    {
+        QFETCH(QString, parametro);
+        QFETCH(QString, gravado);
+        Inserir(QStringLiteral("Vendas"), true);
+        const QString atual = testsupport::tempFolder();
+        QVERIFY(QDir().mkpath(atual + QStringLiteral("SUB")));
+        CaminhoPDF = parametro.contains(QLatin1String("%1")) ? parametro.arg(atual) : parametro;
+        const QString anterior = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(atual));
+        GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!"));
+        QDir::setCurrent(anterior);
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QVERIFY2(TextoPDF(atual + gravado).contains(QStringLiteral("Produto1")), qPrintable(atual + gravado));
     }
 
     void janela()
