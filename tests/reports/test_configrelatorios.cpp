@@ -45,6 +45,16 @@ struct Relatorio {
     QString tela = QStringLiteral("VENDAS");
 };
 
+// Cancels every print dialog and counts them.
+struct ContaDialogos : ScriptedInteraction {
+    int impressao = 0;
+    bool printDialog(QPrinter*, QWidget*) override
+    {
+        ++impressao;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestConfigRelatorios : public QObject {
@@ -105,6 +115,15 @@ class TestConfigRelatorios : public QObject {
             if (!q.exec())
                 qFatal("%s", qPrintable(q.lastError().text()));
         }
+    }
+
+    // The scripted interaction, counting the print dialogs it is asked for.
+    ContaDialogos* ContarDialogos()
+    {
+        delete m_seam;
+        auto* seam = new ContaDialogos();
+        m_seam = seam;
+        return seam;
     }
 
     TFormMasterConfigRelatorios* Abrir(const QString& usuario = QStringLiteral("01"))
@@ -344,24 +363,23 @@ private Q_SLOTS:
 
     void saidasDaJanela()
     {
-        // A double click on the grid previews; "Imprimir" shows the print dialog first (here
-        // cancelled: nothing is printed).
-        struct ContaDialogos : ScriptedInteraction {
-            int impressao = 0;
-            bool printDialog(QPrinter*, QWidget*) override
-            {
-                ++impressao;
-                return false;
-            }
-        };
-        delete m_seam;
-        auto* seam = new ContaDialogos();
-        m_seam = seam;
+        // A double click on the grid previews, with the field aliases set; "Imprimir" shows the
+        // print dialog first (here cancelled: nothing is printed).
+        ContaDialogos* seam = ContarDialogos();
         Vendas({{1, QStringLiteral("Ana"), QStringLiteral("2024-01-05")}});
         Inserir({QStringLiteral("Vendas")});
         TFormMasterConfigRelatorios* f = Abrir();
+        EscreverSQL("SELECT * FROM TABELA_QUE_NAO_EXISTE"); // read once, at creation: not seen
+        // The report sees every column of the query under its own name, in column order.
+        QStringList apelidos;
+        m_seam->onModal([&](QDialog*) {
+            apelidos = ClienteDMGeradorRelatorios->DSDadosRelatorio->fieldAliases();
+            return 0;
+        });
         Q_EMIT f->dbgrid_config_relatorios->doubleClicked(f->dbgrid_config_relatorios->model()->index(0, 0));
         QCOMPARE(m_seam->modalWindows().size(), 1);
+        QCOMPARE(apelidos.join(u',').toUpper(), QStringLiteral("ID=ID,DATA=DATA,CLIENTE=CLIENTE,PRODUTO=PRODUTO,QTD=QTD,"
+                                                               "VALOR=VALOR"));
         QCOMPARE(seam->impressao, 0);
         f->SubMenuImprimirRelatorio->trigger();
         QCOMPARE(seam->impressao, 1);
@@ -528,17 +546,18 @@ private Q_SLOTS:
     void editorValidacaoEFechar_data()
     {
         QTest::addColumn<QString>("nome");
-        QTest::addColumn<bool>("esc");
+        QTest::addColumn<int>("tecla"); // 0: the Ok button; Alt+F4 is tried before Fechar
         QTest::addColumn<QStringList>("mensagens");
         const QString aviso = QString::fromUtf8("Aviso:Informe o nome do relatório!");
-        QTest::newRow("nome vazio") << "" << false << QStringList({aviso});
-        QTest::newRow("só brancos") << "   " << false << QStringList({aviso});
-        QTest::newRow("Esc com nome") << "Novo" << true << QStringList();
+        QTest::newRow("nome vazio") << "" << 0 << QStringList({aviso});
+        QTest::newRow("só brancos") << "   " << 0 << QStringList({aviso});
+        QTest::newRow("Esc com nome") << "Novo" << int(Qt::Key_Escape) << QStringList();
+        QTest::newRow("Alt+F4 com nome") << "Novo" << int(Qt::Key_F4) << QStringList();
     }
     void editorValidacaoEFechar()
     {
         QFETCH(QString, nome);
-        QFETCH(bool, esc);
+        QFETCH(int, tecla);
         QFETCH(QStringList, mensagens);
         Inserir({QStringLiteral("Vendas")});
         TFormMasterConfigRelatorios* f = Abrir();
@@ -546,12 +565,17 @@ private Q_SLOTS:
         m_seam->onModalNamed(QStringLiteral("FormCadRelatorios"), [&](QDialog* d) {
             auto* e = static_cast<TFormCadRelatorios*>(d);
             QTest::keyClicks(e->dbedit_nome, nome);
-            if (esc) {
+            if (tecla == Qt::Key_Escape) {
                 QKeyEvent k(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 e->FormKeyDown(&k);
             } else {
-                platform::ui::runCommand([e] { e->BtnOkClick(); });
-                aberto = Lista()->state() == platform::DataSetState::Insert; // refused: still being edited
+                if (tecla == Qt::Key_F4) {
+                    QKeyEvent k(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+                    e->FormKeyDown(&k);
+                } else {
+                    platform::ui::runCommand([e] { e->BtnOkClick(); });
+                }
+                aberto = Lista()->state() == platform::DataSetState::Insert; // still being edited
                 e->BtnFecharClick();
             }
             return 0;
@@ -677,6 +701,40 @@ private Q_SLOTS:
         QVERIFY(!Dados()->filtered());
         QCOMPARE(Dados()->recordCount(), 5);
         QCOMPARE(Dados()->fieldByName(QStringLiteral("ID"))->asInteger(), 1);
+    }
+
+    void filtroSemColunaNasSaidas_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<bool>("pdf"); // else print
+        QTest::newRow("Imprimir, coluna vazia") << "" << false;
+        QTest::newRow("Imprimir, coluna inexistente") << "CODIGO" << false;
+        QTest::newRow("Gerar PDF, coluna vazia") << "" << true;
+        QTest::newRow("Gerar PDF, coluna inexistente") << "CODIGO" << true;
+    }
+    void filtroSemColunaNasSaidas()
+    {
+        // Print and PDF end with the dataset's error like the preview: no print dialog, no file.
+        QFETCH(QString, chave);
+        QFETCH(bool, pdf);
+        ContaDialogos* seam = ContarDialogos();
+        Vendas({{1, QStringLiteral("Ana"), QStringLiteral("2024-01-05")}});
+        Inserir({QStringLiteral("Vendas"), chave, QStringLiteral("S")});
+        TFormMasterConfigRelatorios* f = Abrir();
+        const QString arquivo = testsupport::tempFolder() + QStringLiteral("SAIDA.PDF");
+        if (pdf) {
+            m_seam->pickFile(arquivo);
+            f->SubMenuGerarPDFClick();
+        } else {
+            f->SubMenuImprimirRelatorioClick();
+        }
+        QCOMPARE(m_seam->messages().size(), 1);
+        QCOMPARE(m_seam->messages().at(0).type, Recorded::Type::Error);
+        QCOMPARE(seam->impressao, 0);
+        QVERIFY(m_seam->modalWindows().isEmpty());
+        QVERIFY(!QFile::exists(arquivo));
+        QVERIFY(!Dados()->filtered());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
     }
 
     void filtroChaveTextosDificeis_data()

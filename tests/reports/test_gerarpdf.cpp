@@ -393,6 +393,41 @@ private Q_SLOTS:
             QCOMPARE(naVisualizacao, QString::fromUtf8("Gerando relatório!"));
     }
 
+    void impressoraSemDialogo()
+    {
+        // Type "1" prints on the component's printer without asking: no print dialog, no message,
+        // no window; when the printer refuses, the engine's error goes to standard error and the
+        // follow-up program still starts.
+        struct ContaDialogos : ScriptedInteraction {
+            int impressao = 0;
+            bool printDialog(QPrinter*, QWidget*) override
+            {
+                ++impressao;
+                return false;
+            }
+        };
+        delete m_seam;
+        auto* seam = new ContaDialogos();
+        m_seam = seam;
+        TipoImpressao = QStringLiteral("1");
+        Inserir(QStringLiteral("Vendas"), true);
+        // A printer that does not exist: nothing lands anywhere.
+        ClienteDMGeradorRelatorios->frxReport1->printerName = QStringLiteral("IMPRESSORA_QUE_NAO_EXISTE");
+        Situacoes espia;
+        qApp->installEventFilter(&espia);
+        const QString erro =
+            CapturarErro([] { GerarRelatorio(QString::fromUtf8("Gerando relatório para impressora!")); });
+        qApp->removeEventFilter(&espia);
+        QCOMPARE(seam->impressao, 0);
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QVERIFY(m_seam->modalWindows().isEmpty());
+        QCOMPARE(espia.textos.value(espia.textos.size() - 1), QString::fromUtf8("Imprimindo relatório!"));
+        QVERIFY2(erro.contains(QStringLiteral("IMPRESSORA_QUE_NAO_EXISTE")), qPrintable(erro));
+        QVERIFY(!ClienteDMGeradorRelatorios->frxReport1->showPrintDialog);
+        QVERIFY(!ClienteDMGeradorRelatorios->frxReport1->showProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marcador), 10000);
+    }
+
     void caminhoDoPDF_data()
     {
         QTest::addColumn<QString>("parametro"); // parameter 9, upper-cased as the start-up stores it
