@@ -96,6 +96,17 @@ void writePageFiles(const ExportFilter& filter, const PreparedReport& report, co
                     const QString& defaultSuffix, const std::function<QByteArray(int page)>& pageBytes,
                     QStringList& written);
 
+// The same for the vertical alignment: centred wins over bottom; neither is top.
+template <typename T>
+T byVerticalAlignment(int alignment, T top, T center, T bottom)
+{
+    if (alignment & Qt::AlignVCenter)
+        return center;
+    if (alignment & Qt::AlignBottom)
+        return bottom;
+    return top;
+}
+
 // A key that is equal for texts that look the same (font, alignment, colours, wrapping).
 QString lookKey(const FontSpec& font, int alignment, const QColor& color, const QColor& background, bool wrap);
 
