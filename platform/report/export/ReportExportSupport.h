@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/ImageBytes.h"
 #include "platform/report/export/ExportFilter.h"
 
 #include <QByteArray>
@@ -120,7 +121,5 @@ QByteArray readExportFile(const QString& path);
 // themselves, as pictures of their rectangle at `dpi` (transparent where nothing is drawn).
 QImage itemPicture(const ChartItem& chart, double dpi = 150);
 QImage itemPicture(const GradientItem& gradient, double dpi = 150);
-// A picture as PNG bytes.
-QByteArray pngBytes(const QImage& image);
 
 } // namespace platform::report
