@@ -80,9 +80,13 @@ fi
 # ---- a missing SQL file: its message, Enter, exit code 0
 ./gerador-relatorios ID 01 02 DEMO.UDL NAOEXISTE.SQL VENDAS X 2 "$WORK/saida/nada.pdf" N >"$WORK/out2.log" 2>&1 &
 E2E_PID=$!
-win=$(e2e_wait_window "Gerador" 60) || e2e_fail "the SQL-file message did not appear ($(cat "$WORK/out2.log"))"
+if ! win=$(e2e_wait_window "Gerador" 60); then
+  fim="still running"
+  e2e_wait_exit 1 && fim="exit code $E2E_RC"
+  e2e_fail "the SQL-file message did not appear ($fim): $(cat "$WORK/out2.log")"
+fi
 e2e_key "$win" Return
-e2e_wait_exit 60 || e2e_fail "the program did not end after the message"
-[ "$E2E_RC" = 0 ] || e2e_fail "missing SQL file: exit code $E2E_RC"
+e2e_wait_exit 60 || e2e_fail "the program did not end after the message ($(cat "$WORK/out2.log"))"
+[ "$E2E_RC" = 0 ] || e2e_fail "missing SQL file: exit code $E2E_RC ($(cat "$WORK/out2.log"))"
 [ -e "$WORK/saida/NADA.PDF" ] && e2e_fail "a PDF was written without a query"
 echo "ok"
