@@ -451,6 +451,10 @@ private Q_SLOTS:
         Inserir({QStringLiteral("Vendas")});
         TFormMasterConfigRelatorios* f = Abrir(QStringLiteral("02"));
         QVERIFY(cadfixture::mostrar(f));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(f->dbgrid_config_relatorios), 5000);
+        // Shown, the buttons and the description are still closed.
+        QCOMPARE(f->cxSplitter1->sizes().value(1), 0);
+        QCOMPARE(f->cxSplitter2->sizes().value(1), 0);
         QVERIFY(ClienteDMGeradorRelatorios->Conexao->connected());
         QTest::keyClick(static_cast<QWidget*>(f->dbgrid_config_relatorios), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!m_janela, 5000); // closed without a question and freed
@@ -783,6 +787,34 @@ private Q_SLOTS:
         Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("S")});
         Abrir();
         QCOMPARE(LinhasNaSaida(QStringLiteral("ID")), QStringList({"1", "3"}));
+    }
+
+    void filtroChaveDataHora_data()
+    {
+        QTest::addColumn<QByteArray>("sqlite"); // the key column MOMENTO, per database
+        QTest::addColumn<QByteArray>("postgresql");
+        QTest::newRow("data e hora") << QByteArray("DATA || ' 10:30:15.250'")
+                                     << QByteArray("CAST(DATA AS TIMESTAMP) + INTERVAL '10:30:15.250'");
+        QTest::newRow("hora") << QByteArray("'10:30:15'") << QByteArray("CAST('10:30:15' AS TIME)");
+    }
+    void filtroChaveDataHora()
+    {
+        // Date-time and time keys keep exactly the rows equal to the first row's, to the millisecond.
+        QFETCH(QByteArray, sqlite);
+        QFETCH(QByteArray, postgresql);
+        const QByteArray momento = m_banco->postgres ? postgresql : sqlite;
+        const QByteArray outro = QByteArray(momento).replace("10:30:15", "10:30:16");
+        const QByteArray colunas = "SELECT ID, DATA, CLIENTE, PRODUTO, QTD, VALOR, ";
+        EscreverSQL(colunas + momento + " AS MOMENTO FROM VENDAS WHERE ID IN (1, 3) UNION ALL " + colunas + outro +
+                    " AS MOMENTO FROM VENDAS WHERE ID = 2 ORDER BY 1");
+        Vendas({{1, QStringLiteral("A"), QStringLiteral("2024-01-05")},
+                {2, QStringLiteral("A"), QStringLiteral("2024-01-05")},
+                {3, QStringLiteral("A"), QStringLiteral("2024-01-05")}});
+        Inserir({QStringLiteral("Vendas"), QStringLiteral("MOMENTO"), QStringLiteral("S")});
+        Abrir();
+        const QStringList vistas = LinhasNaSaida(QStringLiteral("ID"));
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QCOMPARE(vistas, QStringList({"1", "3"}));
     }
 
     void filtroChaveSemLinhas()
