@@ -398,12 +398,10 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         }
     }
     // Totals: roll the leaf cells up the row levels, then up the column levels.
-    auto rollRows = [&](int dr, int dc) { // block(dr, dc) from block(dr + 1, dc)
-        PivotResult::Block& from = res.block(dr + 1, dc);
-        PivotResult::Block& to = res.block(dr, dc);
-        const auto& parent = res.rows.parent[dr + 1];
+    // Merges every cell (r, c) of `from` into the cell into(r, c).
+    auto roll = [&](const PivotResult::Block& from, const auto& into) {
         auto mergeCell = [&](int r, int c, const Accumulator* a) {
-            Accumulator* t = cellOf(to, parent[r], c);
+            Accumulator* t = into(r, c);
             for (int m = 0; m < perCell; ++m)
                 t[m].merge(a[m]);
         };
@@ -416,23 +414,15 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
                 mergeCell(static_cast<int>(cell / from.colsN), static_cast<int>(cell % from.colsN), v.data());
         }
     };
+    auto rollRows = [&](int dr, int dc) { // block(dr, dc) from block(dr + 1, dc)
+        PivotResult::Block& to = res.block(dr, dc);
+        const auto& parent = res.rows.parent[dr + 1];
+        roll(res.block(dr + 1, dc), [&](int r, int c) { return cellOf(to, parent[r], c); });
+    };
     auto rollCols = [&](int dr, int dc) { // block(dr, dc) from block(dr, dc + 1)
-        PivotResult::Block& from = res.block(dr, dc + 1);
         PivotResult::Block& to = res.block(dr, dc);
         const auto& parent = res.columns.parent[dc + 1];
-        auto mergeCell = [&](int r, int c, const Accumulator* a) {
-            Accumulator* t = cellOf(to, r, parent[c]);
-            for (int m = 0; m < perCell; ++m)
-                t[m].merge(a[m]);
-        };
-        if (from.isDense) {
-            for (int r = 0; r < from.rowsN; ++r)
-                for (int c = 0; c < from.colsN; ++c)
-                    mergeCell(r, c, &from.dense[(static_cast<std::size_t>(r) * from.colsN + c) * perCell]);
-        } else {
-            for (const auto& [cell, v] : from.sparse)
-                mergeCell(static_cast<int>(cell / from.colsN), static_cast<int>(cell % from.colsN), v.data());
-        }
+        roll(res.block(dr, dc + 1), [&](int r, int c) { return cellOf(to, r, parent[c]); });
     };
     for (int dr = lr - 1; dr >= 0; --dr)
         rollRows(dr, lc);

@@ -11,13 +11,7 @@ namespace platform::cube {
 namespace {
 void warn(const QString& text, ui::DialogKind kind = ui::DialogKind::Warning)
 {
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Cubo de Decisão");
-    r.text = text;
-    r.kind = kind;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(kind, QStringLiteral("Cubo de Decisão"), text);
 }
 } // namespace
 

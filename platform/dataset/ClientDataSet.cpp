@@ -94,14 +94,7 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         throw Exception(query.connection()->scrub(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                                                          : q.lastError().databaseText()));
     q.finish();
-    store.status.assign(rows, RowStatus::Unmodified);
-    for (int c = 0; c < n; ++c) {
-        store.cols[c].settleType();
-        store.cols[c].finishLoad();
-        store.defs[c].type = store.cols[c].type();
-        store.defs[c].typeKnown = true;
-    }
-    ++store.version;
+    store.finishLoad(rows);
 }
 
 void ClientDataSet::buildFields()
@@ -278,11 +271,16 @@ int ClientDataSet::currentSlot() const
     return m_slot;
 }
 
-void ClientDataSet::first()
+void ClientDataSet::readyToMove()
 {
     requireActive();
     checkBrowseMode();
     sync();
+}
+
+void ClientDataSet::first()
+{
+    readyToMove();
     setPos(view().empty() ? -1 : 0, true);
     m_bof = true;
     m_eof = view().empty();
@@ -290,9 +288,7 @@ void ClientDataSet::first()
 
 void ClientDataSet::last()
 {
-    requireActive();
-    checkBrowseMode();
-    sync();
+    readyToMove();
     setPos(static_cast<int>(view().size()) - 1, true);
     m_eof = true;
     m_bof = view().empty();
@@ -300,9 +296,7 @@ void ClientDataSet::last()
 
 void ClientDataSet::next()
 {
-    requireActive();
-    checkBrowseMode();
-    sync();
+    readyToMove();
     if (m_pos + 1 < static_cast<int>(view().size())) {
         m_bof = m_eof = false;
         setPos(m_pos + 1, true);
@@ -313,9 +307,7 @@ void ClientDataSet::next()
 
 void ClientDataSet::prior()
 {
-    requireActive();
-    checkBrowseMode();
-    sync();
+    readyToMove();
     if (m_pos > 0) {
         m_bof = m_eof = false;
         setPos(m_pos - 1, true);
@@ -379,9 +371,7 @@ int ClientDataSet::recNo() const
 
 void ClientDataSet::setRecNo(int recNo)
 {
-    requireActive();
-    checkBrowseMode();
-    sync();
+    readyToMove();
     const int n = static_cast<int>(view().size());
     if (n == 0)
         return;
@@ -527,9 +517,7 @@ void ClientDataSet::edit()
 
 void ClientDataSet::startInsert(bool append)
 {
-    requireActive();
-    checkBrowseMode();
-    sync();
+    readyToMove();
     m_buffer.clear();
     for (const auto& d : m_store->defs)
         m_buffer.push_back(detail::nullOf(d.type));

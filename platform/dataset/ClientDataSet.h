@@ -137,6 +137,8 @@ private:
     int currentSlot() const;
     void setPos(int pos, bool scroll);
     void requireActive() const;
+    // What moves and inserts start with: active, a pending edit posted, the view up to date.
+    void readyToMove();
     void requireBrowse(const char* what);
     void startInsert(bool append);
     void buildFields();

@@ -527,6 +527,18 @@ void RowStore::clearRows()
     ++version;
 }
 
+void RowStore::finishLoad(int rows)
+{
+    status.assign(rows, RowStatus::Unmodified);
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+        cols[c].settleType();
+        cols[c].finishLoad();
+        defs[c].type = cols[c].type();
+        defs[c].typeKnown = true;
+    }
+    ++version;
+}
+
 std::size_t RowStore::memoryUsed() const
 {
     std::size_t n = status.capacity() + order.capacity() * sizeof(int) + changeLog.capacity() * sizeof(int);

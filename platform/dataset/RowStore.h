@@ -106,6 +106,9 @@ struct RowStore {
     void logChange(int slot);
     void unlogChange(int slot);
     void clearRows();
+    // Ends a load that appended `rows` rows to empty columns: every row unmodified, the column
+    // types settled, the text look-ups dropped.
+    void finishLoad(int rows);
     std::size_t memoryUsed() const;
 };
 

@@ -121,14 +121,7 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
     }
     if (rc != SQLITE_DONE)
         query.raise(QString::fromUtf8(sqlite3_errmsg(db)));
-    store.status.assign(rows, RowStatus::Unmodified);
-    for (int c = 0; c < n; ++c) {
-        store.cols[c].settleType();
-        store.cols[c].finishLoad();
-        store.defs[c].type = store.cols[c].type();
-        store.defs[c].typeKnown = true;
-    }
-    ++store.version;
+    store.finishLoad(rows);
     query.markActive();
 }
 

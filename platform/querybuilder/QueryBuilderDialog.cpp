@@ -14,13 +14,8 @@ bool QueryBuilderDialog::execute(QWidget* parent)
 {
     QueryBuilderWindow window(m_engine, m_sql, m_schema, parent);
     if (!window.openingProblems().isEmpty()) {
-        ui::MessageRequest m;
-        m.title = QStringLiteral("Aviso");
-        m.kind = ui::DialogKind::Warning;
-        m.text = window.openingProblems().join(QLatin1Char('\n'));
-        m.buttons = {ui::ModalResult::Ok};
-        m.defaultButton = ui::ModalResult::Ok;
-        ui::current().message(m);
+        ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                      window.openingProblems().join(QLatin1Char('\n')));
     }
     const bool ok = ui::current().execModal(&window) == QDialog::Accepted;
     if (ok) {

@@ -229,13 +229,7 @@ bool Report::refuseEmpty()
         std::fflush(stderr);
         return true;
     }
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Aviso");
-    r.text = m_lastError;
-    r.kind = ui::DialogKind::Information;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Information, QStringLiteral("Aviso"), m_lastError);
     return true;
 }
 
@@ -244,13 +238,7 @@ void Report::reportError(const QString& text)
     m_lastError = text;
     if (silentMode)
         return;
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Erro");
-    r.text = text;
-    r.kind = ui::DialogKind::Error;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Error, QStringLiteral("Erro"), text);
 }
 
 } // namespace platform::report

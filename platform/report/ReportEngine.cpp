@@ -27,16 +27,7 @@ void ReportEngine::removeDataSet(ReportDataSet* dataSet)
 
 PreparedReport ReportEngine::prepare()
 {
-    const script::Scope* scope = m_scope;
-    if (!scope) {
-        if (!m_ownScope)
-            m_ownScope = std::make_unique<script::Scope>(true);
-        scope = m_ownScope.get();
-    }
-    TextLayoutCache& cache = m_cache ? *m_cache : TextLayoutCache::shared();
-    detail::Preparation p(m_template, m_fileName, m_dataSets, m_connection, m_programConnection, *scope, cache);
-    p.m_pageStart = m_pageStart;
-    return p.run();
+    return prepare(PageHandler());
 }
 
 PreparedReport ReportEngine::prepare(const PageHandler& handler)

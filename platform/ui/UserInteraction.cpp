@@ -25,6 +25,17 @@ UserInteraction& current()
 
 void install(UserInteraction* interaction) { g_installed = interaction; }
 
+void okMessage(DialogKind kind, const QString& title, const QString& text)
+{
+    MessageRequest r;
+    r.title = title;
+    r.text = text;
+    r.kind = kind;
+    r.buttons = {ModalResult::Ok};
+    r.defaultButton = ModalResult::Ok;
+    current().message(r);
+}
+
 QString standardCaption(ModalResult result)
 {
     // Qt's own texts of the standard buttons: Portuguese once its translations are installed.

@@ -59,6 +59,9 @@ public:
     virtual void beep() = 0;
 };
 
+// A message of the installed implementation with one OK button, which is the default.
+void okMessage(DialogKind kind, const QString& title, const QString& text);
+
 // The installed implementation (a QtInteraction when none was installed).
 UserInteraction& current();
 // Installs an implementation; the caller keeps ownership. nullptr restores the default.

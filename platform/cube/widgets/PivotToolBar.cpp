@@ -13,13 +13,7 @@ const QString kCubeFilter = QStringLiteral("Arquivo de cubo de decisão (*.mdc)"
 
 void tell(const QString& text)
 {
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Cubo de Decisão");
-    r.text = text;
-    r.kind = ui::DialogKind::Warning;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Cubo de Decisão"), text);
 }
 } // namespace
 

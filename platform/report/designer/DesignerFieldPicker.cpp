@@ -2,6 +2,7 @@
 
 #include "platform/report/designer/DesignerDataTree.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -37,11 +38,8 @@ DesignerFieldPicker::DesignerFieldPicker(const QVector<DesignerDataSet>& dataSet
         m_tree->setCurrentItem(mode == Field && start->childCount() > 0 ? start->child(0) : start);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (m_mode == DataSet || item->data(0, ItemKindRole).toInt() == FieldItem)
             accept();
@@ -66,13 +64,9 @@ QString DesignerFieldPicker::dataSet() const
 void DesignerFieldPicker::accept()
 {
     if (m_mode == Field ? expression().isEmpty() : dataSet().isEmpty()) {
-        ui::MessageRequest r;
-        r.title = QStringLiteral("Aviso");
-        r.text = m_mode == Field ? QStringLiteral("Escolha um campo!") : QStringLiteral("Escolha um conjunto de dados!");
-        r.kind = ui::DialogKind::Warning;
-        r.buttons = {ui::ModalResult::Ok};
-        r.defaultButton = ui::ModalResult::Ok;
-        ui::current().message(r);
+        ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                      m_mode == Field ? QStringLiteral("Escolha um campo!")
+                                      : QStringLiteral("Escolha um conjunto de dados!"));
         return;
     }
     QDialog::accept();

@@ -1,6 +1,7 @@
 #include "platform/report/designer/DesignerPageSetup.h"
 
 #include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -97,11 +98,8 @@ DesignerPageSetup::DesignerPageSetup(const PageSettings& page, QWidget* parent) 
     layout->addWidget(marginBox);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DesignerPageSetup::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     m_loading = true;
     int index = m_paper->findText(page.paper);
@@ -191,13 +189,8 @@ void DesignerPageSetup::accept()
     const PageSettings p = page();
     if (p.width < 100 || p.height < 100 || p.marginLeft + p.marginRight >= p.pageWidth() - 50 ||
         p.marginTop + p.marginBottom >= p.pageHeight() - 50) {
-        ui::MessageRequest r;
-        r.title = QStringLiteral("Aviso");
-        r.text = QStringLiteral("As margens não deixam espaço para o relatório nesse papel!");
-        r.kind = ui::DialogKind::Warning;
-        r.buttons = {ui::ModalResult::Ok};
-        r.defaultButton = ui::ModalResult::Ok;
-        ui::current().message(r);
+        ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                      QStringLiteral("As margens não deixam espaço para o relatório nesse papel!"));
         return;
     }
     QDialog::accept();

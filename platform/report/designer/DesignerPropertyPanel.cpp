@@ -276,15 +276,10 @@ QWidget* DesignerPropertyPanel::buildBandPage()
             links << BandLink{master, parameter ? QString() : detail, parameter ? detail.mid(1).trimmed() : QString()};
         }
         if (!wrong.isEmpty()) {
-            ui::MessageRequest r;
-            r.title = QStringLiteral("Aviso");
-            r.kind = ui::DialogKind::Warning;
-            r.text = QStringLiteral("Ligação inválida: \"%1\". Use CAMPO_MESTRE=CAMPO_DETALHE ou "
-                                    "CAMPO_MESTRE=:PARAMETRO, separados por ponto e vírgula.")
-                         .arg(wrong);
-            r.buttons = {ui::ModalResult::Ok};
-            r.defaultButton = ui::ModalResult::Ok;
-            ui::current().message(r);
+            ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                          QStringLiteral("Ligação inválida: \"%1\". Use CAMPO_MESTRE=CAMPO_DETALHE ou "
+                                         "CAMPO_MESTRE=:PARAMETRO, separados por ponto e vírgula.")
+                              .arg(wrong));
             refresh();
             return;
         }
@@ -307,14 +302,9 @@ QWidget* DesignerPropertyPanel::buildBandPage()
         if (m_loading || !b || name == b->name)
             return;
         if (name.isEmpty() || nameInUse(name)) {
-            ui::MessageRequest r;
-            r.title = QStringLiteral("Aviso");
-            r.kind = ui::DialogKind::Warning;
-            r.text = name.isEmpty() ? QStringLiteral("Informe o nome da banda!")
-                                    : QStringLiteral("Já existe uma banda ou objeto com o nome \"%1\"!").arg(name);
-            r.buttons = {ui::ModalResult::Ok};
-            r.defaultButton = ui::ModalResult::Ok;
-            ui::current().message(r);
+            ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                          name.isEmpty() ? QStringLiteral("Informe o nome da banda!")
+                                         : QStringLiteral("Já existe uma banda ou objeto com o nome \"%1\"!").arg(name));
             refresh();
             return;
         }
@@ -408,13 +398,8 @@ QWidget* DesignerPropertyPanel::buildObjectPage()
         if (m_loading || !o || name == o->name)
             return;
         if (!name.isEmpty() && nameInUse(name)) {
-            ui::MessageRequest r;
-            r.title = QStringLiteral("Aviso");
-            r.kind = ui::DialogKind::Warning;
-            r.text = QStringLiteral("Já existe uma banda ou objeto com o nome \"%1\"!").arg(name);
-            r.buttons = {ui::ModalResult::Ok};
-            r.defaultButton = ui::ModalResult::Ok;
-            ui::current().message(r);
+            ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"),
+                          QStringLiteral("Já existe uma banda ou objeto com o nome \"%1\"!").arg(name));
             refresh();
             return;
         }

@@ -1,6 +1,7 @@
 #include "platform/report/designer/DesignerProtectionDialog.h"
 
 #include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -47,11 +48,8 @@ DesignerProtectionDialog::DesignerProtectionDialog(const TemplateStorage& storag
     enable();
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 TemplateStorage DesignerProtectionDialog::storage() const
@@ -74,13 +72,7 @@ void DesignerProtectionDialog::accept()
             problem = QStringLiteral("A confirmação não confere com a senha!");
     }
     if (!problem.isEmpty()) {
-        ui::MessageRequest r;
-        r.title = QStringLiteral("Aviso");
-        r.text = problem;
-        r.kind = ui::DialogKind::Warning;
-        r.buttons = {ui::ModalResult::Ok};
-        r.defaultButton = ui::ModalResult::Ok;
-        ui::current().message(r);
+        ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"), problem);
         m_password->setFocus();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -139,11 +140,8 @@ DesignerQueryEditor::DesignerQueryEditor(const QVector<QueryDef>& queries, std::
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DesignerQueryEditor::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, &DesignerQueryEditor::addQuery);
     connect(remove, &QPushButton::clicked, this, &DesignerQueryEditor::removeQuery);
     connect(run, &QPushButton::clicked, this, &DesignerQueryEditor::runQuery);
@@ -165,13 +163,7 @@ DesignerQueryEditor::DesignerQueryEditor(const QVector<QueryDef>& queries, std::
 
 void DesignerQueryEditor::warn(const QString& text)
 {
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Aviso");
-    r.text = text;
-    r.kind = ui::DialogKind::Warning;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"), text);
 }
 
 void DesignerQueryEditor::store()

@@ -3,6 +3,7 @@
 #include "platform/report/designer/DesignerDataTree.h"
 
 #include "platform/script/Scope.h"
+#include "platform/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -90,11 +91,8 @@ DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<Design
     auto* buttons = new QDialogButtonBox;
     auto* insert = buttons->addButton(QStringLiteral("Inserir"), QDialogButtonBox::ActionRole);
     insert->setObjectName(QStringLiteral("insertButton"));
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("okButton"));
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(insert, &QPushButton::clicked, this, [this, tabs] {
         insertItem(tabs->currentIndex() == 0 ? m_data->currentItem() : m_functions->currentItem());
     });

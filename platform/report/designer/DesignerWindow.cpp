@@ -433,13 +433,7 @@ void DesignerWindow::updateStatus()
 
 void DesignerWindow::warn(const QString& text)
 {
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Aviso");
-    r.text = text;
-    r.kind = ui::DialogKind::Warning;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"), text);
 }
 
 // ------------------------------------------------------------------ files

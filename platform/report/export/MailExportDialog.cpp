@@ -117,13 +117,7 @@ void MailExportDialog::send()
     else if (m_host->text().trimmed().isEmpty())
         missing = QStringLiteral("Informe o servidor SMTP.");
     if (!missing.isEmpty()) {
-        ui::MessageRequest r;
-        r.title = QStringLiteral("Aviso");
-        r.text = missing;
-        r.kind = ui::DialogKind::Warning;
-        r.buttons = {ui::ModalResult::Ok};
-        r.defaultButton = ui::ModalResult::Ok;
-        ui::current().message(r);
+        ui::okMessage(ui::DialogKind::Warning, QStringLiteral("Aviso"), missing);
         return;
     }
     accept();

@@ -756,13 +756,8 @@ bool PreviewWindow::findNext()
     // Nowhere in the report.
     m_foundPage = m_foundItem = -1;
     m_view->update();
-    ui::MessageRequest r;
-    r.title = QStringLiteral("Localizar");
-    r.text = QStringLiteral("O texto \"%1\" não foi encontrado.").arg(m_findText);
-    r.kind = ui::DialogKind::Information;
-    r.buttons = {ui::ModalResult::Ok};
-    r.defaultButton = ui::ModalResult::Ok;
-    ui::current().message(r);
+    ui::okMessage(ui::DialogKind::Information, QStringLiteral("Localizar"),
+                  QStringLiteral("O texto \"%1\" não foi encontrado.").arg(m_findText));
     return false;
 }
 
