@@ -125,15 +125,7 @@ void ClientDataSet::open()
             throw;
         }
     }
-    m_viewVersion = 0;
-    m_seenVersion = 0;
-    m_slot = -1;
-    m_pos = -1;
-    sync();
-    setPos(view().empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = view().empty();
-    notifyActive();
+    showFirstRow();
     if (onAfterOpen)
         onAfterOpen(*this);
     if (onAfterScroll)
@@ -269,6 +261,19 @@ int ClientDataSet::currentSlot() const
 {
     sync();
     return m_slot;
+}
+
+void ClientDataSet::showFirstRow()
+{
+    m_viewVersion = 0;
+    m_seenVersion = 0;
+    m_slot = -1;
+    m_pos = -1;
+    sync();
+    setPos(view().empty() ? -1 : 0, false);
+    m_bof = true;
+    m_eof = view().empty();
+    notifyActive();
 }
 
 void ClientDataSet::readyToMove()
@@ -796,14 +801,7 @@ void ClientDataSet::cloneCursor(const ClientDataSet& source, bool keepSettings)
     if (m_filtered && !m_filterText.trimmed().isEmpty())
         m_filterExpr = detail::FilterExpr::compile(m_filterText, *m_store);
     m_state = DataSetState::Browse;
-    m_viewVersion = m_seenVersion = 0;
-    m_slot = -1;
-    m_pos = -1;
-    sync();
-    setPos(view().empty() ? -1 : 0, false);
-    m_bof = true;
-    m_eof = view().empty();
-    notifyActive();
+    showFirstRow();
 }
 
 // ---------------------------------------------------------------- notifications

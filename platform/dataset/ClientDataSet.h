@@ -137,6 +137,8 @@ private:
     int currentSlot() const;
     void setPos(int pos, bool scroll);
     void requireActive() const;
+    // Newly opened or shared rows: the view built anew, on its first row, the links told.
+    void showFirstRow();
     // What moves and inserts start with: active, a pending edit posted, the view up to date.
     void readyToMove();
     void requireBrowse(const char* what);

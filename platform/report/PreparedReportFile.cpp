@@ -1,6 +1,7 @@
 #include "platform/report/PreparedReportFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/ImageBytes.h"
 #include "platform/report/TemplateProtection.h"
 
 #include <QBuffer>
@@ -218,15 +219,6 @@ void readAddedItems(Reader& r, PreparedPage& p)
         p.richTexts.append(t);
     }
 }
-
-QByteArray png(const QImage& image)
-{
-    QByteArray b;
-    QBuffer buffer(&b);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return b;
-}
 } // namespace
 
 QByteArray serializePreparedReport(const PreparedReport& report)
@@ -248,7 +240,7 @@ QByteArray serializePreparedReport(const PreparedReport& report)
     }
     w.u32(quint32(report.images.size()));
     for (const QImage& img : report.images)
-        w.bytes(img.isNull() ? QByteArray() : png(img));
+        w.bytes(pngBytes(img));
     w.u32(quint32(report.pages.size()));
     for (const PreparedPage& p : report.pages) {
         w.f64(p.size.width());

@@ -9,13 +9,13 @@
 #include "platform/report/designer/DesignerPageSetup.h"
 #include "platform/report/designer/DesignerPropertyPanel.h"
 #include "platform/report/designer/DesignerQueryEditor.h"
+#include "platform/report/ImageBytes.h"
 #include "platform/report/ReportData.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -728,12 +728,8 @@ void DesignerWindow::loadPicture()
     }
     // Pictures are kept as PNG or JPEG; other formats are stored as PNG.
     const QByteArray format = QImageReader::imageFormat(path).toLower();
-    if (format != "png" && format != "jpeg" && format != "jpg") {
-        data.clear();
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "PNG");
-    }
+    if (format != "png" && format != "jpeg" && format != "jpg")
+        data = pngBytes(img);
     ReportObject x = *o;
     x.imageData = data;
     m_model->setObject(sel.band, sel.object, x, QStringLiteral("Imagem"));

@@ -38,6 +38,10 @@ struct DocumentItem {
 // written as a picture (pictures, charts, gradients).
 QVector<DocumentItem> documentItems(const PreparedReport& report, const PreparedPage& page, bool pictures);
 
+// Whether a line rises from left to right: drawn in its bounding box, it is the box's diagonal
+// flipped vertically.
+inline bool lineFlipped(const LineItem& l) { return (l.to.x() < l.from.x()) != (l.to.y() < l.from.y()); }
+
 // "RRGGBB" of a colour.
 QString hexRgb(const QColor& color);
 

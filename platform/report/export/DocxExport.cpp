@@ -165,7 +165,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
             case ItemList::Lines: {
                 const LineItem& l = page.lines[at];
                 const QRectF r = QRectF(l.from, l.to).normalized();
-                const bool flip = (l.to.x() < l.from.x()) != (l.to.y() < l.from.y());
+                const bool flip = lineFlipped(l);
                 ++drawingId;
                 anchors += anchor(drawingId, drawingId, d.overText, r,
                                   shapeGraphic(QStringLiteral("line"), flip ? QStringLiteral(" flipV=\"1\"") : QString(), r,

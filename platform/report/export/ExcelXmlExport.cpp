@@ -27,11 +27,8 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
         const QString id = QStringLiteral("s%1").arg(number + 21);
         const QString h = byHorizontalAlignment(look.alignment, QStringLiteral("Left"), QStringLiteral("Right"),
                                                 QStringLiteral("Center"), QStringLiteral("Justify"));
-        QString v = QStringLiteral("Top");
-        if (look.alignment & Qt::AlignVCenter)
-            v = QStringLiteral("Center");
-        else if (look.alignment & Qt::AlignBottom)
-            v = QStringLiteral("Bottom");
+        const QString v =
+            byVerticalAlignment(look.alignment, QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom"));
         const FontSpec& f = look.font;
         styles += QStringLiteral("<Style ss:ID=\"%1\"><Alignment ss:Horizontal=\"%2\" ss:Vertical=\"%3\"%4/>")
                       .arg(id, h, v, look.wrap ? QStringLiteral(" ss:WrapText=\"1\"") : QString());

@@ -154,10 +154,8 @@ QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictu
                                     .arg(num(t.rect.x()), num(t.rect.y()), num(t.rect.width()), num(t.rect.height()),
                                          cssColor(t.color));
                 style += fontCss(font);
-                if (t.alignment & Qt::AlignVCenter)
-                    style += QStringLiteral("justify-content:center;");
-                else if (t.alignment & Qt::AlignBottom)
-                    style += QStringLiteral("justify-content:flex-end;");
+                style += byVerticalAlignment(t.alignment, QString(), QStringLiteral("justify-content:center;"),
+                                             QStringLiteral("justify-content:flex-end;"));
                 style += byHorizontalAlignment(t.alignment, QString(), QStringLiteral("text-align:right;"),
                                                QStringLiteral("text-align:center;"), QStringLiteral("text-align:justify;"));
                 style += t.wordWrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");

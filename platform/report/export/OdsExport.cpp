@@ -29,11 +29,8 @@ QByteArray OdsExport::render(const PreparedReport& report) const
         const QString name = QStringLiteral("ce%1").arg(number + 1);
         const QString align = byHorizontalAlignment(look.alignment, QStringLiteral("start"), QStringLiteral("end"),
                                                     QStringLiteral("center"), QStringLiteral("justify"));
-        QString valign = QStringLiteral("top");
-        if (look.alignment & Qt::AlignVCenter)
-            valign = QStringLiteral("middle");
-        else if (look.alignment & Qt::AlignBottom)
-            valign = QStringLiteral("bottom");
+        const QString valign = byVerticalAlignment(look.alignment, QStringLiteral("top"), QStringLiteral("middle"),
+                                                   QStringLiteral("bottom"));
         styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\">"
                                  "<style:table-cell-properties style:vertical-align=\"%2\"%3%4/>"
                                  "<style:paragraph-properties fo:text-align=\"%5\"/>%6</style:style>\n")

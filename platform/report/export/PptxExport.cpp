@@ -136,7 +136,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
                 const LineItem& l = page.lines[at];
                 const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
                 QString flip;
-                if ((l.to.x() < l.from.x()) != (l.to.y() < l.from.y()))
+                if (lineFlipped(l))
                     flip = QStringLiteral(" flipV=\"1\"");
                 shapes += QStringLiteral("<p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"%1\" name=\"Linha %1\"/><p:cNvCxnSpPr/><p:nvPr/>"
                                          "</p:nvCxnSpPr><p:spPr><a:xfrm%2><a:off x=\"%3\" y=\"%4\"/><a:ext cx=\"%5\" cy=\"%6\"/>"
@@ -170,11 +170,8 @@ QByteArray PptxExport::render(const PreparedReport& report) const
             }
             case ItemList::Texts: {
                 const TextItem& t = page.texts[at];
-                QString anchor = QStringLiteral("t");
-                if (t.alignment & Qt::AlignVCenter)
-                    anchor = QStringLiteral("ctr");
-                else if (t.alignment & Qt::AlignBottom)
-                    anchor = QStringLiteral("b");
+                const QString anchor =
+                    byVerticalAlignment(t.alignment, QStringLiteral("t"), QStringLiteral("ctr"), QStringLiteral("b"));
                 const QString runProps = runProperties(fontOf(report, t.font), t.color);
                 const QString algn = paragraphAlign(t.alignment);
                 QString paragraphs;

@@ -8,7 +8,6 @@
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QFileInfo>
@@ -383,15 +382,6 @@ QImage itemPicture(const ChartItem& chart, double dpi)
 QImage itemPicture(const GradientItem& gradient, double dpi)
 {
     return pictureOf(gradient, dpi, [](QPainter& p, const GradientItem& g) { drawGradient(p, g); });
-}
-
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace platform::report

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/ImageBytes.h"
 #include "platform/report/export/ExportFilter.h"
 
 #include <QByteArray>
@@ -96,6 +97,17 @@ void writePageFiles(const ExportFilter& filter, const PreparedReport& report, co
                     const QString& defaultSuffix, const std::function<QByteArray(int page)>& pageBytes,
                     QStringList& written);
 
+// The same for the vertical alignment: centred wins over bottom; neither is top.
+template <typename T>
+T byVerticalAlignment(int alignment, T top, T center, T bottom)
+{
+    if (alignment & Qt::AlignVCenter)
+        return center;
+    if (alignment & Qt::AlignBottom)
+        return bottom;
+    return top;
+}
+
 // A key that is equal for texts that look the same (font, alignment, colours, wrapping).
 QString lookKey(const FontSpec& font, int alignment, const QColor& color, const QColor& background, bool wrap);
 
@@ -109,7 +121,5 @@ QByteArray readExportFile(const QString& path);
 // themselves, as pictures of their rectangle at `dpi` (transparent where nothing is drawn).
 QImage itemPicture(const ChartItem& chart, double dpi = 150);
 QImage itemPicture(const GradientItem& gradient, double dpi = 150);
-// A picture as PNG bytes.
-QByteArray pngBytes(const QImage& image);
 
 } // namespace platform::report

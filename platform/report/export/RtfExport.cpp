@@ -177,7 +177,7 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             }
             case ItemList::Lines: {
                 const LineItem& l = page.lines[at];
-                const bool flip = (l.to.x() < l.from.x()) != (l.to.y() < l.from.y());
+                const bool flip = lineFlipped(l);
                 shapes += shape(QRectF(l.from, l.to).normalized(), ++z, d.overText,
                                 property("shapeType", "20") + property("fFlipV", flip ? "1" : "0") +
                                     property("lineColor", shapeColor(l.color)) +

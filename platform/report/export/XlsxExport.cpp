@@ -107,12 +107,8 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             format_set_font_color(fmt, rgb(look.color));
         format_set_align(fmt, byHorizontalAlignment<uint8_t>(look.alignment, LXW_ALIGN_LEFT, LXW_ALIGN_RIGHT,
                                                              LXW_ALIGN_CENTER, LXW_ALIGN_JUSTIFY));
-        if (look.alignment & Qt::AlignVCenter)
-            format_set_align(fmt, LXW_ALIGN_VERTICAL_CENTER);
-        else if (look.alignment & Qt::AlignBottom)
-            format_set_align(fmt, LXW_ALIGN_VERTICAL_BOTTOM);
-        else
-            format_set_align(fmt, LXW_ALIGN_VERTICAL_TOP);
+        format_set_align(fmt, byVerticalAlignment<uint8_t>(look.alignment, LXW_ALIGN_VERTICAL_TOP,
+                                                           LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM));
         if (look.wrap)
             format_set_text_wrap(fmt);
         if (look.background.isValid()) {
