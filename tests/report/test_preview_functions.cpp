@@ -437,6 +437,32 @@ private Q_SLOTS:
         QVERIFY(!plain.action(QStringLiteral("actOutline"))->isEnabled());
     }
 
+    void saveProposesName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain") << "Vendas do mês" << "Vendas do mês.rpp";
+        QTest::newRow("characters a file name cannot hold")
+            << "  Vendas/Compras: \"1º\" <trim>?*|\\  " << "Vendas_Compras_ _1º_ _trim_____.rpp";
+        QTest::newRow("control characters") << "Vendas\tdo\nmês" << "Vendas_do_mês.rpp";
+        QTest::newRow("no title") << "   " << "Relatorio.rpp";
+    }
+    // Saving without a path asks for the file, proposing the report's title as its name.
+    void saveProposesName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, proposed);
+        ui::ScriptedInteraction seam;
+        PreparedReport r = pages(1);
+        r.title = title;
+        PreviewWindow w(r);
+        seam.pickFile(QString()); // cancelled
+        QVERIFY(!w.savePreparedReport(QString()));
+        QCOMPARE(seam.fileRequests().size(), 1);
+        QCOMPARE(seam.fileRequests()[0].fileName, proposed);
+        QCOMPARE(seam.fileRequests()[0].defaultSuffix, QStringLiteral("rpp"));
+    }
+
     // Page setup prepares the report again on the paper, orientation and margins chosen; the
     // pages shown, printed and exported are the new ones. Cancelled or refused: nothing changes.
     void pageSetup()

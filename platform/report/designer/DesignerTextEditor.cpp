@@ -7,7 +7,6 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -66,23 +65,9 @@ DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<Design
     }
     tabs->addTab(m_data, QStringLiteral("Dados"));
 
-    auto* fnPage = new QWidget;
-    auto* fnLayout = new QVBoxLayout(fnPage);
-    fnLayout->setContentsMargins(0, 0, 0, 0);
-    m_functions = new QTreeWidget;
-    m_functions->setObjectName(QStringLiteral("functionTree"));
-    m_functions->setHeaderHidden(true);
     // The aggregates and the system variables, then the script functions, by category.
-    fillFunctionTree(m_functions, scope);
-    m_info = new QLabel;
-    m_info->setObjectName(QStringLiteral("functionInfo"));
-    m_info->setWordWrap(true);
-    m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_info->setMinimumHeight(60);
-    m_info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    fnLayout->addWidget(m_functions, 1);
-    fnLayout->addWidget(m_info);
-    tabs->addTab(fnPage, QStringLiteral("Funções"));
+    m_functions = new DesignerFunctionPanel(scope);
+    tabs->addTab(m_functions, QStringLiteral("Funções"));
     splitter->addWidget(tabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
@@ -94,13 +79,12 @@ DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<Design
     widgets::addOkCancel(this, buttons);
     layout->addWidget(buttons);
     connect(insert, &QPushButton::clicked, this, [this, tabs] {
-        insertItem(tabs->currentIndex() == 0 ? m_data->currentItem() : m_functions->currentItem());
+        insertItem(tabs->currentIndex() == 0 ? m_data->currentItem() : m_functions->tree()->currentItem());
     });
     connect(m_data, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { insertItem(item); });
-    connect(m_functions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { insertItem(item); });
-    connect(m_functions, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { showFunction(item); });
-    m_functions->expandAll();
+    connect(m_functions->tree(), &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { insertItem(item); });
+    m_functions->tree()->expandAll();
     m_edit->setFocus();
 }
 
@@ -114,14 +98,14 @@ void DesignerTextEditor::setText(const QString& text)
     m_edit->setPlainText(text);
 }
 
-QString DesignerTextEditor::functionInfo() const
+QTreeWidget* DesignerTextEditor::functionTree() const
 {
-    return m_info->text();
+    return m_functions->tree();
 }
 
-void DesignerTextEditor::showFunction(QTreeWidgetItem* item)
+QString DesignerTextEditor::functionInfo() const
 {
-    m_info->setText(item ? item->data(0, ItemInfoRole).toString() : QString());
+    return m_functions->info();
 }
 
 void DesignerTextEditor::insertItem(QTreeWidgetItem* item)

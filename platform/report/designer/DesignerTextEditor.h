@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QVector>
 
-class QLabel;
 class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -14,6 +13,8 @@ class Scope;
 }
 
 namespace platform::report {
+
+class DesignerFunctionPanel;
 
 // A dataset as the designer offers it: the name templates use and its fields.
 struct DesignerDataSet {
@@ -39,18 +40,16 @@ public:
     void insertFunction(const QString& name);
 
     QTreeWidget* dataTree() const { return m_data; }
-    QTreeWidget* functionTree() const { return m_functions; }
+    QTreeWidget* functionTree() const;
     QPlainTextEdit* editor() const { return m_edit; }
     QString functionInfo() const; // what the information line shows
 
 private:
     void insertItem(QTreeWidgetItem* item);
-    void showFunction(QTreeWidgetItem* item);
 
     QPlainTextEdit* m_edit;
     QTreeWidget* m_data;
-    QTreeWidget* m_functions;
-    QLabel* m_info;
+    DesignerFunctionPanel* m_functions;
     const script::Scope* m_scope;
 };
 

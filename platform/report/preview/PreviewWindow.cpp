@@ -613,11 +613,7 @@ bool PreviewWindow::savePreparedReport(const QString& path)
     if (file.isEmpty()) {
         ui::FileRequest request;
         request.title = QStringLiteral("Salvar relatório preparado");
-        request.fileName = (m_report.title.trimmed().isEmpty() ? QStringLiteral("Relatorio") : m_report.title.trimmed()) +
-                           QStringLiteral(".rpp");
-        for (QChar& ch : request.fileName)
-            if (QStringLiteral("\\/:*?\"<>|").contains(ch))
-                ch = QLatin1Char('_');
+        request.fileName = reportBaseName(m_report) + QStringLiteral(".rpp");
         request.filters << kPreparedFilter;
         request.defaultSuffix = QStringLiteral("rpp");
         file = ui::current().saveFileName(request);
