@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 using platform::ClientDataSet;
 using platform::ui::ModalResult;
 using platform::ui::ScriptedInteraction;
@@ -1110,12 +1112,11 @@ private Q_SLOTS:
         // The administrator too needs the letters.
         Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("N"), true, QStringLiteral("00002=ACELV")});
         TFormMasterConfigRelatorios* f = Abrir();
-        void (TFormMasterConfigRelatorios::*cliques[])() = {
-            &TFormMasterConfigRelatorios::BtnAlterarRelClick, &TFormMasterConfigRelatorios::SubMenuCaminhoRelatrioClick,
-            &TFormMasterConfigRelatorios::SubMenuLimparRelatorioClick,
-            &TFormMasterConfigRelatorios::SubMenuExtrairRelatorioClick,
-            &TFormMasterConfigRelatorios::SubMenuVisualizarTelaClick};
-        (f->*cliques[comando])();
+        const std::function<void()> cliques[] = {
+            [f] { f->BtnAlterarRelClick(); }, [f] { f->SubMenuCaminhoRelatrioClick(); },
+            [f] { f->SubMenuLimparRelatorioClick(); }, [f] { f->SubMenuExtrairRelatorioClick(); },
+            [f] { f->SubMenuVisualizarTelaClick(); }};
+        cliques[comando]();
         QCOMPARE(Mensagens(), QStringList({QStringLiteral("Aviso:") + mensagem}));
         QVERIFY(!cadfixture::valor(m_banco, QStringLiteral("SELECT CONFR_ARQUIVO FROM CONFIG_REL")).isNull());
     }
