@@ -1,6 +1,7 @@
 #include "platform/widgets/MaskedEdit.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 
 namespace platform::widgets {
 
@@ -151,6 +152,26 @@ void MaskedEdit::focusInEvent(QFocusEvent* event)
     if (hasMask() && m_shownBlank != m_blank)
         applyQtMask(m_blank);
     QLineEdit::focusInEvent(event);
+    skipToFirstEmpty();
+}
+
+void MaskedEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    skipToFirstEmpty();
+}
+
+void MaskedEdit::skipToFirstEmpty()
+{
+    if (!hasMask() || hasSelectedText() || cursorPosition() < displayText().size())
+        return;
+    const QString shown = displayText();
+    for (size_t i = 0; i < m_positions.size() && qsizetype(i) < shown.size(); ++i) {
+        if (!m_positions[i].literal && shown.at(qsizetype(i)) == m_shownBlank) {
+            setCursorPosition(int(i));
+            return;
+        }
+    }
 }
 
 bool MaskedEdit::leavesWindowOnly(const QFocusEvent* event)

@@ -41,6 +41,7 @@ Q_SIGNALS:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     // The focus went to another window or a pop-up (a message box, another program); the edit
     // stays its window's focused control and is not left.
     static bool leavesWindowOnly(const QFocusEvent* event);
@@ -51,6 +52,9 @@ private:
         QChar ch; // the literal
     };
     void applyQtMask(QChar blank);
+    // Past the layout's end nothing can be typed: entering the edit there (the window opening on
+    // it, Tab, a click right of the text) puts the cursor on the first empty position instead.
+    void skipToFirstEmpty();
     QString layout(QChar blankMark, bool withLiterals) const;
 
     QString m_editMask;

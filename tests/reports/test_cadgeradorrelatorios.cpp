@@ -217,6 +217,22 @@ private Q_SLOTS:
         QVERIFY(!ClienteDMGeradorRelatorios->CDGeradorRelatorios->active());
     }
 
+    // The window opens with the focus in the code edit, which takes the digits typed at once.
+    void digitarAoAbrir()
+    {
+        criar(QStringLiteral("01"));
+        cadfixture::novoCatalogo();
+        rodar([&](Editor* e) {
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(e->dbedit_codigo_id), 2000);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0104"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novo"));
+            QTest::mouseClick(e->BtnSalvar, Qt::LeftButton);
+            QVERIFY2(avisos().isEmpty(), qPrintable(avisos().join(u'|')));
+        });
+        QCOMPARE(coluna("CGR_CODIGO_ESTRUTURADO", QStringLiteral("CGR_NOME_RELATORIO = 'NOVO'")), QStringLiteral("01.04"));
+    }
+
     void saidaComCodigoCadastrado()
     {
         for (const char* codigo : {"01", "01.02", "01.02.03", "01.02.03.04"})

@@ -72,6 +72,53 @@ private Q_SLOTS:
             QCOMPARE(committed.at(0).at(0).toString(), value);
     }
 
+    // A value shown leaves the cursor past the layout's end, where nothing can be typed; however
+    // the edit is entered there, typing starts at the first empty position. A click inside the
+    // layout keeps its place.
+    void enteringPastTheEnd_data()
+    {
+        QTest::addColumn<QString>("fieldValue");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("whileTyping");
+        QTest::newRow("empty, focus given") << "" << "other" << "0104" << b("01.04.__.__");
+        QTest::newRow("empty, window opening") << "" << "window" << "0104" << b("01.04.__.__");
+        QTest::newRow("empty, tab") << "" << "tab" << "0104" << b("01.04.__.__");
+        QTest::newRow("empty, click right of the text") << "" << "click" << "0104" << b("01.04.__.__");
+        QTest::newRow("stored code, focus given") << "01.02" << "other" << "03" << b("01.02.03.__");
+        QTest::newRow("stored code, click right of the text") << "01.02" << "click" << "03" << b("01.02.03.__");
+        QTest::newRow("click on the third group") << "" << "click third" << "03" << b("__.__.03.__");
+    }
+    void enteringPastTheEnd()
+    {
+        QFETCH(QString, fieldValue);
+        QFETCH(QString, how);
+        QFETCH(QString, keys);
+        QFETCH(QString, whileTyping);
+        Form f;
+        f.edit->resize(300, f.edit->height());
+        f.edit->setValue(fieldValue);
+        QCOMPARE(f.edit->cursorPosition(), 11);
+        if (how == QLatin1String("other")) {
+            f.edit->setFocus();
+        } else if (how == QLatin1String("window")) {
+            f.edit->setFocus(Qt::ActiveWindowFocusReason);
+        } else if (how == QLatin1String("tab")) {
+            f.edit->setFocus(Qt::TabFocusReason);
+        } else {
+            int x = f.edit->width() - 5;
+            if (how != QLatin1String("click")) { // just right of the second dot
+                x = 0;
+                while (x < f.edit->width() && f.edit->cursorPositionAt(QPoint(x, f.edit->height() / 2)) < 6)
+                    ++x;
+            }
+            QTest::mouseClick(f.edit, Qt::LeftButton, {}, QPoint(x, f.edit->height() / 2));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.edit->hasFocus(), 2000);
+        QTest::keyClicks(f.edit, keys);
+        QCOMPARE(f.edit->displayText(), whileTyping);
+    }
+
     // A message box or another program taking the activation does not leave the edit.
     void windowDeactivationIsNoExit()
     {
