@@ -102,10 +102,12 @@ protected:
     // The maintenance commands are the administrator's alone; a disabled command's panel is hidden.
     void LiberarManutencao(bool administrador);
 
-    // Buttons and entry menu items to the window's handlers.
+    // Buttons and entry menu items to the window's handlers. A handler's member pointer keeps the
+    // class that declares it (the window or this base): the window pointer converts to that class
+    // before the call, as a plain call would.
     template <class J> void LigarComandos(J* janela)
     {
-        auto ligar = [janela](auto* origem, auto sinal, void (J::*comando)()) {
+        auto ligar = [janela](auto* origem, auto sinal, auto comando) {
             QObject::connect(origem, sinal, janela, [janela, comando] { (janela->*comando)(); });
         };
         ligar(BtnNovo, &QPushButton::clicked, &J::BtnNovoClick);
@@ -125,7 +127,7 @@ protected:
     // Alt+E and F7 "Excluir"; Alt+P and F8 "Permissões"; Esc "Fechar".
     template <class J> QList<TeclaCatalogo> TeclasCatalogo(J* janela) const
     {
-        auto cmd = [janela](void (J::*comando)()) { return [janela, comando] { (janela->*comando)(); }; };
+        auto cmd = [janela](auto comando) { return [janela, comando] { (janela->*comando)(); }; };
         return {
             {Qt::Key_N, true, BtnNovo, cmd(&J::BtnNovoClick)},
             {Qt::Key_E, true, BtnExcluir, cmd(&J::BtnExcluirClick)},

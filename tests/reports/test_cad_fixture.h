@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <map>
+#include <memory>
+
 namespace cadfixture {
 
 struct Banco {
@@ -51,10 +54,10 @@ inline bool executarScript(QSqlDatabase db, const QString& arquivo)
 // backend is not available here.
 inline Banco* banco(const QString& tipo)
 {
-    static QMap<QString, Banco*> bancos;
-    if (bancos.contains(tipo))
-        return bancos.value(tipo);
-    auto* b = new Banco;
+    static std::map<QString, std::unique_ptr<Banco>> bancos;
+    if (const auto feito = bancos.find(tipo); feito != bancos.end())
+        return feito->second.get();
+    auto b = std::make_unique<Banco>();
     b->pasta = testsupport::tempFolder();
     b->lateral = QStringLiteral("cad-lateral-") + tipo;
     QString initString;
@@ -68,8 +71,7 @@ inline Banco* banco(const QString& tipo)
         const QString nome = testsupport::pgServer(&pg) ? testsupport::createPgDatabase(QStringLiteral("grcad"))
                                                         : QString();
         if (nome.isEmpty()) {
-            bancos.insert(tipo, nullptr);
-            delete b;
+            bancos.emplace(tipo, nullptr);
             return nullptr;
         }
         b->postgres = true;
@@ -87,8 +89,7 @@ inline Banco* banco(const QString& tipo)
                                                         : QStringLiteral("demo/ddl/postgresql.sql");
     if (!db.open() || !executarScript(db, testsupport::sourcePath(ddl))) {
         qWarning("could not prepare the %s database", qPrintable(tipo));
-        bancos.insert(tipo, nullptr);
-        delete b;
+        bancos.emplace(tipo, nullptr);
         return nullptr;
     }
     QFile udl(b->pasta + QStringLiteral("TESTE.UDL"));
@@ -97,8 +98,9 @@ inline Banco* banco(const QString& tipo)
                   .arg(initString)
                   .toUtf8());
     udl.close();
-    bancos.insert(tipo, b);
-    return b;
+    Banco* feito = b.get();
+    bancos.emplace(tipo, std::move(b));
+    return feito;
 }
 
 inline void executar(const Banco* b, const QString& sql)
