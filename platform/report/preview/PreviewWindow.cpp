@@ -35,6 +35,17 @@ namespace platform::report {
 namespace {
 const QString kPreparedFilter = QStringLiteral("Relatório preparado (*.rpp)");
 
+// The dialog that asks for a prepared report's file.
+ui::FileRequest preparedFileRequest(const QString& title, const QString& fileName)
+{
+    ui::FileRequest request;
+    request.title = title;
+    request.fileName = fileName;
+    request.filters << kPreparedFilter;
+    request.defaultSuffix = QStringLiteral("rpp");
+    return request;
+}
+
 QList<ExportFilter*>& registry()
 {
     static QList<ExportFilter*> filters;
@@ -596,15 +607,10 @@ bool PreviewWindow::editText(int page, int item)
 bool PreviewWindow::openPreparedReport(const QString& path)
 {
     QString file = path;
-    if (file.isEmpty()) {
-        ui::FileRequest request;
-        request.title = QStringLiteral("Abrir relatório preparado");
-        request.filters << kPreparedFilter;
-        request.defaultSuffix = QStringLiteral("rpp");
-        file = ui::current().openFileName(request);
-        if (file.isEmpty())
-            return false;
-    }
+    if (file.isEmpty())
+        file = ui::current().openFileName(preparedFileRequest(QStringLiteral("Abrir relatório preparado"), QString()));
+    if (file.isEmpty())
+        return false;
     PreparedReport opened = loadPreparedReport(file);
     m_openedFromFile = true;
     action(QStringLiteral("actPageSetup"))->setEnabled(false); // no template behind these pages
@@ -615,16 +621,11 @@ bool PreviewWindow::openPreparedReport(const QString& path)
 bool PreviewWindow::savePreparedReport(const QString& path)
 {
     QString file = path;
-    if (file.isEmpty()) {
-        ui::FileRequest request;
-        request.title = QStringLiteral("Salvar relatório preparado");
-        request.fileName = reportBaseName(m_report) + QStringLiteral(".rpp");
-        request.filters << kPreparedFilter;
-        request.defaultSuffix = QStringLiteral("rpp");
-        file = ui::current().saveFileName(request);
-        if (file.isEmpty())
-            return false;
-    }
+    if (file.isEmpty())
+        file = ui::current().saveFileName(preparedFileRequest(QStringLiteral("Salvar relatório preparado"),
+                                                              reportBaseName(m_report) + QStringLiteral(".rpp")));
+    if (file.isEmpty())
+        return false;
     platform::report::savePreparedReport(m_report, file);
     return true;
 }
