@@ -286,6 +286,18 @@ void TFormMasterConfigRelatorios::DescartarEscrita()
         cd.cancelUpdates();
 }
 
+bool TFormMasterConfigRelatorios::ConfirmarGravacao()
+{
+    // A change the database refused has been shown by the reconcile dialog and is still pending:
+    // the write is rolled back and dropped, so that no later save of the window writes it.
+    if (CDConfigRelatorios().changeCount() > 0) {
+        DescartarEscrita();
+        return false;
+    }
+    ModuloDados().ControlarTransacao(QStringLiteral("C"));
+    return true;
+}
+
 void TFormMasterConfigRelatorios::GravarEmTransacao(const std::function<void()>& gravar,
                                                     const std::function<void(const QString&)>& avisar,
                                                     const std::function<void()>& soltar, bool ocultarAoAbortar)
@@ -506,7 +518,7 @@ void TFormMasterConfigRelatorios::GravarArquivoRelatorio(const QString& trabalho
     GravarEmTransacao(
         [&] {
             ArmazenarArquivo(m_catalogo, alvo);
-            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+            ConfirmarGravacao();
         },
         [](const QString& erro) {
             MsgAviso(QString::fromUtf8("Impossível ler o arquivo do relatório! \n") + erro, false);
@@ -552,7 +564,8 @@ void TFormMasterConfigRelatorios::Duplicar()
                           {QStringLiteral("CONFR_CAMPO_CHAVE"), QStringLiteral("CONFR_FILTRAR"),
                            QStringLiteral("CONFR_DESCRICAO"), QStringLiteral("CONFR_TELA")});
             SalvarAlteracoes(cd);
-            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+            if (!ConfirmarGravacao())
+                return;
             origem.reset();
             cd.refresh();
             LiberarCampos();
@@ -577,7 +590,7 @@ void TFormMasterConfigRelatorios::Limpar()
     GravarEmTransacao(
         [&] {
             LimparColunas(m_catalogo, {m_catalogo.ColunaArquivo, m_catalogo.ColunaNomeArquivo});
-            ModuloDados().ControlarTransacao(QStringLiteral("C"));
+            ConfirmarGravacao();
         },
         MensagemSimples);
     Aguarde(QString(), false);

@@ -70,6 +70,9 @@ private:
     void DesfazerFiltroChave();
     // Rolls back and drops every pending change of the list after a failed write.
     void DescartarEscrita();
+    // Commits the write begun by GravarEmTransacao; false (rolled back and dropped) when the
+    // database refused a change of it.
+    bool ConfirmarGravacao();
     // Runs `gravar` (which commits) inside a transaction begun here. A failure runs `soltar`, rolls
     // back and drops the pending changes: a silent abort goes on (the notice hidden when
     // `ocultarAoAbortar`), any other error hides the notice and goes to `avisar` with its text.

@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -58,6 +60,8 @@ private slots:
     void chartBarsFollowTheSlice();
     void gridReportPrintsTheGrid();
     void autoRowHeightFitsMultiLineLabels();
+    void fieldMenuActionsOutliveTheirButton_data();
+    void fieldMenuActionsOutliveTheirButton();
 };
 
 void TestCubeWidgets::gridShowsThePivotAndFollowsDrops()
@@ -372,6 +376,91 @@ void TestCubeWidgets::autoRowHeightFitsMultiLineLabels()
     QVERIFY(m.rowCount() > 0);
     for (int r = 0; r < m.rowCount(); ++r)
         QCOMPARE(vh->sectionSize(r), standard);
+}
+
+
+// A field button's menu changes the slice, which rebuilds the areas and their buttons while that
+// menu is still being shown: the menu must outlive its own action.
+void TestCubeWidgets::fieldMenuActionsOutliveTheirButton_data()
+{
+    QTest::addColumn<int>("area");       // FieldArea::Kind of the button
+    QTest::addColumn<QString>("button"); // its text
+    QTest::addColumn<QString>("path");   // menu item, "/" into a sub-menu
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("measures");
+    QTest::newRow("row field to the columns")
+        << int(FieldArea::RowArea) << "REGIAO" << "Mover para colunas" << QStringList{} << QStringList{"CAT", "REGIAO"} << 1;
+    QTest::newRow("hidden field to the rows") << int(FieldArea::HiddenArea) << "VALOR" << "Mover para linhas"
+                                              << QStringList{"REGIAO", "VALOR"} << QStringList{"CAT"} << 1;
+    QTest::newRow("row field sorted") << int(FieldArea::RowArea) << "REGIAO" << "Ordenar decrescente"
+                                      << QStringList{"REGIAO"} << QStringList{"CAT"} << 1;
+    QTest::newRow("field added as a measure") << int(FieldArea::ColumnArea) << "CAT" << "Adicionar como medida/Contagem"
+                                              << QStringList{"REGIAO"} << QStringList{"CAT"} << 2;
+    QTest::newRow("measure removed") << int(FieldArea::MeasureArea) << "Soma de VALOR" << "Remover medida"
+                                     << QStringList{"REGIAO"} << QStringList{"CAT"} << 0;
+}
+
+void TestCubeWidgets::fieldMenuActionsOutliveTheirButton()
+{
+    QFETCH(int, area);
+    QFETCH(QString, button);
+    QFETCH(QString, path);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, columns);
+    QFETCH(int, measures);
+    ui::ScriptedInteraction scripted;
+    Cube cube;
+    cubefixture::load(cube);
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    grid.resize(900, 600);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
+    grid.dropField("REGIAO", Area::Rows);
+    grid.dropField("CAT", Area::Columns);
+    grid.addMeasure("VALOR", Aggregate::Sum);
+    auto* fieldArea = grid.findChild<FieldArea*>(QString("FieldArea%1").arg(area));
+    QVERIFY(fieldArea);
+    QToolButton* b = nullptr;
+    for (QToolButton* candidate : fieldArea->findChildren<QToolButton*>())
+        if (candidate->text() == button)
+            b = candidate;
+    QVERIFY(b);
+
+    bool triggered = false;
+    bool menuAlive = false;
+    QTimer::singleShot(0, &grid, [&] {
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QMenu* level = menu;
+        QAction* action = nullptr;
+        for (const QString& text : path.split(u'/')) {
+            action = nullptr;
+            for (QAction* a : level->actions())
+                if (a->text() == text)
+                    action = a;
+            if (!action)
+                break;
+            if (action->menu())
+                level = action->menu();
+        }
+        if (action) {
+            action->trigger();
+            triggered = true;
+        }
+        menuAlive = !menu.isNull();
+        if (menu)
+            menu->close();
+    });
+    QTest::mouseClick(b, Qt::LeftButton); // the menu pops up and runs until the timer closes it
+    QVERIFY(triggered);
+    QVERIFY(menuAlive);
+    QTest::qWait(0);
+    QCOMPARE(slice.fields(Area::Rows), rows);
+    QCOMPARE(slice.fields(Area::Columns), columns);
+    QCOMPARE(slice.measureCount(), measures);
 }
 
 QTEST_MAIN(TestCubeWidgets)

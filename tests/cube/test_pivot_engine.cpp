@@ -84,6 +84,17 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// Lays a slice of the small cube out: the fields on the rows and columns, then one measure.
+void layOut(Slice& slice, const QStringList& rows, const QStringList& columns, const QString& measure,
+            Aggregate aggregate)
+{
+    for (const QString& f : rows)
+        slice.moveField(f, Area::Rows);
+    for (const QString& f : columns)
+        slice.moveField(f, Area::Columns);
+    slice.addMeasure(measure, aggregate);
+}
+
 } // namespace
 
 class TestPivotEngine : public QObject {
@@ -245,9 +256,7 @@ void TestPivotEngine::gridTexts()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("CAT", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
+    layOut(slice, {"REGIAO"}, {"CAT"}, "VALOR", Aggregate::Sum);
     const PivotTable t(slice);
     const QList<QStringList> want = {
         {"REGIAO", "A", "B", "C", "Total Geral"},
@@ -275,9 +284,7 @@ void TestPivotEngine::averageOfSubtotalComesFromRows()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("VENDEDOR", Area::Rows);
-    slice.addMeasure("VALOR", Aggregate::Average);
+    layOut(slice, {"REGIAO", "VENDEDOR"}, {}, "VALOR", Aggregate::Average);
     const PivotResult& res = slice.result();
     // Norte: Ana 10, 20 (15) and Bruno 30, 100, 50 (60): the rows give 42, the averages 37.5.
     const PivotTable t(slice);
@@ -299,9 +306,7 @@ void TestPivotEngine::filterHidingEveryValue()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("CAT", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
+    layOut(slice, {"REGIAO"}, {"CAT"}, "VALOR", Aggregate::Sum);
     slice.setAllValuesVisible("CAT", false);
     const PivotTable t(slice);
     // Only the grand totals remain, empty.
@@ -335,9 +340,7 @@ void TestPivotEngine::drillThroughOfTotals()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("CAT", Area::Columns);
-    slice.addMeasure("", Aggregate::Count);
+    layOut(slice, {"REGIAO"}, {"CAT"}, "", Aggregate::Count);
     const PivotTable t(slice);
     int r = -1, c = -1;
     for (int i = 0; i < t.rowCount(); ++i)
@@ -358,9 +361,7 @@ void TestPivotEngine::datesBooleansAndNullsAsDimensions()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("DATA", Area::Rows);
-    slice.moveField("ATIVO", Area::Columns);
-    slice.addMeasure("QTD", Aggregate::Sum);
+    layOut(slice, {"DATA"}, {"ATIVO"}, "QTD", Aggregate::Sum);
     const PivotTable t(slice);
     QStringList rowLabels, colLabels;
     for (int r = t.headerRows(); r < t.rowCount(); ++r)
@@ -377,9 +378,7 @@ void TestPivotEngine::subtotalsSwitchAndSorting()
     Cube cube;
     cubefixture::load(cube);
     Slice slice(&cube);
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("VENDEDOR", Area::Rows);
-    slice.addMeasure("VALOR", Aggregate::Sum);
+    layOut(slice, {"REGIAO", "VENDEDOR"}, {}, "VALOR", Aggregate::Sum);
     auto column0 = [&] {
         const PivotTable t(slice);
         QStringList out;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace platform;
@@ -130,6 +131,28 @@ private Q_SLOTS:
             for (int y = 10 + int(100 * s); y < 10 + int(120 * s); ++y)
                 dark += shot.pixelColor(x, y).lightness() < 128;
         QVERIFY(dark > 20);
+    }
+
+    // At the window's own size every control of its tool bars is on screen, none in an overflow
+    // menu (the find box cannot be reached there).
+    void everyControlShown()
+    {
+        ui::ScriptedInteraction seam;
+        PreviewWindow w(threePages());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 5000));
+        const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
+        QVERIFY(!bars.isEmpty());
+        for (QToolBar* bar : bars) {
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                QWidget* shown = bar->widgetForAction(a);
+                QVERIFY2(shown && shown->isVisible(), qPrintable(a->text() + u' ' + a->objectName()));
+                QVERIFY2(bar->rect().contains(shown->geometry()), qPrintable(a->text()));
+            }
+        }
+        QVERIFY(w.findChild<QLineEdit*>(QStringLiteral("findText"))->isVisible());
     }
 
     void find()

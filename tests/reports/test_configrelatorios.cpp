@@ -453,6 +453,10 @@ private Q_SLOTS:
         Inserir({QStringLiteral("Vendas")});
         TFormMasterConfigRelatorios* f = Abrir(QStringLiteral("02"));
         QVERIFY(cadfixture::mostrar(f));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(f->dbgrid_config_relatorios), 5000);
+        // Shown, the buttons and the description are still closed.
+        QCOMPARE(f->cxSplitter1->sizes().value(1), 0);
+        QCOMPARE(f->cxSplitter2->sizes().value(1), 0);
         QVERIFY(ClienteDMGeradorRelatorios->Conexao->connected());
         QTest::keyClick(static_cast<QWidget*>(f->dbgrid_config_relatorios), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!m_janela, 5000); // closed without a question and freed
@@ -787,6 +791,34 @@ private Q_SLOTS:
         QCOMPARE(LinhasNaSaida(QStringLiteral("ID")), QStringList({"1", "3"}));
     }
 
+    void filtroChaveDataHora_data()
+    {
+        QTest::addColumn<QByteArray>("sqlite"); // the key column MOMENTO, per database
+        QTest::addColumn<QByteArray>("postgresql");
+        QTest::newRow("data e hora") << QByteArray("DATA || ' 10:30:15.250'")
+                                     << QByteArray("CAST(DATA AS TIMESTAMP) + INTERVAL '10:30:15.250'");
+        QTest::newRow("hora") << QByteArray("'10:30:15'") << QByteArray("CAST('10:30:15' AS TIME)");
+    }
+    void filtroChaveDataHora()
+    {
+        // Date-time and time keys keep exactly the rows equal to the first row's, to the millisecond.
+        QFETCH(QByteArray, sqlite);
+        QFETCH(QByteArray, postgresql);
+        const QByteArray momento = m_banco->postgres ? postgresql : sqlite;
+        const QByteArray outro = QByteArray(momento).replace("10:30:15", "10:30:16");
+        const QByteArray colunas = "SELECT ID, DATA, CLIENTE, PRODUTO, QTD, VALOR, ";
+        EscreverSQL(colunas + momento + " AS MOMENTO FROM VENDAS WHERE ID IN (1, 3) UNION ALL " + colunas + outro +
+                    " AS MOMENTO FROM VENDAS WHERE ID = 2 ORDER BY 1");
+        Vendas({{1, QStringLiteral("A"), QStringLiteral("2024-01-05")},
+                {2, QStringLiteral("A"), QStringLiteral("2024-01-05")},
+                {3, QStringLiteral("A"), QStringLiteral("2024-01-05")}});
+        Inserir({QStringLiteral("Vendas"), QStringLiteral("MOMENTO"), QStringLiteral("S")});
+        Abrir();
+        const QStringList vistas = LinhasNaSaida(QStringLiteral("ID"));
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QCOMPARE(vistas, QStringList({"1", "3"}));
+    }
+
     void filtroChaveSemLinhas()
     {
         Inserir({QStringLiteral("Vendas"), QStringLiteral("CLIENTE"), QStringLiteral("S")});
@@ -974,63 +1006,6 @@ private Q_SLOTS:
         QVERIFY(!AvisoF || !AvisoF->isVisible());
     }
 
-    void gravacaoRecusadaPeloBanco_data()
-    {
-        QTest::addColumn<int>("comando");
-        QTest::addColumn<QString>("usuario");
-        QTest::addColumn<QString>("mensagem"); // the start of the one message
-        // PostgreSQL refuses texts longer than their column: the copy's name ("Cópia de " and 95
-        // letters) or the altering user's code (21 characters, stamped by every edit).
-        const QString longo = QStringLiteral("123456789012345678901");
-        QTest::newRow("Duplicar") << 0 << "01" << "plain:";
-        QTest::newRow("Limpar") << 1 << longo << "plain:";
-        QTest::newRow("Caminho") << 2 << longo << "Aviso:Impossível ler o arquivo do relatório! \n";
-    }
-    void gravacaoRecusadaPeloBanco()
-    {
-        QFETCH(int, comando);
-        QFETCH(QString, usuario);
-        QFETCH(QString, mensagem);
-        if (!m_banco->postgres)
-            QSKIP("SQLite stores texts of any length");
-        const QString nome = QString(95, u'V');
-        Inserir({nome, QStringLiteral("CLIENTE"), QStringLiteral("N"), true,
-                 ChaveUsuario(usuario, QString()) + QStringLiteral("=ACELV")});
-        Inserir({QStringLiteral("Zulu")});
-        TFormMasterConfigRelatorios* f = Abrir(usuario);
-        QVERIFY(Posicionar(nome));
-        const QString escolhido = testsupport::tempFolder() + QStringLiteral("OUTRO.FR3");
-        {
-            QFile outro(escolhido);
-            QVERIFY(outro.open(QIODevice::WriteOnly));
-            outro.write(Modelo().replace("Relatório da Tela", "Outro título"));
-        }
-        m_seam->answer(ModalResult::Yes);
-        m_seam->pickFile(escolhido);
-        if (comando == 0)
-            f->SubMenuDuplicarClick();
-        else if (comando == 1)
-            f->SubMenuLimparRelatorioClick();
-        else
-            f->SubMenuCaminhoRelatrioClick();
-        QStringList mensagens = Mensagens();
-        mensagens.removeAll(QString::fromUtf8("Confirmação:Já existe um relatório gerado. Deseja alterar?"));
-        QCOMPARE(mensagens.size(), 1);
-        QVERIFY2(mensagens.at(0).startsWith(mensagem) && mensagens.at(0).size() > mensagem.size(),
-                 qPrintable(mensagens.at(0)));
-        // Rolled back: the stored rows as they were, nothing pending, no transaction left open.
-        QCOMPARE(Contar(), 2);
-        QCOMPARE(cadfixture::valor(m_banco, QStringLiteral("SELECT CONFR_ARQUIVO FROM CONFIG_REL WHERE CONFR_NOME_RELATORIO "
-                                                          "= '%1'").arg(nome))
-                     .toByteArray(),
-                 Modelo());
-        QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
-        QVERIFY(!AvisoF || !AvisoF->isVisible());
-        QCOMPARE(Lista()->state(), platform::DataSetState::Browse);
-        QCOMPARE(Lista()->changeCount(), 0);
-        QCOMPARE(NomesLista(), QStringList({nome, QStringLiteral("Zulu")}));
-    }
-
     void gerarPDF_data()
     {
         QTest::addColumn<QString>("escolhido");
@@ -1194,6 +1169,104 @@ private Q_SLOTS:
                      resposta == ModalResult::No ? Modelo() : conteudo);
         QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
         QCOMPARE(Lista()->changeCount(), 0);
+    }
+
+    void recusaDoBanco_data()
+    {
+        QTest::addColumn<QString>("evento"); // refused by a trigger of CONFIG_REL ("" none)
+        QTest::addColumn<int>("comando");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("nome");   // of the report the command works on
+        QTest::addColumn<bool>("dialogo");   // the reconcile dialog shows the refusal, else a plain message
+        const QString bravo = QStringLiteral("Bravo");
+        QTest::newRow("Excluir") << "DELETE" << 0 << "01" << bravo << false;
+        QTest::newRow("Duplicar") << "INSERT" << 1 << "01" << bravo << true;
+        QTest::newRow("Limpar") << "UPDATE" << 2 << "01" << bravo << true;
+        QTest::newRow("Caminho") << "UPDATE" << 3 << "01" << bravo << true;
+        // PostgreSQL refuses texts longer than their column: the copy's name ("Cópia de " and 95
+        // letters) or the altering user's code (21 characters, stamped by every edit).
+        const QString longo = QStringLiteral("123456789012345678901");
+        QTest::newRow("Duplicar, nome longo demais") << "" << 1 << "01" << QString(95, u'V') << true;
+        QTest::newRow("Limpar, usuário longo demais") << "" << 2 << longo << bravo << true;
+        QTest::newRow("Caminho, usuário longo demais") << "" << 3 << longo << bravo << true;
+    }
+    void recusaDoBanco()
+    {
+        // The database refuses the write: the refusal is shown once, nothing is stored, no
+        // transaction or pending change is left, and the list shows the stored rows.
+        QFETCH(QString, evento);
+        QFETCH(int, comando);
+        QFETCH(QString, usuario);
+        QFETCH(QString, nome);
+        QFETCH(bool, dialogo);
+        if (evento.isEmpty() && !m_banco->postgres)
+            QSKIP("SQLite stores texts of any length");
+        Inserir({nome, QStringLiteral("CLIENTE"), QStringLiteral("N"), true,
+                 ChaveUsuario(usuario, QString()) + QStringLiteral("=ACELV")});
+        Inserir({QStringLiteral("Charlie")});
+        if (!evento.isEmpty() && m_banco->postgres) {
+            cadfixture::executar(m_banco, QStringLiteral("CREATE OR REPLACE FUNCTION RECUSAR() RETURNS trigger AS $$ "
+                                                         "BEGIN RAISE EXCEPTION 'escrita recusada'; END $$ LANGUAGE plpgsql"));
+            cadfixture::executar(m_banco, QStringLiteral("CREATE TRIGGER RECUSAR BEFORE %1 ON CONFIG_REL FOR EACH ROW "
+                                                         "EXECUTE FUNCTION RECUSAR()").arg(evento));
+        } else if (!evento.isEmpty()) {
+            cadfixture::executar(m_banco, QStringLiteral("CREATE TRIGGER RECUSAR BEFORE %1 ON CONFIG_REL BEGIN "
+                                                         "SELECT RAISE(ABORT, 'escrita recusada'); END").arg(evento));
+        }
+        struct Remover {
+            cadfixture::Banco* banco;
+            bool gatilho;
+            ~Remover()
+            {
+                if (gatilho)
+                    cadfixture::executar(banco, banco->postgres ? QStringLiteral("DROP TRIGGER RECUSAR ON CONFIG_REL")
+                                                                : QStringLiteral("DROP TRIGGER RECUSAR"));
+            }
+        } remover{m_banco, !evento.isEmpty()};
+        TFormMasterConfigRelatorios* f = Abrir(usuario);
+        QVERIFY(Posicionar(nome));
+        const QString escolhido = testsupport::tempFolder() + QStringLiteral("OUTRO.FR3");
+        {
+            QFile outro(escolhido);
+            QVERIFY(outro.open(QIODevice::WriteOnly));
+            outro.write("outro");
+        }
+        m_seam->answer(ModalResult::Yes);
+        m_seam->pickFile(escolhido);
+        void (TFormMasterConfigRelatorios::*cliques[])() = {
+            &TFormMasterConfigRelatorios::BtnExcluirClick, &TFormMasterConfigRelatorios::SubMenuDuplicarClick,
+            &TFormMasterConfigRelatorios::SubMenuLimparRelatorioClick,
+            &TFormMasterConfigRelatorios::SubMenuCaminhoRelatrioClick};
+        (f->*cliques[comando])();
+        QStringList mensagens = Mensagens();
+        mensagens.removeAll(QString::fromUtf8("Confirmação:Deseja excluir o relatório [") + nome + QStringLiteral("] ?"));
+        mensagens.removeAll(QString::fromUtf8("Confirmação:Já existe um relatório gerado. Deseja alterar?"));
+        // Shown once, by the reconcile dialog or in a plain message; the write is rolled back
+        // and dropped, so that no later save of the window writes it.
+        if (dialogo) {
+            QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join(u'|')));
+            QCOMPARE(m_seam->modalWindows(), QStringList({"ReconcileErrorForm"}));
+        } else {
+            QCOMPARE(mensagens.size(), 1);
+            QVERIFY2(mensagens.at(0).startsWith(QLatin1String("plain:")) &&
+                         mensagens.at(0).contains(QStringLiteral("escrita recusada")),
+                     qPrintable(mensagens.at(0)));
+        }
+        QCOMPARE(Contar(), 2);
+        QCOMPARE(cadfixture::valor(m_banco, QStringLiteral("SELECT CONFR_ARQUIVO FROM CONFIG_REL WHERE "
+                                                          "CONFR_NOME_RELATORIO = '%1'").arg(nome))
+                     .toByteArray(),
+                 Modelo());
+        QVERIFY(!ClienteDMGeradorRelatorios->Conexao->inTransaction());
+        QVERIFY(!AvisoF || !AvisoF->isVisible());
+        QCOMPARE(Lista()->state(), platform::DataSetState::Browse);
+        QCOMPARE(Lista()->changeCount(), 0);
+        QStringList nomes = {nome, QStringLiteral("Charlie")};
+        nomes.sort();
+        QCOMPARE(NomesLista(), nomes);
+        QVERIFY(Posicionar(nome));
+        QVERIFY(!Lista()->fieldByName(QStringLiteral("CONFR_ARQUIVO"))->isNull());
+        QCOMPARE(Lista()->fieldByName(QStringLiteral("CONFR_NOME_ARQUIVO"))->asString(), QStringLiteral("DADOS_TELA.FR3"));
     }
 
     void editarGravaDeVolta_data()

@@ -58,7 +58,13 @@ QStringList FieldArea::buttonTexts() const
 
 void FieldArea::rebuild()
 {
-    qDeleteAll(m_buttons);
+    // A button's own menu action can bring us here while that menu is still running: the old
+    // buttons (and their menus) go when control is back in the event loop.
+    for (QToolButton* b : m_buttons) {
+        m_layout->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
     m_buttons.clear();
     Slice* slice = m_grid->slice();
     QStringList names;

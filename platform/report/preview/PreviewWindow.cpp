@@ -35,6 +35,17 @@ namespace platform::report {
 namespace {
 const QString kPreparedFilter = QStringLiteral("Relatório preparado (*.rpp)");
 
+// The dialog that asks for a prepared report's file.
+ui::FileRequest preparedFileRequest(const QString& title, const QString& fileName)
+{
+    ui::FileRequest request;
+    request.title = title;
+    request.fileName = fileName;
+    request.filters << kPreparedFilter;
+    request.defaultSuffix = QStringLiteral("rpp");
+    return request;
+}
+
 QList<ExportFilter*>& registry()
 {
     static QList<ExportFilter*> filters;
@@ -198,9 +209,13 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
                                [this] { toggleFullScreen(); });
     full->setCheckable(true);
     bar->addAction(full);
-    bar->addSeparator();
 
-    bar->addAction(makeAction(QStringLiteral("actZoomOut"), QStringLiteral("-"), QKeySequence::ZoomOut, [this] {
+    // Zoom, pages, find and close on a second row: in one row they would fall into the bar's
+    // overflow menu at the window's size, the find box out of reach.
+    auto* nav = new QToolBar(this);
+    nav->setObjectName(QStringLiteral("navigationBar"));
+    nav->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nav->addAction(makeAction(QStringLiteral("actZoomOut"), QStringLiteral("-"), QKeySequence::ZoomOut, [this] {
         double next = kZoomSteps[0];
         for (double z : kZoomSteps)
             if (z < m_zoom - 1e-6)
@@ -214,8 +229,8 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     m_zoomBox->addItem(QStringLiteral("Largura da página"), -1.0);
     m_zoomBox->addItem(QStringLiteral("Página inteira"), -2.0);
     connect(m_zoomBox, qOverload<int>(&QComboBox::activated), this, &PreviewWindow::zoomChosen);
-    bar->addWidget(m_zoomBox);
-    bar->addAction(makeAction(QStringLiteral("actZoomIn"), QStringLiteral("+"), QKeySequence::ZoomIn, [this] {
+    nav->addWidget(m_zoomBox);
+    nav->addAction(makeAction(QStringLiteral("actZoomIn"), QStringLiteral("+"), QKeySequence::ZoomIn, [this] {
         for (double z : kZoomSteps)
             if (z > m_zoom + 1e-6) {
                 setZoom(z);
@@ -226,27 +241,27 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
                [this] { zoomToPageWidth(); });
     makeAction(QStringLiteral("actWholePage"), QStringLiteral("Página inteira"), QKeySequence(),
                [this] { zoomToWholePage(); });
-    bar->addSeparator();
+    nav->addSeparator();
 
-    bar->addAction(makeAction(QStringLiteral("actFirst"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+    nav->addAction(makeAction(QStringLiteral("actFirst"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home),
                               [this] { setCurrentPage(0); }));
-    bar->addAction(makeAction(QStringLiteral("actPrior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
+    nav->addAction(makeAction(QStringLiteral("actPrior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
                               [this] { setCurrentPage(m_page - 1); }));
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("pageBox"));
     m_pageBox->setRange(1, qMax(1, pageCount()));
     m_pageBox->setKeyboardTracking(false);
     connect(m_pageBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) { setCurrentPage(v - 1); });
-    bar->addWidget(m_pageBox);
+    nav->addWidget(m_pageBox);
     m_pageLabel = new QLabel(QStringLiteral(" de %1 ").arg(pageCount()), bar);
-    bar->addWidget(m_pageLabel);
-    bar->addAction(makeAction(QStringLiteral("actNext"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
+    nav->addWidget(m_pageLabel);
+    nav->addAction(makeAction(QStringLiteral("actNext"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
                               [this] { setCurrentPage(m_page + 1); }));
-    bar->addAction(makeAction(QStringLiteral("actLast"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
+    nav->addAction(makeAction(QStringLiteral("actLast"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
                               [this] { setCurrentPage(pageCount() - 1); }));
-    bar->addSeparator();
+    nav->addSeparator();
 
-    m_findEdit = new QLineEdit(bar);
+    m_findEdit = new QLineEdit(nav);
     m_findEdit->setObjectName(QStringLiteral("findText"));
     m_findEdit->setPlaceholderText(QStringLiteral("Localizar"));
     m_findEdit->setClearButtonEnabled(true);
@@ -256,11 +271,11 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
         m_findEdit->setFocus();
         m_findEdit->selectAll();
     });
-    bar->addWidget(m_findEdit);
-    bar->addAction(makeAction(QStringLiteral("actFindNext"), QStringLiteral("Próximo"), QKeySequence::FindNext,
+    nav->addWidget(m_findEdit);
+    nav->addAction(makeAction(QStringLiteral("actFindNext"), QStringLiteral("Próximo"), QKeySequence::FindNext,
                               [this] { find(m_findEdit->text()); }));
-    bar->addSeparator();
-    bar->addAction(makeAction(QStringLiteral("actClose"), QStringLiteral("Fechar"), QKeySequence(), [this] { reject(); }));
+    nav->addSeparator();
+    nav->addAction(makeAction(QStringLiteral("actClose"), QStringLiteral("Fechar"), QKeySequence(), [this] { reject(); }));
 
     m_view = new PreviewPageView(this);
     m_scroll = new QScrollArea(this);
@@ -292,6 +307,7 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
+    layout->addWidget(nav);
     layout->addWidget(m_splitter, 1);
     layout->addWidget(m_status);
     resize(900, 700);
@@ -591,15 +607,10 @@ bool PreviewWindow::editText(int page, int item)
 bool PreviewWindow::openPreparedReport(const QString& path)
 {
     QString file = path;
-    if (file.isEmpty()) {
-        ui::FileRequest request;
-        request.title = QStringLiteral("Abrir relatório preparado");
-        request.filters << kPreparedFilter;
-        request.defaultSuffix = QStringLiteral("rpp");
-        file = ui::current().openFileName(request);
-        if (file.isEmpty())
-            return false;
-    }
+    if (file.isEmpty())
+        file = ui::current().openFileName(preparedFileRequest(QStringLiteral("Abrir relatório preparado"), QString()));
+    if (file.isEmpty())
+        return false;
     PreparedReport opened = loadPreparedReport(file);
     m_openedFromFile = true;
     action(QStringLiteral("actPageSetup"))->setEnabled(false); // no template behind these pages
@@ -610,16 +621,11 @@ bool PreviewWindow::openPreparedReport(const QString& path)
 bool PreviewWindow::savePreparedReport(const QString& path)
 {
     QString file = path;
-    if (file.isEmpty()) {
-        ui::FileRequest request;
-        request.title = QStringLiteral("Salvar relatório preparado");
-        request.fileName = reportBaseName(m_report) + QStringLiteral(".rpp");
-        request.filters << kPreparedFilter;
-        request.defaultSuffix = QStringLiteral("rpp");
-        file = ui::current().saveFileName(request);
-        if (file.isEmpty())
-            return false;
-    }
+    if (file.isEmpty())
+        file = ui::current().saveFileName(preparedFileRequest(QStringLiteral("Salvar relatório preparado"),
+                                                              reportBaseName(m_report) + QStringLiteral(".rpp")));
+    if (file.isEmpty())
+        return false;
     platform::report::savePreparedReport(m_report, file);
     return true;
 }
@@ -674,7 +680,8 @@ void PreviewWindow::zoomToPageWidth()
 
 void PreviewWindow::zoomToWholePage()
 {
-    const QSize view = m_scroll->viewport()->size() - QSize(2 * kMargin, 2 * kMargin);
+    // One pixel spare: the page view rounds its size up.
+    const QSize view = m_scroll->viewport()->size() - QSize(2 * kMargin + 1, 2 * kMargin + 1);
     const QSizeF page = currentPageSize() * (logicalDpiX() / 72.0);
     if (page.width() > 0 && page.height() > 0)
         setZoom(qMin(view.width() / page.width(), view.height() / page.height()));
