@@ -423,6 +423,18 @@ void TestQueryBuilderDialog::resultPage()
     QVERIFY(all.runQuery());
     QCOMPARE(all.resultGrid()->rowCount(), QueryBuilderWindow::kPreviewRows);
     QVERIFY(all.resultStatus()->text().contains(QStringLiteral("primeiras 100")));
+    // Decimal numbers as the program shows them everywhere (pt-BR: decimal comma, no grouping).
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QueryBuilderWindow numbers(s.engine.get(), QStringLiteral("SELECT 246.74, 1234567.5, 7, 'a.b'"), QString());
+        QVERIFY(numbers.runQuery());
+        QLocale::setDefault(before);
+        QCOMPARE(numbers.resultGrid()->item(0, 0)->text(), QStringLiteral("246,74"));
+        QCOMPARE(numbers.resultGrid()->item(0, 1)->text(), QStringLiteral("1234567,5"));
+        QCOMPARE(numbers.resultGrid()->item(0, 2)->text(), QStringLiteral("7"));
+        QCOMPARE(numbers.resultGrid()->item(0, 3)->text(), QStringLiteral("a.b"));
+    }
     // A failing text shows the database's error on the page, with no message box.
     QueryBuilderWindow bad(s.engine.get(), QStringLiteral("SELECT * FROM NADA"), QString());
     QVERIFY(!bad.runQuery());
