@@ -1233,11 +1233,10 @@ private Q_SLOTS:
         }
         m_seam->answer(ModalResult::Yes);
         m_seam->pickFile(escolhido);
-        void (TFormMasterConfigRelatorios::*cliques[])() = {
-            &TFormMasterConfigRelatorios::BtnExcluirClick, &TFormMasterConfigRelatorios::SubMenuDuplicarClick,
-            &TFormMasterConfigRelatorios::SubMenuLimparRelatorioClick,
-            &TFormMasterConfigRelatorios::SubMenuCaminhoRelatrioClick};
-        (f->*cliques[comando])();
+        const std::function<void()> cliques[] = {
+            [f] { f->BtnExcluirClick(); }, [f] { f->SubMenuDuplicarClick(); },
+            [f] { f->SubMenuLimparRelatorioClick(); }, [f] { f->SubMenuCaminhoRelatrioClick(); }};
+        cliques[comando]();
         QStringList mensagens = Mensagens();
         mensagens.removeAll(QString::fromUtf8("Confirmação:Deseja excluir o relatório [") + nome + QStringLiteral("] ?"));
         mensagens.removeAll(QString::fromUtf8("Confirmação:Já existe um relatório gerado. Deseja alterar?"));
