@@ -30,14 +30,7 @@ using namespace platform;
 using namespace platform::cube;
 
 namespace {
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 QStringList row(const PivotModel& m, int r)
 {

@@ -56,14 +56,7 @@ public:
     QVector<QPair<QString, double>> rows;
 };
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& parent, const QString& child)
 {

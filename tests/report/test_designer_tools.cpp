@@ -94,14 +94,7 @@ void dropField(DesignerWindow& w, const QString& dataSet, const QString& field, 
     QVERIFY(drop.isAccepted());
 }
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 ReportObject box(const QString& name, Length left, Length top, Length width, Length height)
 {

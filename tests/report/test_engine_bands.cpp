@@ -102,17 +102,6 @@ bool stackedFromTop(const PreparedPage& page, double top, double step, QString* 
     return true;
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The PDF of the report, read back page by page: each page holds its texts (in the order
 // they were placed, from the top, unless told otherwise).
@@ -122,7 +111,7 @@ void checkPdf(const PreparedReport& r, const QString& name, bool inOrder = true)
         QSKIP("poppler-utils missing");
     const QString file = testsupport::tempFolder() + QLatin1Char('/') + name + QStringLiteral(".pdf");
     PdfExport::write(r, file);
-    const QStringList pdfPages = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
+    const QStringList pdfPages = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
                                      .split(QLatin1Char('\f'));
     const QStringList expected = pagesText(r).split(QStringLiteral(" / "));
     QVERIFY2(pdfPages.size() >= expected.size(), qPrintable(pdfPages.join(QStringLiteral("\\f"))));

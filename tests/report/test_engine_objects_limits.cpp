@@ -67,17 +67,6 @@ Band band(BandType type, const QString& name, Length height, QVector<ReportObjec
 
 double pt(Length l) { return toPoints(l); }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The pages of the report's PDF as pdftotext reads them (empty without poppler).
 QStringList pdfPages(const PreparedReport& r, const QString& name)
@@ -86,7 +75,7 @@ QStringList pdfPages(const PreparedReport& r, const QString& name)
         return {};
     const QString file = testsupport::tempFolder() + QLatin1Char('/') + name + QStringLiteral(".pdf");
     PdfExport::write(r, file);
-    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
+    QStringList pages = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")})
                             .split(QLatin1Char('\f'));
     for (QString& p : pages)
         p = p.simplified();

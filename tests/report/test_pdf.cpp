@@ -32,14 +32,6 @@ using namespace platform::report;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 PreparedReport sampleReport()
 {
@@ -122,14 +114,14 @@ private Q_SLOTS:
     {
         const QString file = testsupport::tempFolder() + QStringLiteral("/fonts.pdf");
         PdfExport::write(sampleReport(), file);
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("Relatório de Vendas p1")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Ação Çedilha Times p2")));
         QVERIFY(text.contains(QStringLiteral("Courier 1.234,56 p1")));
         QVERIFY(text.contains(QStringLiteral("Verdana São Paulo p2")));
         QVERIFY(text.contains(QStringLiteral("\f"))); // two pages
 
-        const QString fonts = run(QStringLiteral("pdffonts"), {file});
+        const QString fonts = testsupport::programOutput(QStringLiteral("pdffonts"), {file});
         const QStringList lines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
         QVERIFY2(lines.size() >= 4, qPrintable(fonts));
         for (const QString& l : lines)
@@ -139,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(fonts.contains(QStringLiteral("LiberationMono")));
         QVERIFY(fonts.contains(QStringLiteral("DejaVuSans")));
 
-        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        const QString info = testsupport::programOutput(QStringLiteral("pdfinfo"), {file});
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
         QVERIFY2(info.contains(QStringLiteral("595 x 842 pts")), qPrintable(info));
     }
@@ -180,7 +172,7 @@ private Q_SLOTS:
         pdf.fileName = testsupport::tempFolder() + QStringLiteral("/settings.pdf");
         pdf.run(sampleReport());
 
-        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf.fileName});
+        const QString info = testsupport::programOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf.fileName});
         auto field = [&](const QString& name) {
             const QRegularExpression re(QStringLiteral("^%1:[ \\t]*(.*)$").arg(name), QRegularExpression::MultilineOption);
             const QRegularExpressionMatch m = re.match(info);
@@ -196,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes.contains("/FlateDecode"), compressed);
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.fileName, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.fileName, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("Relatório de Vendas p2")), qPrintable(text));
 
         // The page's own first operation fills the whole sheet when the background is on.
@@ -249,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(report.pages.size() >= 3);
         const QString file = testsupport::tempFolder() + QStringLiteral("/tall.pdf");
         PdfExport::write(report, file);
-        const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         QStringList found;
         QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("palavra\\d+")).globalMatch(text);
         while (it.hasNext())
@@ -303,10 +295,10 @@ private Q_SLOTS:
         const PreparedReport report = engine.prepare();
         const QString pdf = testsupport::tempFolder() + QStringLiteral("/") + file + QStringLiteral(".pdf");
         PdfExport::write(report, pdf);
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         for (const QString& e : expected)
             QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
-        QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
+        QVERIFY(testsupport::programOutput(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
     }
 
     void filterDialogAndErrors()

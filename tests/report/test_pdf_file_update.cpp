@@ -27,18 +27,10 @@ using namespace platform::report;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString infoField(const QString& file, const QString& name)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file});
+    const QString info = testsupport::programOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file});
     const QRegularExpression re(QStringLiteral("^%1:[ \\t]*(.*)$").arg(name), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = re.match(info);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -241,7 +233,7 @@ private Q_SLOTS:
         // An update leaves the writer's file as it was and adds a section pointing back to it.
         QCOMPARE(bytes.contains("/Prev "), incremental);
         QCOMPARE(bytes.count("%%EOF"), incremental ? 2 : 1);
-        const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         QVERIFY2(text.contains(QString::fromUtf8("Linha 30 da página 3 — São João")), qPrintable(text.left(300)));
         const QString problem = libraryCheck(file);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -256,8 +248,8 @@ private Q_SLOTS:
         PdfExport::write(report(2), a, s);
         s.compressed = false;
         PdfExport::write(report(2), b, s);
-        QCOMPARE(run(QStringLiteral("pdftotext"), {b, QStringLiteral("-")}),
-                 run(QStringLiteral("pdftotext"), {a, QStringLiteral("-")}));
+        QCOMPARE(testsupport::programOutput(QStringLiteral("pdftotext"), {b, QStringLiteral("-")}),
+                 testsupport::programOutput(QStringLiteral("pdftotext"), {a, QStringLiteral("-")}));
         QVERIFY(readAll(b).size() > readAll(a).size());
     }
 

@@ -123,23 +123,12 @@ Template everyObject()
     return t;
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The first page of a PDF as an image of `dpi` dots per inch.
 QImage renderPdf(const QString& pdf, int dpi)
 {
     const QString base = pdf + QStringLiteral("-page");
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+    testsupport::programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
                                      QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
                                      QStringLiteral("-png"), pdf, base});
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
@@ -452,7 +441,7 @@ private slots:
         const QString pdf = testsupport::tempFolder() + QStringLiteral("objetos.pdf");
         PdfExport::write(report, pdf);
 
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text = testsupport::programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("Negrito")) && text.contains(QStringLiteral("itálico")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("5901234123457")), qPrintable(text)); // the readable line, check digit added
         QVERIFY2(text.contains(QStringLiteral("Código de barras EAN-13 inválido")), qPrintable(text));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Shared helpers for the test executables.
 namespace testsupport {
@@ -8,6 +9,13 @@ namespace testsupport {
 QString tempFolder();
 // Path of a file under the source tree.
 QString sourcePath(const QString& relative);
+
+// What the program printed on standard output; empty when it could not run or did not end
+// within a minute (it is then killed).
+QString programOutput(const QString& program, const QStringList& args);
+
+// The text of a PDF file as pdftotext lays it out.
+QString pdfText(const QString& pdf);
 // The PostgreSQL server the test script started; false when none is configured.
 struct PgServer { QString host; int port = 0; QString user; };
 bool pgServer(PgServer* out);
