@@ -67,6 +67,17 @@ def read_xlsx(path):
     return {"cells": cells, "bold": bold, "breaks": breaks, "media": media, "sheet": name}
 
 
+def excel_xml_cells(root):
+    """Every cell of an Excel XML sheet with its reference ("B3"), honouring ss:Index gaps."""
+    row = 0
+    for r in root.iter(q("ss:Row")):
+        row = int(r.get(q("ss:Index"), row + 1))
+        col = 0
+        for c in r.findall(q("ss:Cell")):
+            col = int(c.get(q("ss:Index"), col + 1))
+            yield col_name(col - 1) + str(row), c
+
+
 def read_excel_xml(path):
     root = ET.parse(path).getroot()
     styles = {}
@@ -78,15 +89,9 @@ def read_excel_xml(path):
             "background": i.get(q("ss:Color")) if i is not None else "",
         }
     cells, look = {}, {}
-    row = 0
-    for r in root.iter(q("ss:Row")):
-        row = int(r.get(q("ss:Index"), row + 1))
-        col = 0
-        for c in r.findall(q("ss:Cell")):
-            col = int(c.get(q("ss:Index"), col + 1))
-            ref = col_name(col - 1) + str(row)
-            cells[ref] = c.find(q("ss:Data")).text or ""
-            look[ref] = styles.get(c.get(q("ss:StyleID")), {})
+    for ref, c in excel_xml_cells(root):
+        cells[ref] = c.find(q("ss:Data")).text or ""
+        look[ref] = styles.get(c.get(q("ss:StyleID")), {})
     breaks = [int(b.text) for b in root.iter("{urn:schemas-microsoft-com:office:excel}Row")]
     return {"cells": cells, "look": look, "breaks": breaks}
 

@@ -176,16 +176,10 @@ def read_excel_xml(path):
         if i is not None:
             fills[s.get(q("ss:ID"))] = i.get(q("ss:Color")).lower()
     cells, backgrounds = {}, {}
-    row = 0
-    for r in root.iter(q("ss:Row")):
-        row = int(r.get(q("ss:Index"), row + 1))
-        col = 0
-        for c in r.findall(q("ss:Cell")):
-            col = int(c.get(q("ss:Index"), col + 1))
-            ref = col_name(col - 1) + str(row)
-            cells[ref] = c.find(q("ss:Data")).text or ""
-            if c.get(q("ss:StyleID")) in fills:
-                backgrounds[ref] = fills[c.get(q("ss:StyleID"))]
+    for ref, c in read_export.excel_xml_cells(root):
+        cells[ref] = c.find(q("ss:Data")).text or ""
+        if c.get(q("ss:StyleID")) in fills:
+            backgrounds[ref] = fills[c.get(q("ss:StyleID"))]
     return {"cells": cells, "backgrounds": backgrounds, "pictures": []}
 
 
