@@ -19,6 +19,10 @@ PKGS=(
   xvfb xauth xdotool imagemagick
   libgtest-dev libbenchmark-dev
   sqlite3 libsqlite3-dev
+  libhpdf-dev libgsf-1-dev libimagequant-dev qpdf
+  python3-openpyxl python3-xlrd python3-docx zbar-tools
+  libreoffice-calc-nogui libreoffice-writer-nogui
+  openbox
 )
 
 missing=()
