@@ -7,6 +7,7 @@
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Paths.h"
 #include "platform/cube/Cube.h"
 #include "platform/cube/Geometry.h"
 #include "platform/cube/Slice.h"
@@ -244,6 +245,7 @@ void TFormCuboDecisao::CriarPaginasCubo()
     PCCubos->addTab(tsConsultaSQL, QStringLiteral("Consulta SQL"));
 
     OpenDialog1.filters = {QString::fromUtf8("Cubo Decisão (*.mds)")};
+    OpenDialog1.mustExist = false; // a name without ".MDS" is completed and looked up by Caminho Arquivo
     SaveDialog1.filters = {QString::fromUtf8("Cubo de Decisão (*.mds)")};
 
     connect(MDGrid, &platform::cube::PivotGrid::saveSchemeRequested, this, [this] { MDGridSaveScheme(); });
@@ -551,10 +553,9 @@ void TFormCuboDecisao::PCCubosChange()
 
 void TFormCuboDecisao::SalvarLayout()
 {
+    QString destino;
     if (!ArquivoLayout.isEmpty()) {
-        MDSlice->saveLayout(PastaLayout + ArquivoLayout);
-        MDCube->close();
-        GravarArquivoCubo(MaiusculasAscii(MDCube->fileName()), MaiusculasAscii(ArquivoLayout), PastaLayout);
+        destino = platform::upperCaseFileName(PastaLayout + ArquivoLayout);
     } else {
         SaveDialog1.confirmOverwrite = true;
         SaveDialog1.defaultSuffix = QStringLiteral("MDS");
@@ -565,15 +566,21 @@ void TFormCuboDecisao::SalvarLayout()
         if (pasta.endsWith(QLatin1Char('/')) && pasta.size() > 1)
             pasta.chop(1);
         SaveDialog1.folder = pasta;
-        const QString escolhido = platform::ui::current().saveFileName(SaveDialog1);
-        if (escolhido.isEmpty())
+        destino = platform::ui::current().saveFileName(SaveDialog1); // written under the name chosen
+        if (destino.isEmpty())
             return;
-        MDSlice->saveLayout(escolhido);
-        MDCube->close();
-        ArquivoLayout = ParteNomeArquivo(escolhido);
-        PastaLayout = PartePasta(escolhido);
-        GravarArquivoCubo(MaiusculasAscii(MDCube->fileName()), MaiusculasAscii(ArquivoLayout), PastaLayout);
     }
+    // A layout that cannot be written ends the command here: the cube stays open with its
+    // arrangement, and no older file is stored in its place.
+    try {
+        GravarConteudoArquivo(MDSlice->layoutText().toUtf8(), destino);
+    } catch (const std::exception&) {
+        MsgAviso(QStringLiteral("Erro ao tentar salvar o arquivo no caminho: [") + destino + u']', true);
+    }
+    MDCube->close();
+    ArquivoLayout = ParteNomeArquivo(destino);
+    PastaLayout = PartePasta(destino);
+    GravarArquivoCubo(MaiusculasAscii(MDCube->fileName()), ArquivoLayout, PastaLayout);
     MostrarAbasCubo(false);
     m_trocandoPagina = true;
     PCCubos->setCurrentWidget(tsListaCubos);
@@ -599,7 +606,8 @@ void TFormCuboDecisao::GravarArquivoCubo(const QString& nomeExistente, const QSt
     try {
         if (!EmEdicao(&cd))
             cd.edit();
-        cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->setAsBytes(LerConteudoArquivo(pasta + novo));
+        // The very file written or chosen; its name is stored upper-cased.
+        cd.fieldByName(QStringLiteral("CGC_ARQUIVO"))->setAsBytes(LerConteudoArquivo(pasta + ParteNomeArquivo(nomeNovo)));
         cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->setAsString(SchemaSQL);
         cd.fieldByName(QStringLiteral("CGC_SQL"))->setAsString(TextoLinhas(DBXQueryMemo->toPlainText()));
         cd.fieldByName(QStringLiteral("CGC_NOME_ARQUIVO"))->setAsString(ParteNomeArquivo(novo));
@@ -634,7 +642,7 @@ void TFormCuboDecisao::CaminhoArquivo()
     DBXQueryMemo->setPlainText(TextoEditor(SqlArmazenado()));
     SchemaSQL = cd.fieldByName(QStringLiteral("CGC_SQL_SCHEMA"))->asString();
     const QString nome = ParteNomeArquivo(arquivo);
-    GravarArquivoCubo(nome, nome, PartePasta(escolhido));
+    GravarArquivoCubo(MaiusculasAscii(nome), nome, PartePasta(arquivo));
 }
 
 void TFormCuboDecisao::Limpar()

@@ -88,6 +88,8 @@ public:
     void ConfigurarCampos();
     bool TemPermissao(const QString& chaveUsuario, QChar letra);
     void MostrarAbasCubo(bool mostrar);
+    // Stores the layout file `pasta` + `nomeNovo` (read under that very name) into the cube's row,
+    // under the upper-cased file name.
     void GravarArquivoCubo(const QString& nomeExistente, const QString& nomeNovo, const QString& pasta);
 
     // ---- handlers (each runs as one command: a silent abort ends it quietly)

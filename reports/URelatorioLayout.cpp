@@ -38,13 +38,13 @@ QString NomeArquivoMaiusculo(const QString& caminho)
 QString NomeEscolhidoComExtensao(const QString& escolhido, const QString& extensao)
 {
     if (MaiusculasAscii(escolhido).contains(MaiusculasAscii(extensao)))
-        return NomeArquivoMaiusculo(escolhido);
-    return NomeArquivoMaiusculo(escolhido + extensao);
+        return platform::upperCaseFileName(escolhido);
+    return platform::upperCaseFileName(escolhido + extensao);
 }
 
 QString CaminhoCopiaTrabalho(const QString& nomeArquivoArmazenado)
 {
-    return CaminhoRelatorios + MaiusculasAscii(ParteNomeArquivo(nomeArquivoArmazenado));
+    return platform::upperCaseFileName(CaminhoRelatorios + ParteNomeArquivo(nomeArquivoArmazenado));
 }
 
 void CriarPastas(const QString& pasta)

@@ -18,13 +18,14 @@ QString PartePasta(const QString& caminho);
 // The path with its file-name part upper-cased (a-z only); the folders stay as they are.
 QString NomeArquivoMaiusculo(const QString& caminho);
 
-// The file name that the system makes of a name chosen by the user for a file it creates or
-// reads: the file-name part upper-cased and `extensao` (".FR3", ".PDF", ".MDS") appended when the
-// upper-cased path does not contain it anywhere.
+// The file that the system makes of a name chosen by the user for a file it creates or reads:
+// `extensao` (".FR3", ".PDF", ".MDS") appended when the upper-cased path does not contain it
+// anywhere, then the name under platform::upperCaseFileName's rule (an existing file of that
+// name in any case, else the upper-cased name).
 QString NomeEscolhidoComExtensao(const QString& escolhido, const QString& extensao);
 
-// The working copy of a stored layout: CaminhoRelatorios and the upper-cased file-name part of
-// the stored file name.
+// The working copy of a stored layout: CaminhoRelatorios and the file-name part of the stored
+// file name, under platform::upperCaseFileName's rule.
 QString CaminhoCopiaTrabalho(const QString& nomeArquivoArmazenado);
 
 // Creates a folder with every missing folder above it; throws platform::Exception on failure.

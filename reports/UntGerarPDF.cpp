@@ -269,13 +269,10 @@ void TFormGerarPDF::Executar()
         pdf.showProgress = false;
         pdf.showDialog = false;
         pdf.defaultFolder.clear();
-        // The command line's path is stored upper-cased: its folders are found with their letters'
-        // case ignored, the file name is written upper-case; a missing folder is not created.
-        const QString pasta = PartePasta(CaminhoPDF);
-        QString pastaReal = pasta.size() > 1 ? platform::resolveCaseInsensitive(pasta.chopped(1)) : pasta;
-        if (!pastaReal.isEmpty() && !pastaReal.endsWith(u'/'))
-            pastaReal += u'/';
-        pdf.fileName = pastaReal + MaiusculasAscii(ParteNomeArquivo(CaminhoPDF));
+        // Its folders found with their letters' case ignored, an existing file of that name in any
+        // case replaced under its own name, a new one written upper-cased; a missing folder is not
+        // created.
+        pdf.fileName = platform::upperCaseFileName(CaminhoPDF);
         if (!relatorio.prepare() || !relatorio.exportTo(pdf))
             RegistrarFalhaMotor();
     } else if (TipoImpressao == QLatin1String("3")) {

@@ -1,6 +1,7 @@
 #include "shell/UVariaveis.h"
 
 #include "platform/core/Environment.h"
+#include "platform/core/Paths.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -44,11 +45,7 @@ bool UsuarioAdministrador()
 
 QString MaiusculasAscii(const QString& text)
 {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= u'a' && c.unicode() <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
+    return platform::asciiUpper(text);
 }
 
 QString AparaTexto(const QString& text)

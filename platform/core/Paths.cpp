@@ -72,6 +72,28 @@ QString resolveCaseInsensitive(const QString& path)
     return current.isEmpty() ? path : current;
 }
 
+QString asciiUpper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString upperCaseFileName(const QString& path)
+{
+    const QString found = resolveCaseInsensitive(path);
+    if (found != path || QFileInfo::exists(path))
+        return found;
+    // A new file: its folders found, its own name upper-cased.
+    const int cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+    QString folder = path.left(cut);
+    if (folder.size() > 1)
+        folder = resolveCaseInsensitive(folder.chopped(1)) + folder.back();
+    return folder + asciiUpper(path.mid(cut));
+}
+
 bool fileExistsCaseInsensitive(const QString& path)
 {
     if (path.trimmed().isEmpty())

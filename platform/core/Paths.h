@@ -14,6 +14,17 @@ QString resolveCaseInsensitive(const QString& path);
 // the name can never leave or name another folder. Every other character is kept.
 QString safeFileName(const QString& name);
 
+// The one rule for a file whose name the system upper-cases (working copies, extracted and
+// exported files, layout files, the PDF of an unattended run): the folders are found with their
+// letters' case ignored (kept as given when missing); an existing entry of the folder whose name
+// matches the file name without regard to case is used under its real name (of several, the one
+// named exactly as given, else the first in name order, as resolveCaseInsensitive finds it); only
+// a new file takes the upper-cased name (a-z). Callers read back the very path they wrote.
+QString upperCaseFileName(const QString& path);
+
+// The letters a-z of the text upper-cased; every other character kept.
+QString asciiUpper(const QString& text);
+
 // True when resolveCaseInsensitive finds an existing regular file.
 bool fileExistsCaseInsensitive(const QString& path);
 

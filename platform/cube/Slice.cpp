@@ -13,6 +13,35 @@ void warn(const QString& text, ui::DialogKind kind = ui::DialogKind::Warning)
 {
     ui::okMessage(kind, QStringLiteral("Cubo de Decisão"), text);
 }
+
+// Takes out of the settings the fields and measures the open cube lacks; answers their names.
+QStringList dropMissing(SliceSettings& settings, const Cube& cube)
+{
+    QStringList gone;
+    auto& fs = settings.fields;
+    for (auto it = fs.begin(); it != fs.end();) {
+        if (cube.fieldIndex(it->name) < 0) {
+            gone << it->name;
+            it = fs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto& ms = settings.measures;
+    for (auto it = ms.begin(); it != ms.end();) {
+        if (!it->field.isEmpty() && cube.fieldIndex(it->field) < 0) {
+            if (!gone.contains(it->field))
+                gone << it->field;
+            it = ms.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (FieldSettings& f : fs)
+        if (f.sortBy == SortBy::Measure && f.sortMeasure >= static_cast<int>(ms.size()))
+            f.sortBy = SortBy::Label, f.sortMeasure = 0;
+    return gone;
+}
 } // namespace
 
 Slice::Slice(Cube* cube, QObject* parent) : QObject(parent), m_cube(cube)
@@ -35,6 +64,9 @@ void Slice::normalize()
 {
     if (!m_cube->active())
         return;
+    // A cube opened on another query: the fields it no longer has go (a layout saved later
+    // must not carry them).
+    dropMissing(m_settings, *m_cube);
     for (const QString& name : m_cube->fieldNames())
         if (!m_settings.find(name)) {
             FieldSettings f;
@@ -237,30 +269,8 @@ bool Slice::applyLayoutText(const QByteArray& text, QString* error, QStringList*
         return false;
     }
     QStringList gone;
-    if (m_cube->active()) {
-        auto& fs = read.settings.fields;
-        for (auto it = fs.begin(); it != fs.end();) {
-            if (m_cube->fieldIndex(it->name) < 0) {
-                gone << it->name;
-                it = fs.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        auto& ms = read.settings.measures;
-        for (auto it = ms.begin(); it != ms.end();) {
-            if (!it->field.isEmpty() && m_cube->fieldIndex(it->field) < 0) {
-                if (!gone.contains(it->field))
-                    gone << it->field;
-                it = ms.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (FieldSettings& f : fs)
-            if (f.sortBy == SortBy::Measure && f.sortMeasure >= static_cast<int>(ms.size()))
-                f.sortBy = SortBy::Label, f.sortMeasure = 0;
-    }
+    if (m_cube->active())
+        gone = dropMissing(read.settings, *m_cube);
     if (dropped)
         *dropped = gone;
     setSettings(read.settings);

@@ -13,7 +13,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace platform::report {
 
@@ -58,7 +57,7 @@ bool Report::loadFromFile(const QString& fileName)
     if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile())
         return false;
     const bool ok = guarded([&] {
-        m_template = loadTemplate(fileName);
+        m_template = loadTemplate(fileName, !silentMode); // a silent run asks nothing
         m_fileName = fileName;
     });
     m_loadFailed = !ok;
@@ -224,11 +223,8 @@ bool Report::refuseEmpty()
     if (!m_prepared.pages.isEmpty())
         return false;
     m_lastError = QStringLiteral("O relatório está vazio.");
-    if (silentMode) {
-        std::fprintf(stderr, "%s\n", m_lastError.toLocal8Bit().constData());
-        std::fflush(stderr);
-        return true;
-    }
+    if (silentMode)
+        return true; // the caller reports lastError()
     ui::okMessage(ui::DialogKind::Information, QStringLiteral("Aviso"), m_lastError);
     return true;
 }

@@ -58,7 +58,7 @@ public:
     // --- output ---
     // Prepares the pages afresh; false on an error of the engine or after a failed load.
     // Preview, print and export of a report with no pages output nothing: the user is told
-    // that the report is empty (standard error in silent mode) and they answer false.
+    // that the report is empty (in silent mode only in lastError()) and they answer false.
     bool prepare();
     bool isPrepared() const { return m_isPrepared; }
     const PreparedReport& preparedReport() const { return m_prepared; }

@@ -28,7 +28,8 @@ QString askPassword(const QString& sourceName, bool retry)
 }
 
 // The XML inside the stored form, and how it was stored.
-QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, TemplateStorage* storage)
+QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, TemplateStorage* storage,
+                        bool askForPassword)
 {
     QByteArray data = bytes;
     if (isEncryptedTemplate(data)) {
@@ -38,7 +39,7 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
             throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\": %2").arg(sourceName, e.message()));
         }
         for (int attempt = 0;; ++attempt) {
-            const QString password = askPassword(sourceName, attempt > 0);
+            const QString password = askForPassword ? askPassword(sourceName, attempt > 0) : QString();
             if (password.isEmpty())
                 throw Exception(QStringLiteral("O relatório \"%1\" é protegido por senha.").arg(sourceName));
             bool ok = false;
@@ -67,10 +68,10 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
 
 void setTemplatePasswordProvider(TemplatePasswordProvider provider) { passwordProvider() = std::move(provider); }
 
-Template parseTemplate(const QByteArray& bytes, const QString& sourceName)
+Template parseTemplate(const QByteArray& bytes, const QString& sourceName, bool askForPassword)
 {
     TemplateStorage storage;
-    const QByteArray xml = unwrapStored(bytes, sourceName, &storage);
+    const QByteArray xml = unwrapStored(bytes, sourceName, &storage, askForPassword);
     if (xml.trimmed().isEmpty())
         throw Exception(QStringLiteral("O arquivo de relatório \"%1\" está vazio.").arg(sourceName));
     Template t = detail::readTemplateXml(xml, sourceName);
@@ -88,12 +89,12 @@ QByteArray storeTemplate(const Template& t)
     return bytes;
 }
 
-Template loadTemplate(const QString& path)
+Template loadTemplate(const QString& path, bool askForPassword)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível abrir o relatório \"%1\": %2").arg(path, f.errorString()));
-    return parseTemplate(f.readAll(), path);
+    return parseTemplate(f.readAll(), path, askForPassword);
 }
 
 void saveTemplate(const Template& t, const QString& path)

@@ -18,13 +18,14 @@ int formatVersionFor(const Template& t);
 constexpr int maxTemplateLength = 1000000;
 
 // A template file may also be stored gzip-compressed and/or encrypted (Template::storage);
-// both forms are recognised by their first bytes and read transparently.
-Template loadTemplate(const QString& path);
+// both forms are recognised by their first bytes and read transparently. `askForPassword` false:
+// an encrypted template is refused (with a message naming it) without a question.
+Template loadTemplate(const QString& path, bool askForPassword = true);
 void saveTemplate(const Template& t, const QString& path); // written whole, then renamed over the old file
 
 // The same on bytes; sourceName is the name used in error messages. parseTemplate reads
 // every stored form; serializeTemplate gives the plain XML, storeTemplate the stored form.
-Template parseTemplate(const QByteArray& xml, const QString& sourceName);
+Template parseTemplate(const QByteArray& xml, const QString& sourceName, bool askForPassword = true);
 QByteArray serializeTemplate(const Template& t);
 QByteArray storeTemplate(const Template& t);
 

@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -46,6 +49,37 @@ QMessageBox::ButtonRole roleOf(ModalResult r)
     }
 }
 
+// The window a box belongs to: the active one, else the last shown window that stays on top (a
+// notice of the program's, which takes no focus).
+QWidget* ownerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->isVisible() && (*it)->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return *it;
+    return nullptr;
+}
+
+// A box shown while a stay-on-top window is up stays on top too: a window manager keeps a plain
+// window, its own transient boxes included, under every stay-on-top one, where nobody could read
+// or answer it. Once shown it is raised and takes the focus.
+int execBox(QMessageBox& box)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool overStayOnTop = std::any_of(windows.cbegin(), windows.cend(), [&](const QWidget* w) {
+        return w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+    if (overStayOnTop)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
+}
+
 QString dialogFilter(const QStringList& filters)
 {
     return filters.join(QStringLiteral(";;"));
@@ -55,8 +89,7 @@ QString dialogFilter(const QStringList& filters)
 
 ModalResult QtInteraction::message(const MessageRequest& request)
 {
-    QMessageBox box(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton, ownerWindow());
     QMap<QAbstractButton*, ModalResult> results;
     QAbstractButton* escapeButton = nullptr;
     for (ModalResult r : request.buttons) {
@@ -76,7 +109,7 @@ ModalResult QtInteraction::message(const MessageRequest& request)
     if (request.labelTop >= 0)
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             label->setContentsMargins(0, request.labelTop / 2, 0, 0);
-    box.exec();
+    execBox(box);
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
         return request.buttons.contains(ModalResult::Cancel) ? ModalResult::Cancel : ModalResult::None;
@@ -85,16 +118,14 @@ ModalResult QtInteraction::message(const MessageRequest& request)
 
 void QtInteraction::plainMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, ownerWindow());
+    execBox(box);
 }
 
 void QtInteraction::errorBox(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, ownerWindow());
+    execBox(box);
 }
 
 QString QtInteraction::openFileName(const FileRequest& request)

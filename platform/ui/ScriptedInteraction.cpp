@@ -1,6 +1,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QDialog>
+#include <QFileInfo>
 
 namespace platform::ui {
 
@@ -54,7 +55,12 @@ void ScriptedInteraction::errorBox(const QString& text)
 QString ScriptedInteraction::openFileName(const FileRequest& request)
 {
     m_fileRequests.append(request);
-    return m_files.isEmpty() ? QString() : m_files.dequeue();
+    const QString picked = m_files.isEmpty() ? QString() : m_files.dequeue();
+    // Like the real dialog: a name that names no existing file is refused, and the user can only
+    // cancel.
+    if (request.mustExist && !picked.isEmpty() && !QFileInfo(picked).isFile())
+        return QString();
+    return picked;
 }
 
 QString ScriptedInteraction::saveFileName(const FileRequest& request)

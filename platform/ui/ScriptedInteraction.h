@@ -8,7 +8,8 @@ namespace platform::ui {
 
 // Test double of the interaction seam: answers from queues, records every message,
 // never blocks. Without a queued answer a message returns its default button,
-// a file dialog returns "" (cancelled) and a modal window returns Rejected at once.
+// a file dialog returns "" (cancelled) and a modal window returns Rejected at once. An open
+// dialog that requires an existing file refuses a picked name of none (answers "", cancelled).
 class ScriptedInteraction : public UserInteraction {
 public:
     struct Recorded {

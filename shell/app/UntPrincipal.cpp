@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "platform/report/designer/DesignerInstall.h"
 #include "platform/ui/Command.h"
+#include "platform/ui/StandardErrorInteraction.h"
 #include "platform/ui/Translations.h"
 #include "platform/ui/UserInteraction.h"
 #include "scriptfuncs/UntFuncoesRelatorio.h"
@@ -35,6 +36,9 @@ QString Parametro(const QStringList& p, int posicao)
     return posicao <= p.size() ? p.at(posicao - 1) : QString();
 }
 
+// No display: nobody can see a window nor answer a message (messages go to standard error).
+bool SemTela = false;
+
 bool Vazio(const QString& valor) { return AparaTexto(valor).isEmpty(); }
 
 [[noreturn]] void Falhar(const char* mensagem)
@@ -45,7 +49,7 @@ bool Vazio(const QString& valor) { return AparaTexto(valor).isEmpty(); }
 
 // A file named on the command line: relative names are looked up in the program folder;
 // the stored name is upper-cased, so the lookup ignores the letters' case.
-bool ArquivoExiste(const QString& nome)
+bool ArquivoInformadoExiste(const QString& nome)
 {
     if (Vazio(nome))
         return false;
@@ -69,19 +73,21 @@ void VerificarParametros(const QStringList& p)
         CampoChave = MaiusculasAscii(Parametro(p, 7));
         if (Vazio(ArquivoSQL) || Vazio(NomeTela))
             Falhar(kMsgParametros);
-        if (!ArquivoExiste(ArquivoSQL))
+        if (!ArquivoInformadoExiste(ArquivoSQL))
             Falhar(kMsgArquivoSQL);
     } else if (ModoExecucao == QLatin1String("ID")) {
         ArquivoSQL = MaiusculasAscii(Parametro(p, 5));
         NomeTela = MaiusculasAscii(Parametro(p, 6));
         CampoChave = MaiusculasAscii(Parametro(p, 7));
         TipoImpressao = MaiusculasAscii(Parametro(p, 8));
-        CaminhoPDF = MaiusculasAscii(Parametro(p, 9));
+        // As given: the run writes an existing file of that name in any case under its own name,
+        // and upper-cases the name of a new one (platform::upperCaseFileName).
+        CaminhoPDF = Parametro(p, 9);
         ExecutarPrograma = MaiusculasAscii(Parametro(p, 10));
         CaminhoPrograma = MaiusculasAscii(Parametro(p, 11));
         if (Vazio(ArquivoSQL) || Vazio(NomeTela))
             Falhar(kMsgParametros);
-        if (!ArquivoExiste(ArquivoSQL))
+        if (!ArquivoInformadoExiste(ArquivoSQL))
             Falhar(kMsgArquivoSQL);
         if (Vazio(TipoImpressao))
             Falhar(kMsgTipoImpressao);
@@ -90,7 +96,7 @@ void VerificarParametros(const QStringList& p)
         if (ExecutarPrograma == QLatin1String("S")) {
             if (Vazio(CaminhoPrograma))
                 Falhar(kMsgPrograma);
-            if (!ArquivoExiste(CaminhoPrograma))
+            if (!ArquivoInformadoExiste(CaminhoPrograma))
                 Falhar(kMsgPrograma);
         }
     }
@@ -116,6 +122,17 @@ bool Conectar()
 void Despachar()
 {
     JanelasDosModos& janelas = JanelasModos();
+    // Without a display only the printer and PDF outputs can run: a window would wait for nobody.
+    if (SemTela && ModoExecucao == QLatin1String("ID") && TipoImpressao == QLatin1String("3")) {
+        platform::ui::current().plainMessage(QString::fromUtf8(
+            "Não há tela para mostrar a visualização do relatório (DISPLAY e WAYLAND_DISPLAY não definidos)."));
+        return;
+    }
+    if (SemTela && ModoExecucao != QLatin1String("ID")) {
+        platform::ui::current().plainMessage(QString::fromUtf8(
+            "Não há tela para mostrar a janela do sistema (DISPLAY e WAYLAND_DISPLAY não definidos)."));
+        return;
+    }
     if (ModoExecucao == QLatin1String("G")) {
         janelas.geradorRelatorios();
     } else if (ModoExecucao == QLatin1String("T")) {
@@ -170,7 +187,14 @@ int ExecutarAplicacao(int argc, char* argv[])
     if (ambiente.isEmpty() || ambiente == "C" || ambiente == "POSIX" || ambiente.startsWith("C."))
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
+    // Without a display the printer and PDF outputs still run, on Qt's offscreen platform.
+    SemTela = platform::ui::noDisplay();
+    if (SemTela && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    static platform::ui::StandardErrorInteraction semTela;
+    if (SemTela)
+        platform::ui::install(&semTela);
     QApplication::setApplicationName(QStringLiteral("gerador-relatorios"));
     // The standard dialogs and buttons speak Portuguese like the rest of the program.
     platform::ui::installStandardTranslations();

@@ -647,6 +647,77 @@ private Q_SLOTS:
         QCOMPARE(abasVisiveis(), QStringList{QStringLiteral("Lista dos Cubos")});
     }
 
+    // Executar after a change of the query starts from the new query's fields: a field the query
+    // lost is neither kept nor saved into the layout, and the next Visualizar has nothing to drop.
+    void executarComOutrosCampos()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, QByteArray(), QString(), kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnAlterarRelClick();
+        f->DBXQueryMemo->setPlainText(QStringLiteral("SELECT REGIAO, QTD, VALOR FROM VENDAS"));
+        f->Button1Click();
+        QStringList campos;
+        for (const auto& campo : f->MDSlice->settings().fields)
+            campos << campo.name.toUpper();
+        campos.sort();
+        QCOMPARE(campos, (QStringList{QStringLiteral("QTD"), QStringLiteral("REGIAO"), QStringLiteral("VALOR")}));
+        f->MDSlice->moveField(QStringLiteral("REGIAO"), platform::cube::Area::Rows);
+        m_seam->pickFile(pasta() + QStringLiteral("NOVO.MDS"));
+        f->MDGrid->requestSaveScheme();
+        QVERIFY(!blob(QStringLiteral("01")).toUpper().contains("PRODUTO"));
+        f->BtnVisualizarClick();
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        QCOMPARE(linhas(f), QStringList{QStringLiteral("REGIAO")});
+    }
+
+    // The layout file is read back from the very file written, whatever other case of its name
+    // lies in the folder (an older working copy under the upper-cased name, say).
+    void salvarLayoutComOutraCaixa()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("vendas.mds"),
+                 kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        gravarArquivo(copiaTrabalho(QStringLiteral("VENDAS.MDS")), layoutRegiao()); // an older copy
+        f->BtnAlterarRelClick(); // Editar: the working copy under the stored name's own case
+        QCOMPARE(f->ArquivoLayout, QStringLiteral("vendas.mds"));
+        f->MDSlice->moveField(QStringLiteral("PRODUTO"), platform::cube::Area::Columns);
+        f->MDGrid->requestSaveScheme();
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        const QByteArray guardado = blob(QStringLiteral("01"));
+        QVERIFY(guardado != layoutRegiao());
+        QCOMPARE(guardado, lerArquivo(copiaTrabalho(f->ArquivoLayout)));
+        QCOMPARE(coluna(QStringLiteral("CGC_NOME_ARQUIVO"), QStringLiteral("01")).toString(), QStringLiteral("VENDAS.MDS"));
+        // Executar loads what was saved.
+        f->BtnVisualizarClick();
+        f->Button1Click();
+        QCOMPARE(f->MDSlice->fields(platform::cube::Area::Columns).size(), 1);
+    }
+
+    // A layout file that cannot be written: one message, the cube still open with its
+    // arrangement, nothing stored.
+    void salvarLayoutFalha()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("VENDAS.MDS"),
+                 kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnVisualizarClick();
+        const QString copia = copiaTrabalho(QStringLiteral("VENDAS.MDS"));
+        QVERIFY(QFile::remove(copia));
+        QVERIFY(QDir().mkpath(copia + QStringLiteral("/ocupado"))); // a folder where the file goes
+        auto remover = qScopeGuard([copia] { QDir(copia).removeRecursively(); });
+        f->MDSlice->moveField(QStringLiteral("PRODUTO"), platform::cube::Area::Columns);
+        f->MDGrid->requestSaveScheme();
+        QCOMPARE(m_seam->texts(),
+                 QStringList{QStringLiteral("Erro ao tentar salvar o arquivo no caminho: [") + copia + u']'});
+        QVERIFY(f->MDCube->active());
+        QCOMPARE(f->MDSlice->fields(platform::cube::Area::Columns).size(), 1);
+        QVERIFY(abasVisiveis().contains(QString::fromUtf8("Cubo de Decisão")));
+        QCOMPARE(blob(QStringLiteral("01")), layoutRegiao());
+    }
+
     // Alt+V or F3 on an open cube loads the layout again but keeps the rows; Executar fetches them again.
     void cuboAberto_data()
     {

@@ -88,6 +88,70 @@ private Q_SLOTS:
         QCOMPARE(platform::fileExistsCaseInsensitive(path), expected.endsWith(QLatin1String(".pdf")) ||
                                                                 expected.endsWith(QLatin1String(".txt")));
     }
+    // The one rule for the names the system upper-cases: an existing entry in any case is used
+    // under its real name (the one named as given first); only a new file is upper-cased; the
+    // folders are found, or kept as given when missing.
+    void upperCaseFileName_data()
+    {
+        QTest::addColumn<QStringList>("files"); // existing, relative to the folder
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new file") << QStringList() << "Saida/extrato.pdf" << "Saida/EXTRATO.PDF";
+        QTest::newRow("older lower-case file") << QStringList{"Saida/extrato.pdf"} << "Saida/extrato.pdf"
+                                               << "Saida/extrato.pdf";
+        QTest::newRow("older file, name given upper-cased") << QStringList{"Saida/extrato.pdf"} << "SAIDA/EXTRATO.PDF"
+                                                            << "Saida/extrato.pdf";
+        QTest::newRow("mixed case") << QStringList{"Saida/Vendas.mds"} << "Saida/vendas.MDS" << "Saida/Vendas.mds";
+        QTest::newRow("both cases, given lower") << QStringList{"Saida/vendas.mds", "Saida/VENDAS.MDS"}
+                                                 << "Saida/vendas.mds" << "Saida/vendas.mds";
+        QTest::newRow("both cases, given upper") << QStringList{"Saida/vendas.mds", "Saida/VENDAS.MDS"}
+                                                 << "Saida/VENDAS.MDS" << "Saida/VENDAS.MDS";
+        QTest::newRow("both lower variants") << QStringList{"Saida/vendas.mds", "Saida/Vendas.mds"}
+                                             << "Saida/VENDAS.MDS" << "Saida/Vendas.mds";
+        QTest::newRow("missing folder kept as given") << QStringList() << "nao_existe/x.pdf" << "nao_existe/X.PDF";
+        QTest::newRow("accented name") << QStringList() << "Saida/relatório.pdf" << "Saida/RELATóRIO.PDF";
+    }
+    void upperCaseFileName()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        QVERIFY(root.mkpath(QStringLiteral("Saida")));
+        for (const QString& file : files) {
+            QFile f(root.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(platform::upperCaseFileName(root.filePath(given)), root.filePath(expected));
+        // A bare name is looked up in the current folder.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("Saida"))));
+        const QString bare = platform::upperCaseFileName(given.mid(given.lastIndexOf(u'/') + 1));
+        QDir::setCurrent(before);
+        if (expected.startsWith(QLatin1String("Saida/")))
+            QCOMPARE(bare, expected.mid(6));
+    }
+
+    // Like the real dialog, the scripted open dialog refuses a name of no existing file unless
+    // the request lets such a name through.
+    void scriptedOpenDialogMustExist()
+    {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath(QStringLiteral("A.MDS")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        ui::ScriptedInteraction seam;
+        ui::FileRequest request;
+        for (const bool mustExist : {true, false}) {
+            request.mustExist = mustExist;
+            seam.pickFile(existing.fileName());
+            QCOMPARE(seam.openFileName(request), existing.fileName());
+            seam.pickFile(dir.filePath(QStringLiteral("a")));
+            QCOMPARE(seam.openFileName(request), mustExist ? QString() : dir.filePath(QStringLiteral("a")));
+        }
+    }
+
     // A page-sized buffer comes from the heap and stays there when freed: a program that
     // builds and drops one every page must not map and fault it in again each time.
     void allocatorKeepsFreedBuffers()

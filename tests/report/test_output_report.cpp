@@ -282,7 +282,7 @@ private Q_SLOTS:
     }
 
     // No rows and printing of empty reports off: no file; a window tells the user, a silent
-    // run writes the notice to standard error.
+    // run leaves the notice in lastError() for its caller, writing nothing itself.
     void emptyReportWritesNoFile_data()
     {
         QTest::addColumn<bool>("silent");
@@ -327,8 +327,9 @@ private Q_SLOTS:
         QVERIFY(errText.open(QIODevice::ReadOnly));
         const QString written = QString::fromLocal8Bit(errText.readAll());
         if (silent) {
+            // The notice is the caller's to write (once), from lastError().
             QVERIFY(seam.messages().isEmpty());
-            QVERIFY2(written.contains(empty), qPrintable(written));
+            QVERIFY2(!written.contains(empty), qPrintable(written));
         } else {
             QCOMPARE(seam.texts(), QStringList(empty));
             QCOMPARE(seam.messages().at(0).title, QStringLiteral("Aviso"));

@@ -3,6 +3,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 #include "common/UCodigoEstruturado.h"
 #include "reports/UntGerarPDF.h"
+#include "platform/report/TemplateProtection.h"
 #include "test_cad_fixture.h"
 
 #include <QDir>
@@ -79,14 +80,14 @@ class TestGerarPDF : public QObject {
     QString m_marcador; // written by the follow-up program
 
     void Inserir(const QString& nome, bool comModelo, const QString& filtrar = QStringLiteral("N"),
-                 const QString& chave = QStringLiteral("CLIENTE"))
+                 const QString& chave = QStringLiteral("CLIENTE"), const QByteArray& modelo = Modelo())
     {
         QSqlQuery q(QSqlDatabase::database(m_banco->lateral));
         q.prepare(QStringLiteral("INSERT INTO CONFIG_REL (CONFR_TELA, CONFR_NOME_RELATORIO, CONFR_NOME_ARQUIVO, "
                                  "CONFR_ARQUIVO, CONFR_CAMPO_CHAVE, CONFR_FILTRAR) VALUES ('VENDAS', ?, ?, ?, ?, ?)"));
         q.addBindValue(nome);
         q.addBindValue(comModelo ? QVariant(nome.toUpper() + QStringLiteral(".FR3")) : QVariant(QMetaType(QMetaType::QString)));
-        q.addBindValue(comModelo ? QVariant(Modelo()) : QVariant(QMetaType(QMetaType::QByteArray)));
+        q.addBindValue(comModelo ? QVariant(modelo) : QVariant(QMetaType(QMetaType::QByteArray)));
         q.addBindValue(chave);
         q.addBindValue(filtrar);
         if (!q.exec())
@@ -449,6 +450,47 @@ private Q_SLOTS:
         QDir::setCurrent(anterior);
         QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
         QVERIFY2(TextoPDF(atual + gravado).contains(QStringLiteral("Produto1")), qPrintable(atual + gravado));
+    }
+
+    // A stored template protected by a password: nobody is asked for it; the run fails with the
+    // template's name on standard error and still ends in order (follow-up program included).
+    void modeloProtegidoNaoPerguntaSenha()
+    {
+        Inserir(QStringLiteral("Vendas"), true, QStringLiteral("N"), QStringLiteral("CLIENTE"),
+                platform::report::encryptTemplateBytes(Modelo(), QStringLiteral("segredo")));
+        const QString erro = CapturarErro([] { GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!")); });
+        QVERIFY2(m_seam->modalWindows().isEmpty(), qPrintable(m_seam->modalWindows().join(u'|')));
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QVERIFY2(erro.contains(QStringLiteral("VENDAS.FR3")) && erro.contains(QStringLiteral("senha")), qPrintable(erro));
+        QVERIFY(!QFile::exists(CaminhoPDF));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marcador), 10000);
+    }
+
+    // A report without rows: its notice reaches standard error once.
+    void relatorioVazioUmaVez()
+    {
+        Inserir(QStringLiteral("Vendas"), true);
+        EscreverSQL("SELECT ID, DATA, CLIENTE, PRODUTO, QTD, VALOR FROM VENDAS WHERE ID < 0");
+        const QString erro = CapturarErro([] { GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!")); });
+        QCOMPARE(erro.count(QString::fromUtf8("O relatório está vazio.")), 1);
+        QVERIFY(m_seam->messages().isEmpty());
+    }
+
+    // The PDF's name given in another case than an older file's: that file is replaced under its
+    // own name (the caller opens it), no second file beside it.
+    void pdfSubstituiArquivoDeOutraCaixa()
+    {
+        Inserir(QStringLiteral("Vendas"), true);
+        const QString antigo = m_saida + QStringLiteral("extrato.pdf");
+        QFile f(antigo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("velho");
+        f.close();
+        CaminhoPDF = m_saida + QStringLiteral("EXTRATO.PDF"); // the start-up upper-cases the name
+        GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!"));
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        QVERIFY(!QFile::exists(m_saida + QStringLiteral("EXTRATO.PDF")));
+        QVERIFY(TextoPDF(antigo).contains(QStringLiteral("Produto1")));
     }
 
     void janela()
