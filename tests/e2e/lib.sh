@@ -18,15 +18,20 @@ e2e_cleanup() {
 }
 trap 'e2e_cleanup' EXIT
 
-# e2e_start_x: a private work folder ($WORK, removed at exit) with its own XDG runtime folder, the
-# C.UTF-8 locale, and an Xvfb of our own on a display it picks itself (no race with other runs);
-# sets DISPLAY once the server accepts connections.
-e2e_start_x() {
-  local n=""
+# e2e_work: a private work folder ($WORK, removed at exit) with its own XDG runtime folder and the
+# C.UTF-8 locale.
+e2e_work() {
   WORK=$(mktemp -d)
   export XDG_RUNTIME_DIR="$WORK/xdg"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   export LC_ALL=C.UTF-8
+}
+
+# e2e_start_x: e2e_work, and an Xvfb of our own on a display it picks itself (no race with other
+# runs); sets DISPLAY once the server accepts connections.
+e2e_start_x() {
+  local n=""
+  e2e_work
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
   E2E_XVFB=$!
   for _ in $(seq 1 200); do
