@@ -22,7 +22,7 @@ PKGS=(
   libhpdf-dev libgsf-1-dev libimagequant-dev qpdf
   python3-openpyxl python3-xlrd python3-docx zbar-tools
   libreoffice-calc-nogui libreoffice-writer-nogui
-  openbox
+  openbox x11-utils
 )
 
 missing=()
