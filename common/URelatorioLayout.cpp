@@ -2,13 +2,13 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SaveFile.h"
 #include "shell/UVariaveis.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -61,7 +61,7 @@ void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho, b
         QTemporaryFile temporario(caminho + QStringLiteral(".XXXXXX"));
         if (!temporario.open())
             throw platform::Exception(temporario.errorString());
-        if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
+        if (!platform::writeFully(temporario, conteudo) || !temporario.flush())
             throw platform::Exception(temporario.errorString());
         temporario.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                   QFileDevice::ReadOther);
@@ -71,7 +71,7 @@ void GravarConteudoArquivo(const QByteArray& conteudo, const QString& caminho, b
         temporario.setAutoRemove(false);
         return;
     }
-    QSaveFile arquivo(caminho);
+    platform::SaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly))
         throw platform::Exception(arquivo.errorString());
     if (arquivo.write(conteudo) != conteudo.size()) {

@@ -1,10 +1,10 @@
 #include "platform/cube/Slice.h"
 
+#include "platform/core/SaveFile.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform::cube {
 
@@ -279,7 +279,7 @@ bool Slice::applyLayoutText(const QByteArray& text, QString* error, QStringList*
 
 bool Slice::saveLayout(const QString& path)
 {
-    QSaveFile f(path);
+    SaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(layoutText().toUtf8()) < 0 || !f.commit()) {
         warn(QStringLiteral("Não foi possível gravar o layout do cubo de decisão em \"%1\": %2").arg(path, f.errorString()),
              ui::DialogKind::Error);

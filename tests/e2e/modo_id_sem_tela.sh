@@ -45,6 +45,20 @@ run novo ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/novo.pdf" N
 run pasta ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Nao_Existe/extrato.pdf" N
 grep -qF "$WORK/Nao_Existe/EXTRATO.PDF" "$WORK/pasta.err" || e2e_fail "missing folder: $(cat "$WORK/pasta.err")"
 
+# ---- a full disk: the system's error named, in Portuguese, and no PDF cut short left behind
+#      (a small file system of its own, mounted in a user namespace where the system allows one)
+mkdir -p "$WORK/cheio"
+if unshare -rm sh -c 'mount -t tmpfs -o size=16k tmpfs "$1"' sh "$WORK/cheio" 2>/dev/null; then
+  unshare -rm sh -c 'd=$1; shift; mount -t tmpfs -o size=16k tmpfs "$d" || exit 9; "$@"; echo "rc=$?"; ls "$d"' \
+      sh "$WORK/cheio" timeout 60 ./gerador-relatorios ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/cheio/extrato.pdf" N \
+      >"$WORK/cheio.out" 2>"$WORK/cheio.err"
+  grep -q "^rc=0$" "$WORK/cheio.out" || e2e_fail "full disk: $(cat "$WORK/cheio.out" "$WORK/cheio.err")"
+  grep -q "EXTRATO.PDF" "$WORK/cheio.out" && e2e_fail "full disk: a PDF cut short was left"
+  grep -q "espaço" "$WORK/cheio.err" || e2e_fail "full disk: the error is not named: $(cat "$WORK/cheio.err")"
+else
+  echo "full disk skipped: no user namespace to mount a small file system in"
+fi
+
 # ---- a failure that shows the "Aviso" box with a display: its text on standard error, no wait
 run aviso ID 01 02 DEMO.UDL VENDAS.SQL NAO_HA CLIENTE 2 "$WORK/Saida/x.pdf" S DEPOIS.SH
 grep -qF "Aviso: Não existe relatório para essa opção!" "$WORK/aviso.err" || e2e_fail "no notice: $(cat "$WORK/aviso.err")"

@@ -1,12 +1,13 @@
 #include "platform/report/export/PdfExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SaveFile.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/report/export/PdfFileUpdate.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/StoredDeflate.h"
 #include "platform/report/preview/ProgressWindow.h"
-#include "platform/report/ReportFonts.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <functional>
@@ -92,7 +92,7 @@ struct PdfDocumentWriter::Impl {
     PdfSettings settings;
     Pass pass = Pass::None;
     QDateTime created;
-    QSaveFile target;
+    SaveFile target;
     QTemporaryFile first; // the writer's output before the rewrite
     std::unique_ptr<TailKeeper> tail;
     std::unique_ptr<QPdfWriter> writer;

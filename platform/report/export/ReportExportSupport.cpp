@@ -1,6 +1,7 @@
 #include "platform/report/export/ReportExportSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SaveFile.h"
 #include "platform/report/AddedObjects.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportChart.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtMath>
 
 #include <algorithm>
@@ -58,7 +58,7 @@ QString exportTarget(const ExportFilter& filter, const PreparedReport& report, c
 
 void writeExportFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
+    SaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, file.errorString()));
