@@ -12,7 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace platform;
 using namespace platform::report;
@@ -141,6 +145,43 @@ private slots:
         w.action(QStringLiteral("actUndo"))->trigger();
         QVERIFY(!m->reportTemplate().bands[0].objects[5].gradient.isSet());
         QVERIFY(!find<QLineEdit>(w, "propCrossRows")->isVisible());
+    }
+
+    // A rich text naming a picture and a style sheet on disk: the editor reads neither.
+    void richTextEditorReadsNoFiles()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("foto.png"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QString sheet = dir.filePath(QStringLiteral("estilo.css"));
+        QFile css(sheet);
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write("p { color: red }");
+        css.close();
+        const QUrl pictureUrl = QUrl::fromLocalFile(picture);
+        const QUrl sheetUrl = QUrl::fromLocalFile(sheet);
+
+        ui::ScriptedInteraction si;
+        DesignerWindow w(DesignerModel::newTemplate(), QString(), DesignerHost());
+        w.resize(1100, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DesignerModel* m = w.model();
+        w.action(QStringLiteral("actAddReportTitle"))->trigger();
+        w.action(QStringLiteral("actInsertRichText"))->trigger();
+        clickBand(w.canvas(), 0, 20, 2);
+        ReportObject o = *m->selectedObject();
+        o.text = QStringLiteral("<style>@import url(%1);</style><p>Foto <img src=\"%2\"></p>")
+                     .arg(sheetUrl.toString(), pictureUrl.toString());
+        QVERIFY(m->setObject(0, 0, o, QStringLiteral("texto")));
+        m->select(DesignerSelection{0, 0});
+        auto* rich = find<QTextEdit>(w, "propRichText");
+        rich->setHtml(o.text);
+        QVERIFY(!rich->document()->resource(QTextDocument::ImageResource, pictureUrl).isValid());
+        QVERIFY(!rich->document()->resource(QTextDocument::StyleSheetResource, sheetUrl).isValid());
+        QVERIFY(rich->toPlainText().startsWith(QStringLiteral("Foto")));
     }
 };
 
