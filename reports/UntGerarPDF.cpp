@@ -9,7 +9,7 @@
 #include "platform/core/Paths.h"
 #include "platform/ui/UserInteraction.h"
 #include "reports/URelatorioComandos.h"
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QApplication>
