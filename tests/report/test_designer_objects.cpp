@@ -101,6 +101,25 @@ private slots:
         QTest::mouseClick(find<QPushButton>(w, "propRichBold"), Qt::LeftButton);
         QTest::mouseClick(find<QPushButton>(w, "propRichApply"), Qt::LeftButton);
         QCOMPARE(m->selectedObject()->text, QStringLiteral("<p><b>Total</b> geral</p>"));
+        // A rich text naming a picture and a style sheet on disk: the editor reads neither.
+        QTemporaryDir dir;
+        const QUrl pictureUrl = QUrl::fromLocalFile(dir.filePath(QStringLiteral("foto.png")));
+        const QUrl sheetUrl = QUrl::fromLocalFile(dir.filePath(QStringLiteral("estilo.css")));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(pictureUrl.toLocalFile()));
+        QFile css(sheetUrl.toLocalFile());
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write("p { color: red }");
+        css.close();
+        ReportObject hostile = *m->selectedObject();
+        hostile.text = QStringLiteral("<style>@import url(%1);</style><p>Foto <img src=\"%2\"></p>")
+                           .arg(sheetUrl.toString(), pictureUrl.toString());
+        QVERIFY(m->setObject(0, 1, hostile, QStringLiteral("texto")));
+        rich->setHtml(hostile.text);
+        QVERIFY(!rich->document()->resource(QTextDocument::ImageResource, pictureUrl).isValid());
+        QVERIFY(!rich->document()->resource(QTextDocument::StyleSheetResource, sheetUrl).isValid());
+        QVERIFY(rich->toPlainText().startsWith(QStringLiteral("Foto")));
 
         // Barcode: type and data.
         select(2);
@@ -145,43 +164,6 @@ private slots:
         w.action(QStringLiteral("actUndo"))->trigger();
         QVERIFY(!m->reportTemplate().bands[0].objects[5].gradient.isSet());
         QVERIFY(!find<QLineEdit>(w, "propCrossRows")->isVisible());
-    }
-
-    // A rich text naming a picture and a style sheet on disk: the editor reads neither.
-    void richTextEditorReadsNoFiles()
-    {
-        QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("foto.png"));
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(picture));
-        const QString sheet = dir.filePath(QStringLiteral("estilo.css"));
-        QFile css(sheet);
-        QVERIFY(css.open(QIODevice::WriteOnly));
-        css.write("p { color: red }");
-        css.close();
-        const QUrl pictureUrl = QUrl::fromLocalFile(picture);
-        const QUrl sheetUrl = QUrl::fromLocalFile(sheet);
-
-        ui::ScriptedInteraction si;
-        DesignerWindow w(DesignerModel::newTemplate(), QString(), DesignerHost());
-        w.resize(1100, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        DesignerModel* m = w.model();
-        w.action(QStringLiteral("actAddReportTitle"))->trigger();
-        w.action(QStringLiteral("actInsertRichText"))->trigger();
-        clickBand(w.canvas(), 0, 20, 2);
-        ReportObject o = *m->selectedObject();
-        o.text = QStringLiteral("<style>@import url(%1);</style><p>Foto <img src=\"%2\"></p>")
-                     .arg(sheetUrl.toString(), pictureUrl.toString());
-        QVERIFY(m->setObject(0, 0, o, QStringLiteral("texto")));
-        m->select(DesignerSelection{0, 0});
-        auto* rich = find<QTextEdit>(w, "propRichText");
-        rich->setHtml(o.text);
-        QVERIFY(!rich->document()->resource(QTextDocument::ImageResource, pictureUrl).isValid());
-        QVERIFY(!rich->document()->resource(QTextDocument::StyleSheetResource, sheetUrl).isValid());
-        QVERIFY(rich->toPlainText().startsWith(QStringLiteral("Foto")));
     }
 };
 

@@ -387,12 +387,7 @@ private Q_SLOTS:
         PreparedReport nan = samplePrepared();
         nan.pages[0].lines[0].width = qQNaN();
         QTest::newRow("not a number") << serializePreparedReport(nan) << QStringLiteral("danificado");
-    }
-    // Hostile files that would cost memory or time: refused with a message, or cut to the page.
-    void preparedHostile_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("message");
+        // Hostile files that would cost memory or time.
         // 80 MB of text packed into about 80 KB: far more than the program's own files unpack to.
         QTest::newRow("unpacks too far") << hostilePreparedBomb()
                                          << QStringLiteral("foi recusado: descompactado, ele passaria de 64 MB");
@@ -404,18 +399,6 @@ private Q_SLOTS:
         huge.pages[0].size = QSizeF(500000, 500000);
         QTest::newRow("page too large") << serializePreparedReport(huge) << QStringLiteral("danificado");
     }
-    void preparedHostile()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, message);
-        try {
-            parsePreparedReport(bytes, QStringLiteral("x.rpp"));
-            QFAIL("accepted");
-        } catch (const Exception& e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
-        }
-    }
-
     // Frames, lines and texts far past the page are read within a page's size of it.
     void preparedGeometryClamped()
     {
