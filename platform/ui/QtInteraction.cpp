@@ -90,6 +90,7 @@ QString dialogFilter(const QStringList& filters)
 ModalResult QtInteraction::message(const MessageRequest& request)
 {
     QMessageBox box(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton, ownerWindow());
+    box.setTextFormat(Qt::PlainText);
     QMap<QAbstractButton*, ModalResult> results;
     QAbstractButton* escapeButton = nullptr;
     for (ModalResult r : request.buttons) {
@@ -119,12 +120,14 @@ ModalResult QtInteraction::message(const MessageRequest& request)
 void QtInteraction::plainMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, ownerWindow());
+    box.setTextFormat(Qt::PlainText);
     execBox(box);
 }
 
 void QtInteraction::errorBox(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, ownerWindow());
+    box.setTextFormat(Qt::PlainText);
     execBox(box);
 }
 
