@@ -5,6 +5,7 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/core/QtPlugins.h"
 #include "platform/report/designer/DesignerInstall.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/StandardErrorInteraction.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <cstdio>
 #include <unistd.h>
@@ -177,8 +179,20 @@ FimInicializacao IniciarSistema(const QStringList& parametros)
     return FimInicializacao::RotinaFinalizacao;
 }
 
+// Qt's plugins: the program's own plugin folder (named by the qt.conf built into the executable),
+// or the system's when the installation lacks it; never the program folder.
+QStringList PastasPlugins()
+{
+    const QString propria = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
+    if (!propria.isEmpty())
+        return {propria};
+    return {QStringLiteral(GR_SYSTEM_QT_PLUGIN_DIR)};
+}
+
 int ExecutarAplicacao(int argc, char* argv[])
 {
+    const QStringList plugins = PastasPlugins();
+    platform::restrictPluginFolders(plugins);
     RegistrarFuncoesRelatorio();
     platform::report::installDesigner();
     const QByteArray ambiente = qgetenv("LC_ALL").isEmpty()
@@ -192,6 +206,7 @@ int ExecutarAplicacao(int argc, char* argv[])
     if (SemTela && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::applyPluginFolders(plugins);
     static platform::ui::StandardErrorInteraction semTela;
     if (SemTela)
         platform::ui::install(&semTela);
