@@ -164,6 +164,8 @@ void readValue(Column& col, Reader reader, const char* p, int size)
 
 void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
 {
+    // The last statement run through Qt may have left its closing result unread.
+    drain(conn);
     // Dates are read in ISO form whatever the server's default style.
     const char* style = PQparameterStatus(conn, "DateStyle");
     if (!style || qstrncmp(style, "ISO", 3) != 0) {

@@ -150,14 +150,14 @@ void* Query::nativeHandle(const char* driver, const char* typeName)
     if (db.driverName() != QLatin1String(driver) || !db.driver())
         return nullptr;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), typeName) != 0)
+    if (!h.isValid() || !QByteArrayList(QByteArray(typeName).split('|')).contains(QByteArray(h.typeName())))
         return nullptr;
     return *static_cast<void* const*>(h.constData());
 }
 
 sqlite3* Query::sqliteHandle() { return static_cast<sqlite3*>(nativeHandle("QSQLITE", "sqlite3*")); }
 
-pg_conn* Query::postgresHandle() { return static_cast<pg_conn*>(nativeHandle("QPSQL", "PGconn*")); }
+pg_conn* Query::postgresHandle() { return static_cast<pg_conn*>(nativeHandle("QPSQL", "PGconn*|pg_conn*")); }
 
 void Query::raise(const QString& databaseText) const
 {
