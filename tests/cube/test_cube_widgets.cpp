@@ -11,7 +11,13 @@
 #include "platform/ui/ScriptedInteraction.h"
 #include "support/TestSupport.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QDialog>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
@@ -51,6 +57,8 @@ private slots:
     void doubleClickListsSourceRows();
     void valueFilterWindowAppliesTicks();
     void chartBarsFollowTheSlice();
+    void chartKeepsEveryCategoryAndLabel();
+    void chartIsBuiltWhenShownAndBounded();
     void gridReportPrintsTheGrid();
     void autoRowHeightFitsMultiLineLabels();
     void fieldMenuActionsOutliveTheirButton_data();
@@ -249,6 +257,107 @@ void TestCubeWidgets::chartBarsFollowTheSlice()
     scripted.pickFile(png);
     QVERIFY(chart.savePicture());
     QVERIFY(QFile(png).size() > 0);
+}
+
+// An empty text beside a null, and two numbers that read alike: every category has its own
+// label on the axis and its own bar, in the slice's order.
+void TestCubeWidgets::chartKeepsEveryCategoryAndLabel()
+{
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C nome{"NOME", DataType::String, {}}, taxa{"TAXA", DataType::Float, {}}, valor{"VALOR", DataType::Float, {}};
+    const QList<QVariant> nomes{QVariant(), QString(""), QString("A"), QString("B")};
+    const QList<double> taxas{1.001, 1.004, 2.0, 3.0};
+    for (int i = 0; i < 4; ++i) {
+        nome.values.push_back(nomes[i]);
+        taxa.values.push_back(taxas[i]);
+        valor.values.push_back(10.0 * (i + 1));
+    }
+    Cube cube;
+    cube.setRows({nome, taxa, valor});
+    Slice slice(&cube);
+    CubeChart chart(&slice);
+    chart.resize(600, 400);
+    chart.show();
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    struct Case {
+        const char* field;
+        QStringList labels;
+    };
+    const Case cases[] = {{"NOME", {"[Null]", "", "A", "B"}}, {"TAXA", {"1,00", "1,00", "2,00", "3,00"}}};
+    for (const Case& c : cases) {
+        slice.moveField("NOME", Area::Hidden);
+        slice.moveField("TAXA", Area::Hidden);
+        slice.moveField(c.field, Area::Rows);
+        QCOMPARE(chart.categories(), c.labels);
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->count(), 4);
+        QStringList shown;
+        for (const QString& label : axis->categories())
+            shown << QString(label).remove(QChar(0x200B));
+        QCOMPARE(shown, c.labels);
+        auto* bars = qobject_cast<QBarSeries*>(chart.chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 1);
+        QCOMPARE(bars->barSets()[0]->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(bars->barSets()[0]->at(i), 10.0 * (i + 1));
+            QCOMPARE(chart.value(0, i), 10.0 * (i + 1));
+        }
+    }
+}
+
+// A hidden chart is not built on every change of the slice; it is built when shown, and draws a
+// bounded part of a large slice with a note that says so.
+void TestCubeWidgets::chartIsBuiltWhenShownAndBounded()
+{
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C cidade{"CIDADE", DataType::String, {}}, dia{"DIA", DataType::Integer, {}}, valor{"VALOR", DataType::Float, {}};
+    for (int i = 0; i < 1000; ++i) {
+        cidade.values.push_back(QStringLiteral("Cidade %1").arg(i, 4, 10, QLatin1Char('0')));
+        dia.values.push_back(i % 40);
+        valor.values.push_back(1.0);
+    }
+    Cube cube;
+    cube.setRows({cidade, dia, valor});
+    Slice slice(&cube);
+    QTabWidget tabs;
+    auto* grid = new PivotGrid(&slice);
+    auto* chart = new CubeChart(&slice);
+    tabs.addTab(grid, "Grade");
+    tabs.addTab(chart, "Gráfico");
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs, 5000));
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    slice.moveField("CIDADE", Area::Rows);
+    slice.moveField("DIA", Area::Columns);
+    QTest::qWait(0);
+    QVERIFY(!chart->isBuilt());
+    QVERIFY(chart->chart()->series().isEmpty());
+    tabs.setCurrentWidget(chart);
+    QVERIFY(chart->isBuilt());
+    QCOMPARE(chart->totalCategories(), 1000);
+    QCOMPARE(chart->totalSeries(), 40);
+    QCOMPARE(chart->categories().size(), CubeChart::maxCategories);
+    QCOMPARE(chart->seriesNames().size(), CubeChart::maxSeries);
+    QCOMPARE(chart->categories().first(), QString("Cidade 0000"));
+    QCOMPARE(chart->noteText(), QString("Gráfico parcial: 200 de 1.000 categorias e 30 de 40 séries."));
+    auto* note = chart->findChild<QLabel*>("ChartNote");
+    QVERIFY(note && note->isVisible());
+    // A slice that fits: no note.
+    SliceSettings settings = slice.settings();
+    settings.find("DIA")->area = Area::Hidden;
+    for (int i = 10; i < 1000; ++i)
+        settings.find("CIDADE")->hiddenValues << valueKey(QStringLiteral("Cidade %1").arg(i, 4, 10, QLatin1Char('0')),
+                                                          DataType::String);
+    slice.setSettings(settings);
+    QTest::qWait(0);
+    QVERIFY(chart->isBuilt());
+    QCOMPARE(chart->categories().size(), 10);
+    QVERIFY(chart->noteText().isEmpty());
+    QVERIFY(!note->isVisible());
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()
