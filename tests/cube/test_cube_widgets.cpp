@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -60,6 +61,7 @@ private slots:
     void chartKeepsEveryCategoryAndLabel();
     void chartIsBuiltWhenShownAndBounded();
     void gridReportPrintsTheGrid();
+    void gridReportContinuesWideGridsInColumnBlocks();
     void autoRowHeightFitsMultiLineLabels();
     void fieldMenuActionsOutliveTheirButton_data();
     void fieldMenuActionsOutliveTheirButton();
@@ -189,12 +191,15 @@ void TestCubeWidgets::doubleClickListsSourceRows()
     slice.moveField("CAT", Area::Columns);
     slice.addMeasure("", Aggregate::Count);
     int listed = -1;
-    QStringList firstRow;
+    QStringList firstRow, headers;
     scripted.onModalNamed("DrillThroughWindow", [&](QDialog* d) {
-        auto* t = d->findChild<QTableWidget*>("DrillThroughTable");
-        listed = t->rowCount();
-        for (int c = 0; c < t->columnCount(); ++c)
-            firstRow << t->item(0, c)->text();
+        auto* t = d->findChild<QTableView*>("DrillThroughTable");
+        listed = t->model()->rowCount();
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            firstRow << t->model()->index(0, c).data().toString();
+        headers.clear();
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            headers << t->model()->headerData(c, Qt::Horizontal).toString();
         return int(QDialog::Rejected);
     });
     // Norte's total (row 3, last column): five rows.
@@ -203,6 +208,7 @@ void TestCubeWidgets::doubleClickListsSourceRows()
     emit grid.view()->doubleClicked(m.index(3, m.columnCount() - 1));
     QCOMPARE(listed, 5);
     QCOMPARE(firstRow, (QStringList{"Norte", "Ana", "A", "True", "05/01/2024", "1", "10,00"}));
+    QCOMPARE(headers, cube.fieldNames());
     QCOMPARE(grid.drillThrough(0, 0), -1); // a header: nothing
 }
 
@@ -395,6 +401,65 @@ void TestCubeWidgets::gridReportPrintsTheGrid()
     QVERIFY(!report.report().isPrepared());
 }
 
+// A grid wider than the page: blocks of columns, each on pages of its own with the row headers
+// and the column headers on every page, and every number whole.
+void TestCubeWidgets::gridReportContinuesWideGridsInColumnBlocks()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C cliente{"CLIENTE", DataType::String, {}}, mes{"MES", DataType::String, {}}, valor{"VALOR", DataType::Float, {}};
+    for (int i = 0; i < 70; ++i)
+        for (int j = 0; j < 24; ++j) {
+            cliente.values.push_back(QStringLiteral("Cliente %1").arg(i + 1, 3, 10, QLatin1Char('0')));
+            mes.values.push_back(QStringLiteral("Mês %1").arg(j + 1, 2, 10, QLatin1Char('0')));
+            valor.values.push_back(199804.49 + i * 1000 + j);
+        }
+    Cube cube;
+    cube.setRows({cliente, mes, valor});
+    cube.setCaption("Vendas por cliente e mês");
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("CLIENTE", Area::Rows);
+    slice.moveField("MES", Area::Columns);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    GridReport report(&grid);
+    QVERIFY(report.prepare());
+    const QVector<QPair<int, int>> blocks = report.columnBlocks();
+    QVERIFY(blocks.size() >= 2);
+    const PivotModel& m = *grid.model();
+    QCOMPARE(blocks.first().first, 1);
+    QCOMPARE(blocks.last().second, m.columnCount());
+    const QString pdf = testsupport::tempFolder() + "grade_larga.pdf";
+    report::PdfExport::write(report.report().preparedReport(), pdf);
+    const QStringList pages = pdfText(pdf).split('\f', Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 2 * blocks.size(), qPrintable(QString::number(pages.size())));
+    // Every number on the pages is one of the grid's texts, never a cut one, and each of the
+    // grid's values is printed.
+    QSet<QString> values;
+    for (int r = m.table().headerRows(); r < m.rowCount(); ++r)
+        for (int c = 1; c < m.columnCount(); ++c)
+            values << m.index(r, c).data().toString();
+    QSet<QString> printed;
+    const QRegularExpression number("[0-9][0-9.]*,[0-9]+");
+    for (const QString& page : pages)
+        for (auto it = number.globalMatch(page); it.hasNext();) {
+            const QString n = it.next().captured();
+            QVERIFY2(values.contains(n), qPrintable(n));
+            printed << n;
+        }
+    QCOMPARE(printed, values);
+    // Each page: the column headers of its block and the row headers of its lines.
+    for (const QString& page : pages) {
+        QVERIFY2(page.contains(QRegularExpression("CLIENTE +(Mês \\d\\d|Total Geral)")), qPrintable(page));
+        QVERIFY2(page.contains(QRegularExpression("Cliente \\d\\d\\d|Total Geral")), qPrintable(page));
+    }
+    // The last block ends with the grand total column; a block's pages hold no other block's months.
+    const QString last = pages.last();
+    QVERIFY(last.contains("Total Geral"));
+    QVERIFY(!pages.first().contains("Total Geral"));
+}
 
 void TestCubeWidgets::autoRowHeightFitsMultiLineLabels()
 {

@@ -3,6 +3,7 @@
 #include "platform/cube/widgets/FieldArea.h"
 #include "platform/cube/widgets/FrozenPanes.h"
 #include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/cube/widgets/SourceRowsModel.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace platform::cube {
@@ -351,20 +351,23 @@ int PivotGrid::drillThrough(int row, int column)
     dlg.setObjectName(QStringLiteral("DrillThroughWindow"));
     dlg.setWindowTitle(QStringLiteral("Registros de origem (%1)").arg(rows.size()));
     auto* lay = new QVBoxLayout(&dlg);
-    auto* table = new QTableWidget(static_cast<int>(rows.size()), cb->fieldCount(), &dlg);
+    const int count = static_cast<int>(rows.size());
+    auto* model = new SourceRowsModel(cb, std::move(rows), &dlg);
+    auto* table = new QTableView(&dlg);
     table->setObjectName(QStringLiteral("DrillThroughTable"));
-    table->setHorizontalHeaderLabels(cb->fieldNames());
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-        for (int f = 0; f < cb->fieldCount(); ++f)
-            table->setItem(i, f, new QTableWidgetItem(cb->displayText(cb->value(rows[i], f), cb->fieldType(f))));
+    table->setWordWrap(false);
+    // Every line one height, no per-line sizes: the view lays out any number of rows at once.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().lineSpacing() + 6);
+    table->setModel(model);
     lay->addWidget(table);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     lay->addWidget(box);
     dlg.resize(800, 500);
     ui::current().execModal(&dlg);
-    return static_cast<int>(rows.size());
+    return count;
 }
 
 void PivotGrid::showValueFilter(const QString& field)
