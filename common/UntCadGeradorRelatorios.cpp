@@ -96,6 +96,7 @@ void TFormCadGeradorRelatorios::CriarControles()
     dbedit_codigo_id->setUpperCase(true);
     linhaCodigo->addWidget(dbedit_codigo_id);
     PanelUltimo = new QLabel(this);
+    PanelUltimo->setTextFormat(Qt::PlainText);
     PanelUltimo->setObjectName(QStringLiteral("PanelUltimo"));
     PanelUltimo->setFrameShape(QFrame::Panel);
     PanelUltimo->setFrameShadow(QFrame::Sunken);

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -60,6 +61,7 @@ private slots:
     void chartBarsFollowTheSlice();
     void chartKeepsEveryCategoryAndLabel();
     void chartIsBuiltWhenShownAndBounded();
+    void chartShowsCaptionAsTyped();
     void gridReportPrintsTheGrid();
     void gridReportContinuesWideGridsInColumnBlocks();
     void autoRowHeightFitsMultiLineLabels();
@@ -364,6 +366,29 @@ void TestCubeWidgets::chartIsBuiltWhenShownAndBounded()
     QCOMPARE(chart->categories().size(), 10);
     QVERIFY(chart->noteText().isEmpty());
     QVERIFY(!note->isVisible());
+// A cube's caption naming a picture shows as text; the picture is never read.
+void TestCubeWidgets::chartShowsCaptionAsTyped()
+{
+    const QString picture = testsupport::tempFolder() + "vermelho.png";
+    QImage red(300, 300, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QVERIFY(red.save(picture));
+    Cube cube;
+    cubefixture::load(cube);
+    cube.setCaption(QStringLiteral("<img src=\"%1\">").arg(picture));
+    Slice slice(&cube);
+    CubeChart chart(&slice);
+    chart.resize(600, 400);
+    slice.moveField("REGIAO", Area::Rows);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    chart.ensureBuilt(); // a chart never shown is built when asked
+    QVERIFY(chart.isBuilt());
+    const QImage shot = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int redPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            redPixels += shot.pixel(x, y) == qRgb(255, 0, 0);
+    QCOMPARE(redPixels, 0);
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()
