@@ -366,6 +366,8 @@ void TestCubeWidgets::chartIsBuiltWhenShownAndBounded()
     QCOMPARE(chart->categories().size(), 10);
     QVERIFY(chart->noteText().isEmpty());
     QVERIFY(!note->isVisible());
+}
+
 // A cube's caption naming a picture shows as text; the picture is never read.
 void TestCubeWidgets::chartShowsCaptionAsTyped()
 {
