@@ -46,6 +46,35 @@ QStringList actionTexts(QMenu* menu)
     return out;
 }
 
+// A grid on screen over the sales fixture (or the columns given), with a field in the rows, one
+// in the columns (optional) and the sum of VALOR.
+struct ShownGrid {
+    Cube cube;
+    std::unique_ptr<Slice> slicePtr;
+    std::unique_ptr<PivotGrid> gridPtr;
+    explicit ShownGrid(const std::vector<Cube::ColumnData>& columns = {}, QSize size = QSize(900, 600))
+    {
+        if (columns.empty())
+            cubefixture::load(cube);
+        else
+            cube.setRows(columns);
+        slicePtr = std::make_unique<Slice>(&cube);
+        gridPtr = std::make_unique<PivotGrid>(slicePtr.get());
+        gridPtr->resize(size);
+        gridPtr->show();
+        exposed = QTest::qWaitForWindowExposed(gridPtr.get(), 5000);
+    }
+    void arrange(const QString& rows, const QString& columns)
+    {
+        slicePtr->moveField(rows, Area::Rows);
+        if (!columns.isEmpty())
+            slicePtr->moveField(columns, Area::Columns);
+        slicePtr->addMeasure("VALOR", Aggregate::Sum);
+        QTest::qWait(0);
+    }
+    bool exposed = false;
+};
+
 } // namespace
 
 class TestPivotGridUse : public QObject {
@@ -99,17 +128,11 @@ void TestPivotGridUse::mouseDragMovesFields()
     QFETCH(QStringList, filter);
     QFETCH(QStringList, measures);
     ui::ScriptedInteraction scripted;
-    Cube cube;
-    cubefixture::load(cube);
-    Slice slice(&cube);
-    PivotGrid grid(&slice);
-    grid.resize(900, 600);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("CAT", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
-    QTest::qWait(0);
+    ShownGrid onScreen;
+    QVERIFY(onScreen.exposed);
+    onScreen.arrange("REGIAO", "CAT");
+    Slice& slice = *onScreen.slicePtr;
+    PivotGrid& grid = *onScreen.gridPtr;
     QToolButton* b = buttonOf(grid, FieldArea::Kind(from), field);
     QVERIFY(b);
     QPoint target; // in the button's coordinates
@@ -141,15 +164,11 @@ void TestPivotGridUse::mouseDragMovesFields()
 void TestPivotGridUse::clickWithoutDragOpensTheMenu()
 {
     ui::ScriptedInteraction scripted;
-    Cube cube;
-    cubefixture::load(cube);
-    Slice slice(&cube);
-    PivotGrid grid(&slice);
-    grid.resize(900, 600);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
-    slice.moveField("REGIAO", Area::Rows);
-    QTest::qWait(0);
+    ShownGrid onScreen;
+    QVERIFY(onScreen.exposed);
+    onScreen.arrange("REGIAO", QString());
+    Slice& slice = *onScreen.slicePtr;
+    PivotGrid& grid = *onScreen.gridPtr;
     QToolButton* b = buttonOf(grid, FieldArea::RowArea, "REGIAO");
     QVERIFY(b);
     QStringList shown;
@@ -172,16 +191,11 @@ void TestPivotGridUse::clickWithoutDragOpensTheMenu()
 void TestPivotGridUse::filteringFieldIsMarkedAndCleared()
 {
     ui::ScriptedInteraction scripted;
-    Cube cube;
-    cubefixture::load(cube);
-    Slice slice(&cube);
-    PivotGrid grid(&slice);
-    grid.resize(900, 600);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
-    slice.moveField("REGIAO", Area::Rows);
-    slice.moveField("CAT", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
+    ShownGrid onScreen;
+    QVERIFY(onScreen.exposed);
+    onScreen.arrange("REGIAO", "CAT");
+    Slice& slice = *onScreen.slicePtr;
+    PivotGrid& grid = *onScreen.gridPtr;
     slice.setValueVisible("CAT", QString("A"), false);
     slice.setAutoFilter(false);
     QTest::qWait(0);
@@ -237,17 +251,10 @@ void TestPivotGridUse::columnsFitTheirTextsAndResize()
         grupo.values.push_back(QStringLiteral("G"));
         valor.values.push_back(333333333.33 * (i + 1));
     }
-    Cube cube;
-    cube.setRows({nome, grupo, valor});
-    Slice slice(&cube);
-    PivotGrid grid(&slice);
-    grid.resize(900, 600);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
-    slice.moveField("NOME", Area::Rows);
-    slice.moveField("GRUPO", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
-    QTest::qWait(0);
+    ShownGrid onScreen({nome, grupo, valor});
+    QVERIFY(onScreen.exposed);
+    onScreen.arrange("NOME", "GRUPO");
+    PivotGrid& grid = *onScreen.gridPtr;
     QTableView* v = grid.view();
     QHeaderView* hh = v->horizontalHeader();
     QVERIFY(hh->isVisible());
@@ -289,17 +296,10 @@ void TestPivotGridUse::headersStayInViewWhileScrolling()
             mes.values.push_back(QStringLiteral("Mês %1").arg((i + j * 7) % 40, 2, 10, QLatin1Char('0')));
             valor.values.push_back(1.0 + i);
         }
-    Cube cube;
-    cube.setRows({cliente, mes, valor});
-    Slice slice(&cube);
-    PivotGrid grid(&slice);
-    grid.resize(700, 500);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, 5000));
-    slice.moveField("CLIENTE", Area::Rows);
-    slice.moveField("MES", Area::Columns);
-    slice.addMeasure("VALOR", Aggregate::Sum);
-    QTest::qWait(0);
+    ShownGrid onScreen({cliente, mes, valor}, QSize(700, 500));
+    QVERIFY(onScreen.exposed);
+    onScreen.arrange("CLIENTE", "MES");
+    PivotGrid& grid = *onScreen.gridPtr;
     FrozenPanes* panes = grid.frozenPanes();
     const PivotTable& t = grid.model()->table();
     QCOMPARE(panes->frozenRows(), t.headerRows());
