@@ -16,16 +16,6 @@ namespace platform::report {
 
 namespace {
 
-// A document that never reads a resource: a template is outside input, and a picture or
-// style sheet named in it must not make the program open files.
-class SafeDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-
 // Layout device of 72 dpi: one pixel is one point.
 QPaintDevice* pointDevice()
 {
@@ -49,17 +39,6 @@ QString alignText(Qt::Alignment a)
     return QString();
 }
 
-// A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
-// parenthesis can end the declaration or start another).
-QString familyName(const QString& family)
-{
-    QString out;
-    for (const QChar c : family)
-        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
-            out += c;
-    return out.simplified();
-}
-
 QString numberText(double v) { return QString::number(v, 'g', 6); }
 
 void prepare(QTextDocument& doc, const QString& html, double width)
@@ -74,6 +53,15 @@ void prepare(QTextDocument& doc, const QString& html, double width)
 }
 
 } // namespace
+
+QString richTextFamilyName(const QString& family)
+{
+    QString out;
+    for (const QChar c : family)
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            out += c;
+    return out.simplified();
+}
 
 QString richTextFromDocument(const QTextDocument& document)
 {
@@ -99,7 +87,7 @@ QString richTextFromDocument(const QTextDocument& document)
             if (size > 0 && size != base.pointSizeF())
                 style << QStringLiteral("font-size:%1pt").arg(numberText(size));
             const QStringList families = cf.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? QString() : familyName(families.first());
+            const QString family = families.isEmpty() ? QString() : richTextFamilyName(families.first());
             if (!family.isEmpty() && family != base.family())
                 style << QStringLiteral("font-family:%1").arg(family);
             if (!style.isEmpty())
@@ -128,28 +116,28 @@ void loadRichText(QTextDocument& document, const QString& html)
 
 QString normalizeRichText(const QString& html)
 {
-    SafeDocument doc;
+    RichTextDocument doc;
     prepare(doc, html, -1);
     return richTextFromDocument(doc);
 }
 
 QString richTextPlain(const QString& html)
 {
-    SafeDocument doc;
+    RichTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
 
 double richTextHeight(const QString& html, double width)
 {
-    SafeDocument doc;
+    RichTextDocument doc;
     prepare(doc, html, width);
     return doc.documentLayout()->documentSize().height();
 }
 
 RichTextLines richTextLines(const QString& html, double width)
 {
-    SafeDocument doc;
+    RichTextDocument doc;
     prepare(doc, html, width);
     RichTextLines out;
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
@@ -173,7 +161,7 @@ RichTextLines richTextLines(const QString& html, double width)
 
 QString richTextPart(const QString& html, int from, int to)
 {
-    SafeDocument doc;
+    RichTextDocument doc;
     prepare(doc, html, -1);
     const int end = qMax(0, doc.characterCount() - 1);
     from = qBound(0, from, end);
@@ -200,7 +188,7 @@ void drawRichText(QPainter& painter, const RichTextItem& item)
 {
     if (item.html.isEmpty())
         return;
-    SafeDocument doc;
+    RichTextDocument doc;
     prepare(doc, item.html, item.rect.width());
     painter.save();
     painter.translate(item.rect.topLeft());

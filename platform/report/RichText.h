@@ -2,16 +2,31 @@
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
+#include <QTextDocument>
 #include <QVector>
 
 class QPainter;
-class QTextDocument;
 
 // Formatted text of the rich-text object. Templates store it as a small subset of HTML:
 // paragraphs <p> (align left, center, right or justify), line breaks <br>, <b>, <i>, <u>,
 // <s>, and <span style="color:#RRGGBB; font-size:Npt; font-family:Name">; everything else is
 // dropped when the text is read. Resources (pictures, links to files) are never loaded.
 namespace platform::report {
+
+// A document that never reads a resource: a template is outside input, and a picture or
+// style sheet named in it (<img src>, @import url(...)) must not make the program open files.
+// Every reader of formatted text uses it.
+class RichTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+// A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
+// parenthesis can end the declaration or start another).
+QString richTextFamilyName(const QString& family);
 
 // The subset of HTML for a document's text and formats.
 QString richTextFromDocument(const QTextDocument& document);
