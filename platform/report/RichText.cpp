@@ -39,6 +39,7 @@ QString alignText(Qt::Alignment a)
     return QString();
 }
 
+
 QString numberText(double v) { return QString::number(v, 'g', 6); }
 
 void prepare(QTextDocument& doc, const QString& html, double width)
@@ -53,6 +54,8 @@ void prepare(QTextDocument& doc, const QString& html, double width)
 }
 
 } // namespace
+
+QVariant SafeTextDocument::loadResource(int, const QUrl&) { return QVariant(); }
 
 QString richTextFamilyName(const QString& family)
 {
@@ -116,28 +119,39 @@ void loadRichText(QTextDocument& document, const QString& html)
 
 QString normalizeRichText(const QString& html)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, -1);
     return richTextFromDocument(doc);
 }
 
 QString richTextPlain(const QString& html)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
 
+QString richTextExpression(QString text)
+{
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
 double richTextHeight(const QString& html, double width)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, width);
     return doc.documentLayout()->documentSize().height();
 }
 
 RichTextLines richTextLines(const QString& html, double width)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, width);
     RichTextLines out;
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
@@ -161,7 +175,7 @@ RichTextLines richTextLines(const QString& html, double width)
 
 QString richTextPart(const QString& html, int from, int to)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, -1);
     const int end = qMax(0, doc.characterCount() - 1);
     from = qBound(0, from, end);
@@ -188,7 +202,7 @@ void drawRichText(QPainter& painter, const RichTextItem& item)
 {
     if (item.html.isEmpty())
         return;
-    RichTextDocument doc;
+    SafeTextDocument doc;
     prepare(doc, item.html, item.rect.width());
     painter.save();
     painter.translate(item.rect.topLeft());

@@ -14,14 +14,14 @@ class QPainter;
 namespace platform::report {
 
 // A document that never reads a resource: a template is outside input, and a picture or
-// style sheet named in it (<img src>, @import url(...)) must not make the program open files.
-// Every reader of formatted text uses it.
-class RichTextDocument : public QTextDocument {
+// style sheet named in it must not make the program open files. Every document that holds
+// a template's formatted text is one of these.
+class SafeTextDocument : public QTextDocument {
 public:
     using QTextDocument::QTextDocument;
 
 protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+    QVariant loadResource(int type, const QUrl& name) override;
 };
 
 // A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
@@ -35,6 +35,8 @@ QString richTextFromDocument(const QTextDocument& document);
 void loadRichText(QTextDocument& document, const QString& html);
 // The text without its formats (paragraphs on lines of their own).
 QString richTextPlain(const QString& html);
+// An expression as written inside formatted text, with its HTML entities read back.
+QString richTextExpression(QString text);
 // Reduces any HTML to the subset.
 QString normalizeRichText(const QString& html);
 // Height in points of the text laid out at a width in points.

@@ -24,7 +24,7 @@ QString hexRgb(const QColor& color)
 
 QVector<RichParagraph> richParagraphs(const QString& html)
 {
-    RichTextDocument doc;
+    SafeTextDocument doc;
     loadRichText(doc, html);
     const QFont base = doc.defaultFont();
     QVector<RichParagraph> paragraphs;
