@@ -229,10 +229,9 @@ void PdfWriter::beginPage(const QSizeF& size)
     appendNumber(m_content, m_pageSize.height());
     m_content += "cm 2 j\n";
     if (m_settings.background) {
-        m_content += "1 g\n0 0 ";
-        appendNumber(m_content, size.width());
-        appendNumber(m_content, size.height());
-        m_content += "re f\n";
+        m_content += "1 g\n";
+        appendRect(QRectF(QPointF(0, 0), size));
+        m_content += "f\n";
     }
 }
 
@@ -388,11 +387,8 @@ void PdfWriter::restore()
 void PdfWriter::clipRect(const QRectF& r)
 {
     endText();
-    appendNumber(m_content, r.x());
-    appendNumber(m_content, r.y());
-    appendNumber(m_content, r.width());
-    appendNumber(m_content, r.height());
-    m_content += "re W n\n";
+    appendRect(r);
+    m_content += "W n\n";
 }
 
 QByteArray PdfWriter::alphaState(int fillAlpha, int strokeAlpha)
@@ -435,66 +431,62 @@ void PdfWriter::color(const QColor& c, const char* op)
     m_content += '\n';
 }
 
-void PdfWriter::setFill(const QColor& c)
+void PdfWriter::setColor(const QColor& c, bool fill)
 {
     const QRgb rgb = c.rgba();
-    if (!m_state.fillSet || m_state.fill != rgb) {
-        color(c, "rg");
-        m_state.fill = rgb;
-        m_state.fillSet = true;
+    QRgb& current = fill ? m_state.fill : m_state.stroke;
+    bool& set = fill ? m_state.fillSet : m_state.strokeSet;
+    if (!set || current != rgb) {
+        color(c, fill ? "rg" : "RG");
+        current = rgb;
+        set = true;
     }
-    if (c.alpha() != m_state.fillAlpha)
+    if (fill && c.alpha() != m_state.fillAlpha)
         alpha(c.alpha(), m_state.strokeAlpha);
+    else if (!fill && c.alpha() != m_state.strokeAlpha)
+        alpha(m_state.fillAlpha, c.alpha());
 }
 
-void PdfWriter::setStroke(const QColor& c)
+void PdfWriter::setLineWidth(double width)
 {
-    const QRgb rgb = c.rgba();
-    if (!m_state.strokeSet || m_state.stroke != rgb) {
-        color(c, "RG");
-        m_state.stroke = rgb;
-        m_state.strokeSet = true;
+    if (width != m_state.lineWidth) {
+        appendNumber(m_content, width);
+        m_content += "w\n";
+        m_state.lineWidth = width;
     }
-    if (c.alpha() != m_state.strokeAlpha)
-        alpha(m_state.fillAlpha, c.alpha());
+}
+
+void PdfWriter::appendRect(const QRectF& r)
+{
+    appendNumber(m_content, r.x());
+    appendNumber(m_content, r.y());
+    appendNumber(m_content, r.width());
+    appendNumber(m_content, r.height());
+    m_content += "re ";
 }
 
 void PdfWriter::fillRect(const QRectF& r, const QColor& c)
 {
     endText();
-    setFill(c);
-    appendNumber(m_content, r.x());
-    appendNumber(m_content, r.y());
-    appendNumber(m_content, r.width());
-    appendNumber(m_content, r.height());
-    m_content += "re f\n";
+    setColor(c, true);
+    appendRect(r);
+    m_content += "f\n";
 }
 
 void PdfWriter::strokeRect(const QRectF& r, const QColor& c, double width)
 {
     endText();
-    setStroke(c);
-    if (width != m_state.lineWidth) {
-        appendNumber(m_content, width);
-        m_content += "w\n";
-        m_state.lineWidth = width;
-    }
-    appendNumber(m_content, r.x());
-    appendNumber(m_content, r.y());
-    appendNumber(m_content, r.width());
-    appendNumber(m_content, r.height());
-    m_content += "re S\n";
+    setColor(c, false);
+    setLineWidth(width);
+    appendRect(r);
+    m_content += "S\n";
 }
 
 void PdfWriter::line(const QPointF& from, const QPointF& to, const QColor& c, double width)
 {
     endText();
-    setStroke(c);
-    if (width != m_state.lineWidth) {
-        appendNumber(m_content, width);
-        m_content += "w\n";
-        m_state.lineWidth = width;
-    }
+    setColor(c, false);
+    setLineWidth(width);
     appendNumber(m_content, from.x());
     appendNumber(m_content, from.y());
     m_content += "m ";
@@ -554,7 +546,7 @@ void PdfWriter::glyphs(const QGlyphRun& run, const QPointF& origin, double scale
         m_inText = true;
         m_textPlaced = false;
     }
-    setFill(color);
+    setColor(color, true);
     if (fontIndex != m_state.font || size != m_state.fontSize) {
         m_content += f.name + ' ';
         appendNumber(m_content, size);
@@ -612,7 +604,7 @@ void PdfWriter::glyphs(const QGlyphRun& run, const QPointF& origin, double scale
 void PdfWriter::glyphPaths(const QGlyphRun& run, const QPointF& origin, double scale, const QColor& color)
 {
     endText();
-    setFill(color);
+    setColor(color, true);
     const QRawFont raw = run.rawFont();
     const QList<quint32> ids = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();

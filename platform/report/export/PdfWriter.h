@@ -92,8 +92,9 @@ private:
     int faceOf(const QRawFont& raw);
     void moveText(double x, double y);
     void glyphPaths(const QGlyphRun& run, const QPointF& origin, double scale, const QColor& color);
-    void setFill(const QColor& c);
-    void setStroke(const QColor& c);
+    void setColor(const QColor& c, bool fill);
+    void setLineWidth(double width);
+    void appendRect(const QRectF& r);
     void color(const QColor& c, const char* op);
     void alpha(int fill, int stroke);
 
