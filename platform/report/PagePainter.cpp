@@ -47,7 +47,7 @@ void TextLayoutCache::clear()
 {
     m_layouts.clear();
     m_older.clear();
-    m_seen.clear();
+    std::fill(m_seen.begin(), m_seen.end(), 0);
 }
 
 int TextLayoutCache::fontId(const FontSpec& fontSpec)
@@ -128,28 +128,27 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
     const int id = fontId(fontSpec);
     const int wrap = wrapWidth < 0 ? -1 : int(wrapWidth * 100 + 0.5);
     Key key{text, id, wrap, justify && wrap >= 0};
-    auto it = m_layouts.constFind(key);
-    if (it != m_layouts.constEnd())
-        return *it;
-    if (m_layouts.size() >= layoutsPerGeneration) {
-        m_older = std::move(m_layouts);
-        m_layouts = QHash<Key, Layout>();
-    }
-    auto old = m_older.find(key);
-    if (old != m_older.end()) {
-        Layout moved = std::move(*old);
-        m_older.erase(old);
-        return *m_layouts.insert(key, std::move(moved));
-    }
-
-    // A text met for the first time is shaped without being kept: values that never repeat
-    // (numbers, codes) pass through; what comes again is kept from its second time on.
-    const size_t seen = qHash(key, 0);
-    const bool keep = m_seen.contains(seen);
-    if (!keep) {
-        if (m_seen.size() >= 4 * layoutsPerGeneration)
-            m_seen.clear();
-        m_seen.insert(seen);
+    // A text met for the first time is shaped without being kept (nor looked for): values that
+    // never repeat (numbers, codes) pass through; what comes again is kept from its second time
+    // on. The texts met are remembered by hash in a table of their own, the last one per slot.
+    const size_t hash = qHash(key, 0);
+    size_t& slot = m_seen[hash % m_seen.size()];
+    const bool keep = slot == hash;
+    slot = hash;
+    if (keep) {
+        auto it = m_layouts.constFind(key);
+        if (it != m_layouts.constEnd())
+            return *it;
+        if (m_layouts.size() >= layoutsPerGeneration) {
+            m_older = std::move(m_layouts);
+            m_layouts = QHash<Key, Layout>();
+        }
+        auto old = m_older.find(key);
+        if (old != m_older.end()) {
+            Layout moved = std::move(*old);
+            m_older.erase(old);
+            return *m_layouts.insert(key, std::move(moved));
+        }
     }
     auto done = [&](Layout&& shaped) -> const Layout& {
         if (keep)

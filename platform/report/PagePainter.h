@@ -5,9 +5,10 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QHash>
-#include <QSet>
 #include <QSizeF>
 #include <QVector>
+
+#include <vector>
 
 class QPainter;
 
@@ -63,7 +64,7 @@ private:
     // values that never repeat pass through. A layout returned stays valid until the next call.
     QHash<Key, Layout> m_layouts;
     QHash<Key, Layout> m_older;
-    QSet<size_t> m_seen;  // texts shaped once already
+    std::vector<size_t> m_seen = std::vector<size_t>(1 << 16); // hashes of the texts met
     Layout m_passing;     // the last text shaped without being kept
 };
 

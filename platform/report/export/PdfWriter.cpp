@@ -25,7 +25,8 @@ constexpr int kDeflateLevel = 3;
 
 QByteArray num(qint64 v) { return QByteArray::number(v); }
 
-void appendNumber(QByteArray& b, double v)
+template <class Buffer>
+void appendNumber(Buffer& b, double v)
 {
     char buf[40];
     int n = 0;
@@ -67,7 +68,7 @@ void appendHex4(QByteArray& b, quint32 v)
 }
 
 // A glyph number as two bytes of a literal string.
-void appendGlyph(QByteArray& b, quint32 g)
+void appendGlyph(PdfContent& b, quint32 g)
 {
     char out[4];
     int n = 0;
@@ -132,13 +133,13 @@ struct PdfWriter::Deflater {
             deflateEnd(&stream);
     }
     // Null when zlib fails (the data is then stored plain).
-    const QByteArray* pack(const QByteArray& data)
+    const QByteArray* pack(const char* data, qint64 size)
     {
         if (!ready || deflateReset(&stream) != Z_OK)
             return nullptr;
-        out.resize(int(deflateBound(&stream, uLong(data.size()))));
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        stream.avail_in = uInt(data.size());
+        out.resize(int(deflateBound(&stream, uLong(size))));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = uInt(size);
         stream.next_out = reinterpret_cast<Bytef*>(out.data());
         stream.avail_out = uInt(out.size());
         if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
@@ -201,15 +202,15 @@ void PdfWriter::flush()
     m_buffer.resize(0);
 }
 
-void PdfWriter::writeStream(int id, const QByteArray& dictionary, const QByteArray& data)
+void PdfWriter::writeStream(int id, const QByteArray& dictionary, const char* data, qint64 size)
 {
-    const QByteArray* packed = m_settings.compressed ? m_deflater->pack(data) : nullptr;
-    const bool compress = packed != nullptr;
-    const QByteArray& body = compress ? *packed : data;
+    const QByteArray* packed = m_settings.compressed ? m_deflater->pack(data, size) : nullptr;
+    const char* body = packed ? packed->constData() : data;
+    const qint64 length = packed ? packed->size() : size;
     beginObject(id);
-    writeRaw("<< " + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length " + num(body.size()) +
+    writeRaw("<< " + dictionary + (packed ? " /Filter /FlateDecode" : "") + " /Length " + num(length) +
              " >>\nstream\n");
-    writeRaw(body);
+    writeRaw(body, length);
     writeRaw(QByteArray("\nendstream\nendobj\n"));
 }
 
@@ -220,7 +221,7 @@ void PdfWriter::beginPage(const QSizeF& size)
     m_inPage = true;
     // Sheets of whole points, as the printing system names them.
     m_pageSize = QSizeF(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())));
-    m_content.resize(0);
+    m_content.clear();
     m_state = State();
     m_saved.clear();
     m_inText = false;
@@ -244,7 +245,7 @@ void PdfWriter::endPage()
         restore();
     m_inPage = false;
     const int contents = newObject();
-    writeStream(contents, QByteArray(), m_content);
+    writeStream(contents, QByteArray(), m_content.data(), qint64(m_content.size()));
     const int page = newObject();
     beginObject(page);
     QByteArray dict = "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /MediaBox [0 0 ";
@@ -253,8 +254,8 @@ void PdfWriter::endPage()
     dict += "] /Contents " + num(contents) + " 0 R >>\nendobj\n";
     writeRaw(dict);
     m_pages.append(page);
-    if (m_content.capacity() > 4 * kFlushAt)
-        m_content = QByteArray(); // one huge page does not hold its memory to the end
+    if (m_content.capacity() > 4 * size_t(kFlushAt))
+        m_content.release(); // one huge page does not hold its memory to the end
 }
 
 void PdfWriter::writeFont(const Face& f)

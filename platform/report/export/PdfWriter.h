@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVector>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QGlyphRun;
@@ -33,6 +35,31 @@ struct PdfSettings {
 // A PDF text string: printable ASCII as a literal string with ( ) \ escaped, anything else as
 // UTF-16BE with its byte-order mark in hexadecimal.
 QByteArray pdfTextString(const QString& text);
+
+// Operators of a page being written: a byte buffer with cheap appends.
+class PdfContent {
+public:
+    PdfContent& operator+=(const char* s) { return append(s, std::strlen(s)); }
+    PdfContent& operator+=(char c)
+    {
+        m_data.push_back(c);
+        return *this;
+    }
+    PdfContent& operator+=(const QByteArray& b) { return append(b.constData(), size_t(b.size())); }
+    PdfContent& append(const char* s, size_t n)
+    {
+        m_data.append(s, n);
+        return *this;
+    }
+    const char* data() const { return m_data.data(); }
+    size_t size() const { return m_data.size(); }
+    size_t capacity() const { return m_data.capacity(); }
+    void clear() { m_data.clear(); }
+    void release() { std::string().swap(m_data); }
+
+private:
+    std::string m_data;
+};
 
 // Writes a PDF file in one pass, page after page: each page's content is written when the page
 // ends; pictures when first drawn; the fonts, as subsets of the glyphs used, at the end.
@@ -64,7 +91,7 @@ public:
     void clipRect(const QRectF& r);
 
     // For a paint engine: raw operators after endText(), resources by name.
-    QByteArray& content() { return m_content; }
+    PdfContent& content() { return m_content; }
     void endText();
     void number(double v); // appends the number and a space
     QByteArray alphaState(int fillAlpha, int strokeAlpha);         // "/Gn" (alphas 0-255)
@@ -87,7 +114,11 @@ private:
     void writeRaw(const QByteArray& bytes);
     void writeRaw(const char* data, qint64 size);
     void flush();
-    void writeStream(int id, const QByteArray& dictionary, const QByteArray& data);
+    void writeStream(int id, const QByteArray& dictionary, const char* data, qint64 size);
+    void writeStream(int id, const QByteArray& dictionary, const QByteArray& data)
+    {
+        writeStream(id, dictionary, data.constData(), data.size());
+    }
     void writeFont(const Face& face);
     int faceOf(const QRawFont& raw);
     void moveText(double x, double y);
@@ -107,7 +138,7 @@ private:
     bool m_failed = false;
     std::vector<qint64> m_offsets; // by object number (0 unused)
     QVector<int> m_pages;           // page objects
-    QByteArray m_content;
+    PdfContent m_content;
     QSizeF m_pageSize;
     bool m_inPage = false;
     bool m_inText = false;
