@@ -256,7 +256,9 @@ void TFormRelatorios::BtnFecharClick()
 
 void TFormRelatorios::MontarMenus()
 {
-    Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), true);
+    // While the window is being created it is not on the screen yet: the notice would only flash,
+    // empty, before it.
+    Aguarde(QString::fromUtf8("Montando gerador de relatórios!"), isVisible());
     ClientDataSet& cd = CDGeral();
     try {
         AbrirConsulta(cd, QStringLiteral("SELECT CGR_CODIGO_ID, CGR_CODIGO_ESTRUTURADO, CGR_NOME_RELATORIO   FROM "
