@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -53,6 +54,7 @@ private slots:
     void valueFilterWindowAppliesTicks();
     void chartBarsFollowTheSlice();
     void chartShowsCaptionAsTyped();
+    void gridTipsShowValuesAsTyped();
     void gridReportPrintsTheGrid();
     void autoRowHeightFitsMultiLineLabels();
     void fieldMenuActionsOutliveTheirButton_data();
@@ -274,6 +276,34 @@ void TestCubeWidgets::chartShowsCaptionAsTyped()
         for (int x = 0; x < shot.width(); ++x)
             redPixels += shot.pixel(x, y) == qRgb(255, 0, 0);
     QCOMPARE(redPixels, 0);
+}
+
+// A value that looks like HTML shows as typed in the grid's tips.
+void TestCubeWidgets::gridTipsShowValuesAsTyped()
+{
+    using C = Cube::ColumnData;
+    const QString hostile = QStringLiteral("<img src=\"/dev/zero\"><b>Norte</b>");
+    C regiao{"REGIAO", platform::DataType::String, {hostile, QStringLiteral("Sul")}};
+    C valor{"VALOR", platform::DataType::Float, {1.0, 2.0}};
+    Cube cube;
+    cube.setRows({regiao, valor});
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    grid.dropField("REGIAO", Area::Rows);
+    grid.addMeasure("VALOR", Aggregate::Sum);
+    PivotModel& m = *grid.model();
+    bool found = false;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex at = m.index(r, 0);
+        if (m.data(at, Qt::DisplayRole).toString() != hostile)
+            continue;
+        const QString tip = m.data(at, Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QCOMPARE(shown.toPlainText(), hostile);
+        found = true;
+    }
+    QVERIFY(found);
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()
