@@ -7,6 +7,7 @@
 #include "platform/cube/widgets/GridReport.h"
 #include "platform/cube/widgets/PivotGrid.h"
 #include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/cube/widgets/SourceRowsModel.h"
 #include "platform/report/export/PdfExport.h"
 #include "platform/ui/ScriptedInteraction.h"
 #include "support/TestSupport.h"
@@ -421,6 +422,11 @@ void TestCubeWidgets::gridTipsShowValuesAsTyped()
         found = true;
     }
     QVERIFY(found);
+    // and so do the source rows listed from a cell
+    SourceRowsModel rows(&cube, {0, 1});
+    QTextDocument listed;
+    listed.setHtml(rows.data(rows.index(0, 0), Qt::ToolTipRole).toString());
+    QCOMPARE(listed.toPlainText(), hostile);
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()
