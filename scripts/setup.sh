@@ -14,6 +14,7 @@ PKGS=(
   libqpdf-dev
   libxlsxwriter-dev libzip-dev libgif-dev libssl-dev zlib1g-dev libzint-dev
   unixodbc unixodbc-dev tdsodbc odbc-postgresql
+  libpq-dev
   postgresql
   cups printer-driver-cups-pdf
   xvfb xauth xdotool imagemagick

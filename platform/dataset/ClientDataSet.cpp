@@ -58,6 +58,9 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         detail::readSqliteRows(query, db, store);
         return;
     }
+    // The rows arrive while they are read: the client-side time-out covers the whole read.
+    Connection& conn = *query.connection();
+    Connection::Busy busy(conn, query.commandTimeout());
     query.open();
     QSqlQuery& q = query.result();
     const QSqlRecord rec = q.record();
@@ -89,10 +92,11 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         for (int c = 0; c < n; ++c)
             store.cols[c].append(q.value(c));
         store.order.push_back(rows++);
+        if ((rows & 63) == 0)
+            busy.renew(query.commandTimeout());
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw Exception(query.connection()->scrub(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                                         : q.lastError().databaseText()));
+        throw Exception(conn.failureText(q.lastError()));
     q.finish();
     store.finishLoad(rows);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -56,8 +57,9 @@ public:
 private:
     void ensure();
     bool usesOdbc() const;
-    void prepareWithTimeout(const QString& text);
-    void fail(const QSqlQuery& q) const;
+    // Runs one round trip of the statement (see Connection::reconnectAfter); raises its failure.
+    bool run(const std::function<bool()>& step);
+    bool execText(const QString& text);
     QString m_name;
     Connection* m_connection;
     QStringList m_lines;
