@@ -9,8 +9,8 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextDecoding.h"
-#include "reports/UPermissoes.h"
-#include "reports/URelatorioLayout.h"
+#include "common/UPermissoes.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QDir>

@@ -257,6 +257,14 @@ private Q_SLOTS:
                                                       "</picture></pageHeader></bands></report>"
                                      << "não é PNG nem JPEG";
         QTest::newRow("junk after root") << head + page + "</report><report/>" << "Erro ao ler o relatório";
+        // the place of a fault is its own line and column (counted from 1), even far into the file
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        QTest::newRow("text saved in another encoding")
+            << declaration + head + "\n" + page + "\n<bands><pageHeader name=\"Cabe\xe7" "alho\" height=\"1\"/></bands></report>"
+            << "(linha 4, coluna 30): caractere que não é UTF-8";
+        QTest::newRow("unknown element on its line")
+            << declaration + head + "\n" + page + "\n<bands>\n  <detail height=\"1\"/>\n</bands></report>"
+            << "(linha 5, coluna 23): elemento inesperado <detail>";
         // lengths whose sums would overflow
         QTest::newRow("huge margins")
             << head + "<page width=\"2100\" height=\"2970\" marginLeft=\"2000000000\" marginRight=\"2000000000\"/></report>"
