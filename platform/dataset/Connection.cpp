@@ -223,20 +223,14 @@ void Connection::close()
         return;
     for (Query* q : QList<Query*>(m_queries))
         q->close();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
-        if (m_inTransaction && !linkBroken()) {
-            Busy busy(*this, m_commandTimeout);
-            db.rollback();
-        }
-        db.close();
+    if (m_inTransaction && !linkBroken()) {
+        Busy busy(*this, m_commandTimeout);
+        database().rollback();
     }
-    m_watch.disarm();
-    m_watch.forget();
-    m_connected = false;
+    // Closing ends the transaction, whatever became of it.
     m_inTransaction = false;
     m_transactionLost = false;
-    m_keys.clear();
+    dropLink();
 }
 
 void Connection::dropLink()

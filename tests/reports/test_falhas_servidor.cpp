@@ -79,16 +79,7 @@ class TestFalhasServidor : public QObject {
 
     int Contar() { return cadfixture::valor(&m_banco, QStringLiteral("SELECT COUNT(*) FROM CONFIG_REL")).toInt(); }
 
-    QStringList Mensagens() const
-    {
-        QStringList textos;
-        for (const Recorded& m : m_seam->messages())
-            textos << (m.type == Recorded::Type::Message ? m.title + u':'
-                                                           : (m.type == Recorded::Type::Plain ? QStringLiteral("plain:")
-                                                                                               : QStringLiteral("erro:"))) +
-                          m.text;
-        return textos;
-    }
+    QStringList Mensagens() const { return cadfixture::mensagens(*m_seam); }
 
     bool Posicionar(const QString& nome)
     {
