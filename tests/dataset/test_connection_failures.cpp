@@ -170,6 +170,33 @@ private slots:
         QCOMPARE(t->cds.recordCount(), 2);
     }
 
+    // A server whose connections are all taken refuses with its reason named.
+    void tooManyConnections()
+    {
+        QStringList names;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("ocupar-%1").arg(i);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(m_pg->port());
+            db.setUserName(QStringLiteral("postgres"));
+            db.setDatabaseName(QStringLiteral("postgres"));
+            names << name;
+            if (!db.open())
+                break;
+        }
+        Connection c;
+        c.setConnectionString(m_pg->initString());
+        const QString f = failureOf([&] { c.open(); });
+        for (const QString& name : names) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        QVERIFY2(f.startsWith(QStringLiteral("Não foi possível conectar ao banco de dados (")), qPrintable(f));
+        QVERIFY2(f.contains(QStringLiteral("O servidor de banco de dados recusou a conexão: há conexões demais abertas.\n")),
+                 qPrintable(f));
+    }
+
     // A link lost inside a transaction is never resumed on a new one: the statement and the commit
     // fail with the loss named, the rollback does not fail, and the next command runs again.
     void lostInsideTransaction()
