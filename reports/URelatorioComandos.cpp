@@ -179,6 +179,10 @@ QString FiltroCampoChave(const platform::Field& valor)
         // The shortest text that reads back as the same number, without an exponent.
         constante = QString::number(valor.asFloat(), 'f', QLocale::FloatingPointShortest);
         break;
+    case platform::DataType::BCD:
+        // The exact decimal, with the point whatever the locale.
+        constante = valor.asString().replace(QLocale().decimalPoint(), QLatin1String("."));
+        break;
     case platform::DataType::Boolean:
         constante = Aspas(valor.asBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         break;

@@ -375,7 +375,16 @@ bool Connection::isLinkFailure(const QSqlError& error) const
 
 bool Connection::reconnectAfter(const QSqlError& error)
 {
-    const Failure kind = classify(errorOf(error), error.nativeErrorCode());
+    return reconnectAfter(classify(errorOf(error), error.nativeErrorCode()));
+}
+
+bool Connection::reconnectIfBroken()
+{
+    return reconnectAfter(m_watch.expired() ? Failure::TimeOut : (linkBroken() ? Failure::LinkLost : Failure::Other));
+}
+
+bool Connection::reconnectAfter(Failure kind)
+{
     if (kind != Failure::LinkLost && kind != Failure::TimeOut)
         return false;
     const bool inTransaction = this->inTransaction();

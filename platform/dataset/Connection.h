@@ -76,6 +76,8 @@ public:
     // run out of time), the connection is opened again and true is returned, for the command to run
     // once more. Otherwise false; a broken link leaves the connection closed.
     bool reconnectAfter(const QSqlError& error);
+    // The same after a failure of the native interface, judged by the state of the link.
+    bool reconnectIfBroken();
     // The text of a failed round trip: what failed, in Portuguese, then the driver's text. Call it
     // before reconnectAfter, which forgets the state of the broken link.
     QString failureText(const QSqlError& error) const;
@@ -120,6 +122,7 @@ public:
 private:
     enum class Failure { Other, LinkLost, Refused, TooMany, TimeOut, Locked, Damaged };
     Failure classify(const QString& text, const QString& code) const;
+    bool reconnectAfter(Failure kind);
     QString describe(Failure kind, const QString& detail) const;
     bool linkBroken() const;
     // Forgets a broken link: queries closed, the connection closed, an open transaction lost.

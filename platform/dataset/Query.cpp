@@ -132,25 +132,32 @@ void Query::open()
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
     close();
     run([&] {
+        // Decimals arrive as their texts, to be read exactly.
+        if (usesOdbc())
+            m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
         return execText(text);
     });
     m_active = true;
 }
 
-sqlite3* Query::sqliteHandle()
+void* Query::nativeHandle(const char* driver, const char* typeName)
 {
     if (sql().trimmed().isEmpty())
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
     close();
     ensure();
     const QSqlDatabase db = m_connection->database();
-    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
+    if (db.driverName() != QLatin1String(driver) || !db.driver())
         return nullptr;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+    if (!h.isValid() || !QByteArrayList(QByteArray(typeName).split('|')).contains(QByteArray(h.typeName())))
         return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    return *static_cast<void* const*>(h.constData());
 }
+
+sqlite3* Query::sqliteHandle() { return static_cast<sqlite3*>(nativeHandle("QSQLITE", "sqlite3*")); }
+
+pg_conn* Query::postgresHandle() { return static_cast<pg_conn*>(nativeHandle("QPSQL", "PGconn*|pg_conn*")); }
 
 void Query::raise(const QString& databaseText) const
 {

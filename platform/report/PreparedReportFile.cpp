@@ -27,8 +27,6 @@ constexpr quint32 kMaxCount = 50000000;
 constexpr double kMaxLength = 1e6;     // points
 constexpr double kMaxPageSide = 14400; // points (200 inches, the largest page a PDF may have)
 constexpr quint32 kMaxOutlineLevel = 1000;
-// Pixels of all the pictures of a file together (4 bytes each once read).
-constexpr qint64 kMaxPixels = qint64(128) * 1000 * 1000;
 
 class Writer {
 public:
@@ -371,18 +369,16 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
         pictures.append(r.bytes());
         if (pictures.constLast().isEmpty())
             continue;
-        QBuffer buffer(&pictures.last());
-        buffer.open(QIODevice::ReadOnly);
-        const QSize size = QImageReader(&buffer, "PNG").size();
+        const QSize size = pictureSize(pictures.constLast(), "PNG");
         if (size.width() <= 0 || size.height() <= 0 || size.width() > 20000 || size.height() > 20000)
             r.fail();
         pixels += qint64(size.width()) * size.height();
     }
-    if (pixels > kMaxPixels)
+    if (pixels > maxPicturePixels)
         throw Exception(QStringLiteral("O relatório preparado \"%1\" foi recusado: as suas figuras passam de %2 milhões "
                                        "de pontos ao todo.")
                             .arg(sourceName)
-                            .arg(kMaxPixels / 1000000));
+                            .arg(maxPicturePixels / 1000000));
     for (QByteArray& data : pictures) {
         QImage img;
         if (!data.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/TextDecoding.h"
+#include "platform/report/ImageBytes.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -66,6 +67,7 @@ private:
     QXmlStreamReader xml;
     QString source;
     const QByteArray& m_data;
+    qint64 m_pixels = 0; // of the pictures read so far
     int m_version = 1;
 
     // Columns are counted from 1, as editors show them.
@@ -527,8 +529,15 @@ private:
                 if (!decoded)
                     fail(QStringLiteral("imagem em base64 inválida no objeto \"%1\"").arg(o.name));
                 o.imageData = *decoded;
-                if (!o.imageData.isEmpty() && QImage::fromData(o.imageData).isNull())
-                    fail(QStringLiteral("a imagem do objeto \"%1\" não é PNG nem JPEG legível").arg(o.name));
+                if (!o.imageData.isEmpty()) {
+                    const QSize size = pictureSize(o.imageData);
+                    m_pixels += size.isValid() ? qint64(size.width()) * size.height() : 0;
+                    if (m_pixels > maxPicturePixels)
+                        fail(QStringLiteral("as figuras do relatório passam de %1 milhões de pontos ao todo")
+                                 .arg(maxPicturePixels / 1000000));
+                    if (!size.isValid() || QImage::fromData(o.imageData).isNull())
+                        fail(QStringLiteral("a imagem do objeto \"%1\" não é PNG nem JPEG legível").arg(o.name));
+                }
                 hasImage = true;
             } else {
                 unexpected();
