@@ -155,9 +155,10 @@ void Watchdog::run()
         for (auto it = m_armed.begin(); it != m_armed.end();) {
             CommandWatch::State& s = **it;
             if (now >= s.deadline) {
+                // Marked first: the blocked call wakes at once and its failure is told as a time-out.
+                s.expired = true;
                 // The blocked call sees the link end and fails; the descriptor stays the driver's.
                 ::shutdown(s.socket, SHUT_RDWR);
-                s.expired = true;
                 s.armed = false;
                 it = m_armed.erase(it);
                 continue;
