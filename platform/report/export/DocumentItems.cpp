@@ -79,6 +79,47 @@ QRectF lineBounds(const LineItem& l)
     return QRectF(l.from, l.to).normalized().adjusted(-half, -half, half, half);
 }
 
+// A frame that may be a barcode's bar or module: filled, without an outline, narrow or small.
+bool barLike(const RectItem& r)
+{
+    constexpr double kThin = 6; // points
+    return r.fill.isValid() && r.fill.alpha() > 0 && !r.frame.isValid() &&
+           qMin(r.rect.width(), r.rect.height()) <= kThin && r.rect.width() > 0 && r.rect.height() > 0;
+}
+
+// How many frames of the sequence from `at` on form one barcode: frames in a row of the page's
+// list, like `barLike`, of the first one's colour, each within a few points of those before it,
+// all on the same side of the texts. Fewer than 3: none.
+int barRun(const PreparedPage& page, const QVector<PaintedItem>& sequence, int at, const QVector<QRectF>& aboveSoFar)
+{
+    constexpr double kNear = 6; // points
+    const PaintedItem& first = sequence[at];
+    if (first.list != ItemList::Rects || !barLike(page.rects[first.index]))
+        return 0;
+    auto over = [&](const QRectF& r) {
+        for (const QRectF& t : aboveSoFar)
+            if (t.intersects(r))
+                return true;
+        return false;
+    };
+    const QColor color = page.rects[first.index].fill;
+    const bool front = over(page.rects[first.index].rect);
+    QRectF bounds = page.rects[first.index].rect;
+    int n = 1;
+    while (at + n < sequence.size()) {
+        const PaintedItem& next = sequence[at + n];
+        if (next.list != ItemList::Rects || next.index != first.index + n)
+            break;
+        const RectItem& r = page.rects[next.index];
+        if (!barLike(r) || r.fill != color || !bounds.adjusted(-kNear, -kNear, kNear, kNear).intersects(r.rect) ||
+            over(r.rect) != front)
+            break;
+        bounds |= r.rect;
+        ++n;
+    }
+    return n >= 3 ? n : 0;
+}
+
 bool validImage(const PreparedReport& report, int image)
 {
     return image >= 0 && image < report.images.size() && !report.images[image].isNull();
@@ -92,10 +133,30 @@ QVector<DocumentItem> documentItems(const PreparedReport& report, const Prepared
     QVector<DocumentItem> items;
     items.reserve(sequence.size());
     QVector<QRectF> aboveSoFar; // texts and the drawings in front of them
-    for (const PaintedItem& painted : sequence) {
+    for (int k = 0; k < sequence.size(); ++k) {
+        const PaintedItem& painted = sequence[k];
         DocumentItem d;
         d.item = painted;
         const int at = painted.index;
+        if (pictures) {
+            const int bars = barRun(page, sequence, k, aboveSoFar);
+            if (bars > 0) {
+                d.bars = bars;
+                for (int i = 0; i < bars; ++i)
+                    d.rect |= page.rects[at + i].rect;
+                for (const QRectF& t : aboveSoFar)
+                    if (t.intersects(page.rects[at].rect)) {
+                        d.overText = true;
+                        break;
+                    }
+                if (d.overText)
+                    for (int i = 0; i < bars; ++i)
+                        aboveSoFar.append(page.rects[at + i].rect);
+                items.append(d);
+                k += bars - 1;
+                continue;
+            }
+        }
         switch (painted.list) {
         case ItemList::Texts:
             if (page.texts[at].text.isEmpty())

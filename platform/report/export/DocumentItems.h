@@ -33,9 +33,14 @@ struct DocumentItem {
     QRectF rect;             // bounds in points (a line's, widened to its pen)
     bool text = false;       // a text or rich text: the formats keep these in a text layer
     bool overText = false;   // a drawing painted over a text (or over such a drawing): in front of the text layer
+    int bars = 0;            // > 0: this many frames from item.index, a barcode's bars, drawn as one picture
+    // The list the item is written as: a barcode's bars as a picture.
+    ItemList kind() const { return bars > 0 ? ItemList::Images : item.list; }
 };
 // Items left out: empty texts, pictures without an image, and with `pictures` off every item
-// written as a picture (pictures, charts, gradients).
+// written as a picture (pictures, charts, gradients). Runs of small filled frames of one colour
+// painted one after another close together (a barcode's bars and modules) become one item
+// with `bars` set: one picture instead of thousands of shapes.
 QVector<DocumentItem> documentItems(const PreparedReport& report, const PreparedPage& page, bool pictures);
 
 // Whether a line rises from left to right: drawn in its bounding box, it is the box's diagonal

@@ -49,15 +49,26 @@ QString justification(int alignment)
                                  QStringLiteral("both"));
 }
 
-// Paragraph properties of a text frame at its place on the page; paragraphs in a row with the
-// same frame form one frame.
-QString framedParagraph(const QRectF& r, int alignment)
+// A paragraph of a text box with its alignment.
+QString boxParagraph(int alignment)
 {
-    return QStringLiteral("<w:p><w:pPr><w:framePr w:w=\"%1\" w:h=\"%2\" w:hRule=\"exact\" w:wrap=\"around\" "
-                          "w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"%3\" w:y=\"%4\"/>"
-                          "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
-                          "<w:jc w:val=\"%5\"/></w:pPr>")
-        .arg(tw(r.width()), tw(r.height()), tw(r.left()), tw(r.top()), justification(alignment));
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+                          "<w:jc w:val=\"%1\"/></w:pPr>")
+        .arg(justification(alignment));
+}
+
+// A text box without fill or outline and without insets: `paragraphs` at the top, centre or
+// bottom of the box as the text's vertical alignment says.
+QString textBoxGraphic(const QRectF& r, int alignment, const QString& paragraphs)
+{
+    return QStringLiteral("<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+                          "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+                          "<a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
+                          "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent>%3</w:txbxContent>"
+                          "</wps:txbx><wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"square\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
+                          "bIns=\"0\" anchor=\"%4\" anchorCtr=\"0\"><a:noAutofit/></wps:bodyPr></wps:wsp></a:graphicData>")
+        .arg(emu(r.width()), emu(r.height()), paragraphs,
+             byVerticalAlignment(alignment, QStringLiteral("t"), QStringLiteral("ctr"), QStringLiteral("b")));
 }
 
 QString sectionOf(const PreparedPage& page)
@@ -130,12 +141,15 @@ QByteArray DocxExport::render(const PreparedReport& report) const
         QString anchors;
         for (const DocumentItem& d : documentItems(report, page, pictures)) {
             const int at = d.item.index;
-            switch (d.item.list) {
+            switch (d.kind()) {
             case ItemList::Texts: {
                 const TextItem& t = page.texts[at];
-                body += framedParagraph(t.rect, t.alignment);
-                body += runsOf(t.text, runProperties(fontOf(report, t.font), t.color));
-                body += QStringLiteral("</w:p>\n");
+                ++drawingId;
+                anchors += anchor(drawingId, drawingId, true, t.rect,
+                                  textBoxGraphic(t.rect, t.alignment,
+                                                 boxParagraph(t.alignment) +
+                                                     runsOf(t.text, runProperties(fontOf(report, t.font), t.color)) +
+                                                     QStringLiteral("</w:p>")));
                 break;
             }
             case ItemList::RichTexts: {
@@ -143,12 +157,16 @@ QByteArray DocxExport::render(const PreparedReport& report) const
                 QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
                 if (paragraphs.isEmpty())
                     paragraphs.append(RichParagraph());
+                QString content;
                 for (const RichParagraph& par : paragraphs) {
-                    body += framedParagraph(rt.rect, par.alignment);
+                    content += boxParagraph(par.alignment);
                     for (const RichRun& run : par.runs)
-                        body += runsOf(run.text, runProperties(run.font, run.color));
-                    body += QStringLiteral("</w:p>\n");
+                        content += runsOf(run.text, runProperties(run.font, run.color));
+                    content += QStringLiteral("</w:p>");
                 }
+                ++drawingId;
+                anchors += anchor(drawingId, drawingId, true, rt.rect,
+                                  textBoxGraphic(rt.rect, Qt::AlignTop, content));
                 break;
             }
             case ItemList::Rects: {
@@ -175,7 +193,7 @@ QByteArray DocxExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item, d.bars);
                 if (pic.png.isEmpty())
                     break;
                 const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);

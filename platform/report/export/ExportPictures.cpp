@@ -2,6 +2,9 @@
 
 #include "platform/report/export/ReportExportSupport.h"
 
+#include <QPainter>
+#include <QtMath>
+
 namespace platform::report {
 
 ExportPictures::ExportPictures(const PreparedReport& report, double dpi)
@@ -90,13 +93,41 @@ bool textOn(const PreparedPage& page, const QRectF& rect)
     return false;
 }
 
-ExportPictures::Placed ExportPictures::place(const PreparedPage& page, const PaintedItem& item)
+ExportPictures::Placed ExportPictures::place(const PreparedPage& page, const PaintedItem& item, int bars)
 {
     const int before = count();
-    const int id = of(page, item);
+    const int id = bars > 0 ? ofBars(page, item.index, bars) : of(page, item);
     if (id < 0)
         return {};
     return Placed{id + 1, m_png[id], m_pixels[id], count() > before};
+}
+
+int ExportPictures::ofBars(const PreparedPage& page, int first, int count)
+{
+    // Bars keep their edges sharp: 300 dots per inch, snapped to whole pixels, no smoothing.
+    constexpr double kDpi = 300;
+    QRectF bounds;
+    for (int i = first; i < first + count && i < page.rects.size(); ++i)
+        bounds |= page.rects[i].rect;
+    const double scale = kDpi / 72;
+    const QSize size(qMax(1, qCeil(bounds.width() * scale)), qMax(1, qCeil(bounds.height() * scale)));
+    if (bounds.isEmpty() || qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return -1;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    {
+        QPainter painter(&image);
+        for (int i = first; i < first + count && i < page.rects.size(); ++i) {
+            const QRectF r = page.rects[i].rect.translated(-bounds.topLeft());
+            const QRect px(QPoint(qRound(r.left() * scale), qRound(r.top() * scale)),
+                           QPoint(qMax(qRound(r.left() * scale), qRound(r.right() * scale) - 1),
+                                  qMax(qRound(r.top() * scale), qRound(r.bottom() * scale) - 1)));
+            painter.fillRect(px, page.rects[i].fill);
+        }
+    }
+    return add(image);
 }
 
 } // namespace platform::report

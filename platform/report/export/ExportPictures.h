@@ -33,7 +33,9 @@ public:
         QSize pixels;
         bool added = false;
     };
-    Placed place(const PreparedPage& page, const PaintedItem& item);
+    // With `bars` > 0: that many frames from the item on, a barcode's bars, as one picture of
+    // their bounds.
+    Placed place(const PreparedPage& page, const PaintedItem& item, int bars = 0);
 
     int count() const { return int(m_png.size()); }
     const QByteArray& png(int id) const { return m_png[id]; }
@@ -45,6 +47,7 @@ public:
 
 private:
     int add(const QImage& image);
+    int ofBars(const PreparedPage& page, int first, int count);
 
     const PreparedReport& m_report;
     double m_pictureDpi;

@@ -106,7 +106,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
         };
         for (const DocumentItem& d : documentItems(report, page, pictures)) {
             const int at = d.item.index;
-            switch (d.item.list) {
+            switch (d.kind()) {
             case ItemList::Rects: {
                 const RectItem& r = page.rects[at];
                 const QColor fill = background ? r.fill : QColor();
@@ -139,7 +139,7 @@ QByteArray OdtExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item, d.bars);
                 if (pic.png.isEmpty())
                     break;
                 const QString name = QStringLiteral("Pictures/img%1.png").arg(pic.id);

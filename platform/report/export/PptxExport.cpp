@@ -114,7 +114,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
         int id = 1;
         for (const DocumentItem& d : documentItems(report, page, pictures)) {
             const int at = d.item.index;
-            switch (d.item.list) {
+            switch (d.kind()) {
             case ItemList::Rects: {
                 const RectItem& r = page.rects[at];
                 shapes += QStringLiteral("<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Quadro %1\"/><p:cNvSpPr/><p:nvPr/>"
@@ -150,7 +150,7 @@ QByteArray PptxExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item, d.bars);
                 if (pic.png.isEmpty())
                     break;
                 const QString name = QStringLiteral("image%1.png").arg(pic.id);

@@ -46,13 +46,10 @@ QByteArray alignmentWord(int alignment)
     return byHorizontalAlignment<QByteArray>(alignment, "\\ql", "\\qr", "\\qc", "\\qj");
 }
 
-// A paragraph of a frame at its place on the page (as printed: exact height, no text around).
-// Paragraphs in a row with the same frame form one frame.
-QByteArray framedParagraph(const QRectF& r, int alignment)
+// A paragraph of a text box with its alignment.
+QByteArray boxParagraph(int alignment)
 {
-    return "\\pard\\pvpg\\phpg\\posx" + num(twips(r.left())) + "\\posy" + num(twips(r.top())) + "\\absw" +
-           num(twips(r.width())) + "\\absh-" + num(twips(r.height())) + "\\nowrap" + alignmentWord(alignment) +
-           "\\sb0\\sa0";
+    return "\\pard\\plain" + alignmentWord(alignment) + "\\sb0\\sa0";
 }
 
 QByteArray fontWords(int fontIndex, const FontSpec& f, int color)
@@ -89,6 +86,17 @@ QByteArray shape(const QRectF& r, int z, bool front, const QByteArray& propertie
            num(twips(r.right())) + "\\shpbottom" + num(twips(r.bottom())) +
            "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt" +
            (front ? "0" : "1") + "\\shplid" + num(1024 + z) + properties + "}}";
+}
+// A text box at `r` in front of the text, without fill, outline or insets, holding the
+// paragraphs `text`, placed at the top, centre or bottom as `alignment` says.
+QByteArray textShape(const QRectF& r, int z, int alignment, const QByteArray& text)
+{
+    const QByteArray anchor = byVerticalAlignment<QByteArray>(alignment, "0", "1", "2");
+    return shape(r, z, true,
+                 property("shapeType", "202") + property("fFilled", "0") + property("fLine", "0") +
+                     property("dxTextLeft", "0") + property("dyTextTop", "0") + property("dxTextRight", "0") +
+                     property("dyTextBottom", "0") + property("anchorText", anchor) + property("fFitShapeToText", "0") +
+                     "{\\shptxt " + text + "}");
 }
 } // namespace
 
@@ -134,16 +142,17 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             body += "\\lndscpsxn";
         body += '\n';
         QByteArray shapes;
-        QByteArray texts;
         for (const DocumentItem& d : documentItems(report, page, pictures)) {
             const int at = d.item.index;
-            switch (d.item.list) {
+            switch (d.kind()) {
             case ItemList::Texts: {
                 const TextItem& t = page.texts[at];
-                texts += "{" + framedParagraph(t.rect, t.alignment) +
-                         fontWords(qMax(0, qMin(t.font, int(report.fonts.size()) - 1)), fontOf(report, t.font),
-                                   colorOf(t.color)) +
-                         ' ' + rtfText(t.text) + "\\par}\n";
+                shapes += textShape(t.rect, ++z, t.alignment,
+                                    boxParagraph(t.alignment) +
+                                        fontWords(qMax(0, qMin(t.font, int(report.fonts.size()) - 1)),
+                                                  fontOf(report, t.font), colorOf(t.color)) +
+                                        ' ' + rtfText(t.text) + "\\par") +
+                          '\n';
                 break;
             }
             case ItemList::RichTexts: {
@@ -151,15 +160,15 @@ QByteArray RtfExport::render(const PreparedReport& report) const
                 QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
                 if (paragraphs.isEmpty())
                     paragraphs.append(RichParagraph());
-                texts += '{';
+                QByteArray text;
                 for (const RichParagraph& par : paragraphs) {
-                    texts += framedParagraph(rt.rect, par.alignment);
+                    text += boxParagraph(par.alignment);
                     for (const RichRun& run : par.runs)
-                        texts += '{' + fontWords(fontOfFamily(run.font.family), run.font, colorOf(run.color)) + ' ' +
-                                 rtfText(run.text) + '}';
-                    texts += "\\par";
+                        text += '{' + fontWords(fontOfFamily(run.font.family), run.font, colorOf(run.color)) + ' ' +
+                                rtfText(run.text) + '}';
+                    text += "\\par";
                 }
-                texts += "}\n";
+                shapes += textShape(rt.rect, ++z, Qt::AlignTop, text) + '\n';
                 break;
             }
             case ItemList::Rects: {
@@ -188,7 +197,7 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             case ItemList::Images:
             case ItemList::Charts:
             case ItemList::Gradients: {
-                const ExportPictures::Placed pic = pictureStore.place(page, d.item);
+                const ExportPictures::Placed pic = pictureStore.place(page, d.item, d.bars);
                 if (pic.png.isEmpty())
                     break;
                 const QRectF& r = d.rect;
@@ -200,9 +209,7 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             }
             }
         }
-        // The page's drawings sit in one paragraph of their own after its frames (before them an
-        // office suite moves the frames to the next page); they are placed on the page.
-        body += texts;
+        // The page's drawings and text boxes sit in one paragraph of their own, placed on the page.
         if (!shapes.isEmpty())
             body += "{\\pard\\plain\\sb0\\sa0\\fs2 " + shapes + "\\par}\n";
     }

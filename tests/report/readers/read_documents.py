@@ -141,39 +141,30 @@ def read_pptx(path):
     return {"pages": pages}
 
 
+def docx_paragraph(p):
+    """A paragraph of a text box: its alignment and runs."""
+    ppr = p.find(q("w:pPr"))
+    runs = []
+    for r in p.findall(q("w:r")):
+        rpr = r.find(q("w:rPr"))
+        text = "".join((n.text or "") if n.tag == q("w:t") else "\n"
+                       for n in r if n.tag in (q("w:t"), q("w:br")))
+        runs.append({"text": text, "bold": rpr.find(q("w:b")) is not None,
+                     "color": "#" + rpr.find(q("w:color")).get(q("w:val")).lower(),
+                     "size": int(rpr.find(q("w:sz")).get(q("w:val"))) / 2})
+    return {"align": ppr.find(q("w:jc")).get(q("w:val")).replace("both", "justify"), "runs": runs}
+
+
 def read_docx(path):
     z = zipfile.ZipFile(path)
     doc = ET.fromstring(z.read("word/document.xml"))
     rels = ET.fromstring(z.read("word/_rels/document.xml.rels"))
     media = {r.get("Id"): "word/" + r.get("Target") for r in rels}
     body = doc.find(q("w:body"))
-    pages, items, order = [], [], 0
-    last_frame = None
+    pages, items = [], []
     for p in body.findall(q("w:p")):
         ppr = p.find(q("w:pPr"))
-        fp = ppr.find(q("w:framePr")) if ppr is not None else None
-        if fp is not None:
-            key = tuple(fp.get(q("w:" + k)) for k in ("x", "y", "w", "h"))
-            runs = []
-            for r in p.findall(q("w:r")):
-                rpr = r.find(q("w:rPr"))
-                text = "".join((n.text or "") if n.tag == q("w:t") else "\n"
-                               for n in r if n.tag in (q("w:t"), q("w:br")))
-                runs.append({"text": text, "bold": rpr.find(q("w:b")) is not None,
-                             "color": "#" + rpr.find(q("w:color")).get(q("w:val")).lower(),
-                             "size": int(rpr.find(q("w:sz")).get(q("w:val"))) / 2})
-            paragraph = {"align": ppr.find(q("w:jc")).get(q("w:val")).replace("both", "justify"), "runs": runs}
-            if last_frame is not None and last_frame["key"] == key:
-                # Paragraphs in a row with the same frame make one frame.
-                last_frame["paragraphs"].append(paragraph)
-            else:
-                order += 1
-                x, y, w, h = (int(v) / TWIP for v in key)
-                last_frame = box(x, y, w, h)
-                last_frame.update(kind="text", key=key, paragraphs=[paragraph], z=1e6 + order)
-                items.append(last_frame)
-            continue
-        last_frame = None
+        assert ppr is None or ppr.find(q("w:framePr")) is None, "texts are text boxes, not frames"
         for anchor in p.iter(q("wp:anchor")):
             x = int(anchor.find(q("wp:positionH")).find(q("wp:posOffset")).text) / EMU
             y = int(anchor.find(q("wp:positionV")).find(q("wp:posOffset")).text) / EMU
@@ -187,16 +178,24 @@ def read_docx(path):
                 item = box(x, y, w, h)
                 item.update(kind="picture", png=png_size(z.read(media[rid])))
             else:
-                item = shape_item(data.find(q("wps:wsp")).find(q("wps:spPr")), x, y, w, h)
+                wsp = data.find(q("wps:wsp"))
+                txbx = wsp.find(q("wps:txbx"))
+                if txbx is not None:
+                    sppr = wsp.find(q("wps:spPr"))
+                    # A text box shows what is behind it: no fill, no outline.
+                    assert sppr.find(q("a:noFill")) is not None
+                    assert sppr.find(q("a:ln")).find(q("a:noFill")) is not None
+                    item = box(x, y, w, h)
+                    item.update(kind="text", paragraphs=[docx_paragraph(tp) for tp in
+                                                         txbx.find(q("w:txbxContent")).findall(q("w:p"))])
+                else:
+                    item = shape_item(wsp.find(q("wps:spPr")), x, y, w, h)
             item["z"] = layer * 1e6 + int(anchor.get("relativeHeight"))
             items.append(item)
         if ppr is not None and ppr.find(q("w:sectPr")) is not None:
             pages.append(items)
             items = []
     pages.append(items)
-    for page in pages:
-        for item in page:
-            item.pop("key", None)
     return {"pages": pages}
 
 
@@ -380,6 +379,13 @@ def read_rtf(path):
             if size != [w["picw"], w["pich"]]:
                 size = None
             item.update(kind="picture", png=size)
+        elif kind == "202":
+            # A text box shows what is behind it: no fill, no outline.
+            assert props.get("fFilled") == "0" and props.get("fLine") == "0", props
+            text = next(g for g in inst if isinstance(g, list) and first_word(g) == "shptxt")
+            state["box"] = []
+            walk(text, {"bold": False, "color": None, "size": 12})
+            item.update(kind="text", paragraphs=state.pop("box"))
         pages[-1].append(item)
 
     def walk(group, chars):
@@ -430,7 +436,7 @@ def read_rtf(path):
 
     def add_text(text, chars):
         para = state.get("para")
-        if para is None or para["frame"] is None:
+        if para is None or (para["frame"] is None and state.get("box") is None):
             return
         runs = para["runs"]
         if runs and all(runs[-1][k] == chars.get(k) for k in ("bold", "color", "size")):
@@ -441,6 +447,10 @@ def read_rtf(path):
 
     def end_paragraph():
         para = state.get("para")
+        if para is not None and state.get("box") is not None:
+            state["box"].append({"align": para["align"], "runs": para["runs"]})
+            state["para"] = {"frame": None, "align": "left", "runs": []}
+            return
         if para is None or para["frame"] is None:
             return
         f = para["frame"]

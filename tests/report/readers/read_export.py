@@ -157,31 +157,38 @@ def read_odt(path):
 
 
 def read_docx(path):
+    """Text boxes (place in twips, text, bold, alignment), sections and the other drawings."""
     z = zipfile.ZipFile(path)
     doc = ET.fromstring(z.read("word/document.xml"))
     body = doc.find(q("w:body"))
-    frames, sections, page = [], [], 1
-    for p in body.iter(q("w:p")):
-        ppr = p.find(q("w:pPr"))
-        fp = ppr.find(q("w:framePr")) if ppr is not None else None
-        if fp is not None:
+    wp = "{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}"
+    wps = "{http://schemas.microsoft.com/office/word/2010/wordprocessingShape}"
+    frames, sections, page, anchors = [], [], 1, 0
+    for p in body.findall(q("w:p")):
+        for anchor in p.iter(wp + "anchor"):
+            box = anchor.find(".//" + wps + "txbx")
+            if box is None:
+                anchors += 1
+                continue
             parts = []
-            for node in p.iter():
+            for node in box.iter():
                 if node.tag == q("w:t"):
                     parts.append(node.text or "")
                 elif node.tag == q("w:br"):
                     parts.append("\n")
-            frames.append({"page": page, "x": int(fp.get(q("w:x"))), "y": int(fp.get(q("w:y"))),
-                           "w": int(fp.get(q("w:w"))), "h": int(fp.get(q("w:h"))), "text": "".join(parts),
-                           "bold": p.find(".//" + q("w:b")) is not None,
-                           "align": ppr.find(q("w:jc")).get(q("w:val"))})
-        sect = ppr.find(q("w:sectPr")) if ppr is not None else None
-        if sect is not None:
+            ext = anchor.find(wp + "extent")
+            frames.append({"page": page,
+                           "x": int(anchor.find(wp + "positionH").find(wp + "posOffset").text) // 635,
+                           "y": int(anchor.find(wp + "positionV").find(wp + "posOffset").text) // 635,
+                           "w": int(ext.get("cx")) // 635, "h": int(ext.get("cy")) // 635, "text": "".join(parts),
+                           "bold": box.find(".//" + q("w:b")) is not None,
+                           "align": box.find(".//" + q("w:jc")).get(q("w:val"))})
+        ppr = p.find(q("w:pPr"))
+        if ppr is not None and ppr.find(q("w:sectPr")) is not None:
             page += 1
     for s in body.iter(q("w:sectPr")):
         size = s.find(q("w:pgSz"))
         sections.append([int(size.get(q("w:w"))), int(size.get(q("w:h")))])
-    anchors = len(list(doc.iter("{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}anchor")))
     return {"frames": frames, "sections": sections, "anchors": anchors,
             "media": [n for n in z.namelist() if n.startswith("word/media/")]}
 
@@ -242,12 +249,12 @@ def read_dbf(path):
 
 
 def read_rtf(path):
-    """A small RTF reader: the frames' place (\\posx, \\posy in twips), bold and text."""
+    """A small RTF reader: the text boxes' place (\\shpleft, \\shptop in twips), bold and text."""
     data = open(path, "rb").read().decode("latin-1")
     assert data.startswith("{\\rtf1")
     frames, sections = [], 1
     token = re.compile(r"\\([a-z]+)(-?\d+)? ?|\\'([0-9a-f]{2})|\\([\\{}])|([{}])|([^\\{}\r\n]+)|[\r\n]")
-    depth, skip_depth, current, skip_next = 0, None, None, 0
+    depth, skip_depth, current, skip_next, shape = 0, None, None, 0, {"x": 0, "y": 0}
     for m in token.finditer(data):
         word, arg, hexchar, escaped, brace, text = m.groups()
         if brace == "{":
@@ -263,13 +270,17 @@ def read_rtf(path):
             continue
         if skip_depth is not None:
             continue
-        if word in ("fonttbl", "colortbl", "info", "pict", "shp"):
+        if word in ("fonttbl", "colortbl", "info", "pict", "sp"):
             skip_depth = depth
             continue
+        if word == "shp":
+            shape = {"x": 0, "y": 0}
+        elif word in ("shpleft", "shptop"):
+            shape["x" if word == "shpleft" else "y"] = int(arg)
         if word == "sect":
             sections += 1
         elif word == "pard":
-            current = {"depth": depth, "page": sections, "x": 0, "y": 0, "text": "", "bold": False}
+            current = {"depth": depth, "page": sections, "x": shape["x"], "y": shape["y"], "text": "", "bold": False}
         elif current is not None:
             if word == "posx":
                 current["x"] = int(arg)
