@@ -10,10 +10,18 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/report/TemplateProtection.h"
+#include "platform/report/export/BiffExport.h"
 #include "platform/report/export/ExcelXmlExport.h"
 #include "platform/report/export/OdsExport.h"
 #include "platform/report/export/PdfExport.h"
 #include "platform/report/export/XlsxExport.h"
+
+#include <gsf/gsf-doc-meta-data.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-meta-names.h>
+#include <gsf/gsf-msole-utils.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -108,6 +116,34 @@ QJsonObject readSheet(const QString& mode, const QString& path)
 QJsonObject firstSheet(const QJsonObject& back)
 {
     return back.value(QStringLiteral("sheets")).toArray().first().toObject();
+}
+
+// A property of an OLE2 compound file's property-set stream, as libgsf reads it.
+QString oleProperty(const QString& path, const char* stream, const char* name)
+{
+    GError* error = nullptr;
+    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &error);
+    if (!input)
+        return QStringLiteral("(não abriu)");
+    GsfInfile* ole = gsf_infile_msole_new(input, &error);
+    QString value = QStringLiteral("(não é OLE2)");
+    if (ole) {
+        GsfInput* child = gsf_infile_child_by_name(ole, stream);
+        if (child) {
+            GsfDocMetaData* meta = gsf_doc_meta_data_new();
+            if (GError* e = gsf_doc_meta_data_read_from_msole(meta, child))
+                g_error_free(e);
+            GsfDocProp* prop = gsf_doc_meta_data_lookup(meta, name);
+            value = prop ? QString::fromUtf8(g_value_get_string(gsf_doc_prop_get_val(prop))) : QString();
+            g_object_unref(meta);
+            g_object_unref(child);
+        }
+        g_object_unref(ole);
+    }
+    if (error)
+        g_error_free(error);
+    g_object_unref(input);
+    return value;
 }
 
 using Render = std::function<QByteArray(const PreparedReport&)>;
@@ -215,6 +251,18 @@ private slots:
         QVERIFY(oldBack.valueFormats.isEmpty());
         for (const TextItem& t : oldBack.pages.first().texts)
             QVERIFY(t.valueType == ValueType::Text);
+
+        // A version 5 file written by hand from the format's description (also a fuzz seed).
+        const PreparedReport stored =
+            loadPreparedReport(testsupport::sourcePath(QStringLiteral("fuzz/corpus/prepared_report/text_values.rpp")));
+        const QVector<TextItem>& texts = stored.pages.first().texts;
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(texts[0].valueType == ValueType::Number && texts[0].value == 1234.5);
+        QCOMPARE(stored.valueFormats[texts[0].valueFormat].decimals, 2);
+        QVERIFY(stored.valueFormats[texts[0].valueFormat].thousands);
+        QVERIFY(texts[1].valueType == ValueType::Date && texts[1].value == 45351);
+        QCOMPARE(stored.valueFormats[texts[1].valueFormat].pattern, QStringLiteral("dd/MM/yyyy"));
+        QVERIFY(texts[2].valueType == ValueType::Text);
     }
 
     void damagedValuesRefused_data()
@@ -268,6 +316,7 @@ private slots:
         QTest::newRow("ODS") << QStringLiteral("ods") << Render([](const PreparedReport& r) { return OdsExport().render(r); });
         QTest::newRow("Excel XML") << QStringLiteral("xml")
                                    << Render([](const PreparedReport& r) { return ExcelXmlExport().render(r); });
+        QTest::newRow("BIFF") << QStringLiteral("xls") << Render([](const PreparedReport& r) { return BiffExport().render(r); });
     }
     void spreadsheetsKeepNumbersAndDates()
     {
@@ -278,6 +327,8 @@ private slots:
         QStringList modes{QStringLiteral("office")};
         if (suffix == QLatin1String("xlsx"))
             modes << QStringLiteral("openpyxl");
+        if (suffix == QLatin1String("xls"))
+            modes << QStringLiteral("xlrd");
         for (const QString& mode : modes) {
             const QJsonObject sheet = firstSheet(readSheet(mode, path));
             const QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
@@ -384,6 +435,98 @@ private slots:
         for (const QJsonValue& m : merged)
             idMerged = idMerged || m.toString().startsWith(QLatin1String("A")) && !m.toString().startsWith(QLatin1String("A1:"));
         QVERIFY(idMerged);
+    }
+
+    // The Excel 97-2003 workbook as xlrd reads it: sheet, fonts, merged ranges, page breaks,
+    // the company property.
+    void biffWorkbook()
+    {
+        BiffExport biff;
+        biff.company = QStringLiteral("Empresa Ação");
+        const PreparedReport report = salesReport();
+        const QString path = exportTo(QStringLiteral("xls"), [&](const PreparedReport& r) { return biff.render(r); }, report);
+        const QJsonArray sheets = readSheet(QStringLiteral("xlrd"), path).value(QStringLiteral("sheets")).toArray();
+        QCOMPARE(sheets.size(), 1);
+        const QJsonObject sheet = sheets.first().toObject();
+        QCOMPARE(sheet.value(QStringLiteral("name")).toString(), QStringLiteral("Vendas por Região"));
+        const QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
+        const QJsonObject title = cells.value(QStringLiteral("A1")).toObject();
+        QCOMPARE(title.value(QStringLiteral("value")).toString(), QStringLiteral("Vendas por Região do Primeiro Trimestre"));
+        QVERIFY(title.value(QStringLiteral("bold")).toBool());
+        QCOMPARE(title.value(QStringLiteral("font")).toString(), QStringLiteral("Arial"));
+        // The title spans the columns of its frame; the IDs the narrow column A and the next.
+        const QJsonArray merged = sheet.value(QStringLiteral("merged")).toArray();
+        bool titleMerged = false;
+        for (const QJsonValue& m : merged)
+            titleMerged = titleMerged || m.toString().startsWith(QLatin1String("A1:"));
+        QVERIFY(titleMerged);
+        int ids = 0;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const QJsonObject c = it.value().toObject();
+            if (c.value(QStringLiteral("type")).toString() == QLatin1String("n") && c.value(QStringLiteral("value")).toDouble() >= 17470 &&
+                c.value(QStringLiteral("value")).toDouble() <= 17474) {
+                ++ids;
+                QVERIFY2(merged.contains(QJsonValue(it.key() + QStringLiteral(":B") + it.key().mid(1))), qPrintable(it.key()));
+            }
+        }
+        QCOMPARE(ids, 5);
+        // The document's title as LibreOffice reads it, its company as libgsf does.
+        QCOMPARE(readSheet(QStringLiteral("office"), path).value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Vendas por Região"));
+        QCOMPARE(oleProperty(path, "\005DocumentSummaryInformation", GSF_META_NAME_COMPANY), QStringLiteral("Empresa Ação"));
+    }
+
+    // A report past the format's 65,536 rows goes on in another sheet, at a page's start;
+    // past its 256 columns, the columns after the 256th are in a sheet of their own.
+    void biffSheetLimits()
+    {
+        PreparedReport r;
+        r.title = QStringLiteral("Longo");
+        r.fonts << FontSpec{QStringLiteral("Liberation Sans"), 8};
+        const int pages = 1400, rowsPerPage = 50; // 70,000 rows
+        for (int p = 0; p < pages; ++p) {
+            PreparedPage page;
+            page.size = QSizeF(595, 842);
+            for (int k = 0; k < rowsPerPage; ++k) {
+                TextItem t;
+                t.rect = QRectF(20, 20 + k * 15, 60, 12);
+                t.value = p * rowsPerPage + k + 1;
+                t.text = QString::number(t.value);
+                t.valueType = ValueType::Number;
+                page.texts << t;
+            }
+            r.pages << page;
+        }
+        // Page 1 is also 300 columns wide.
+        for (int c = 0; c < 300; ++c) {
+            TextItem t;
+            t.rect = QRectF(100 + c * 4, 20, 4, 12);
+            t.text = QStringLiteral("c%1").arg(c);
+            r.pages[0].texts << t;
+        }
+        const QString path = exportTo(QStringLiteral("xls"), [](const PreparedReport& x) { return BiffExport().render(x); }, r);
+        const QJsonArray sheets = readSheet(QStringLiteral("xlrd"), path).value(QStringLiteral("sheets")).toArray();
+        QCOMPARE(sheets.size(), 4);
+        QStringList names;
+        for (const QJsonValue& v : sheets)
+            names << v.toObject().value(QStringLiteral("name")).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("Longo"), QStringLiteral("Longo (2)"), QStringLiteral("Longo (3)"),
+                                     QStringLiteral("Longo (4)")}));
+        // Sheet 1: the first 1,310 pages (65,500 rows); its columns 2 to 256 hold c0 to c254.
+        const QJsonObject first = sheets[0].toObject().value(QStringLiteral("cells")).toObject();
+        QCOMPARE(first.value(QStringLiteral("A65500")).toObject().value(QStringLiteral("value")).toDouble(), 65500.0);
+        QVERIFY(!first.contains(QStringLiteral("A65501")));
+        QCOMPARE(first.value(QStringLiteral("IV1")).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("c254"));
+        QCOMPARE(sheets[0].toObject().value(QStringLiteral("rowBreaks")).toArray().size(), 1309);
+        // Sheet 2: the same rows, columns 257 on.
+        const QJsonObject right = sheets[1].toObject().value(QStringLiteral("cells")).toObject();
+        QCOMPARE(right.value(QStringLiteral("A1")).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("c255"));
+        QCOMPARE(right.value(QStringLiteral("AS1")).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("c299"));
+        // Sheet 3: the rest of the rows.
+        const QJsonObject rest = sheets[2].toObject().value(QStringLiteral("cells")).toObject();
+        QCOMPARE(rest.value(QStringLiteral("A1")).toObject().value(QStringLiteral("value")).toDouble(), 65501.0);
+        QCOMPARE(rest.value(QStringLiteral("A4500")).toObject().value(QStringLiteral("value")).toDouble(), 70000.0);
+        QVERIFY(sheets[3].toObject().value(QStringLiteral("cells")).toObject().isEmpty());
     }
 
     // Titles, cells and font names with characters XML cannot hold give a valid workbook

@@ -143,6 +143,12 @@ QString cellFormatCode(const PreparedReport& report, const TextGrid::Cell& cell)
     return code;
 }
 
+double columnCharacters(double points)
+{
+    const double pixels = points * 96 / 72;
+    return pixels >= 12 ? (pixels - 5) / 7 : pixels / 12;
+}
+
 QDateTime cellDateTime(const TextGrid::Cell& cell)
 {
     QDate date;

@@ -22,6 +22,10 @@ QString cellFormatCode(const PreparedReport& report, const TextGrid::Cell& cell)
 // The cell's date and time (no time zone), for formats that write dates as dates.
 QDateTime cellDateTime(const TextGrid::Cell& cell);
 
+// A width in points as a column width of Excel's formats: characters of 7 pixels plus 5
+// pixels of padding at 96 pixels per inch (below 12 pixels, twelfths of a character).
+double columnCharacters(double points);
+
 // A Qt date-time pattern as its parts: what each shows ('d' day, 'E' day of the week, 'M'
 // month, 'y' year, 'h' hour 0-23, 'H' hour 1-12, 'm' minute, 's' second, 'z' milliseconds,
 // 'a' am/pm marker, 0 literal text) and how (`width`: 1 short, 2 two digits, 3 short name,

@@ -26,13 +26,6 @@ constexpr double kMaxRowHeight = 409; // points
 
 lxw_color_t rgb(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
 
-// A width in points as the spreadsheet's column width: characters of 7 pixels plus 5 pixels
-// of padding at 96 pixels per inch (below 12 pixels, twelfths of a character).
-double columnCharacters(double points)
-{
-    const double pixels = points * 96 / 72;
-    return pixels >= 12 ? (pixels - 5) / 7 : pixels / 12;
-}
 
 QString sheetName(const PreparedReport& report)
 {

@@ -91,7 +91,7 @@ def read_xlrd(path):
     for sh in book.sheets():
         cells = {}
         for r in range(sh.nrows):
-            for c in range(sh.ncols):
+            for c in range(sh.row_len(r)):
                 cell = sh.cell(r, c)
                 if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                     continue
@@ -122,6 +122,9 @@ def main():
         converted, folder = office_convert(path, "xlsx")
         try:
             result = read_openpyxl(converted)
+            # The document's title as LibreOffice took it.
+            import openpyxl
+            result["title"] = openpyxl.load_workbook(converted).properties.title or ""
         finally:
             shutil.rmtree(folder, ignore_errors=True)
     elif mode == "pdf":
