@@ -31,6 +31,7 @@ TAvisoF::TAvisoF(QWidget* parent)
     auto* titulo = new QLabel(QStringLiteral("Aguarde..."), grupo);
     titulo->setFont(negrito);
     Msg = new QLabel(QString::fromUtf8("Mensagem padrão..."), grupo);
+    Msg->setTextFormat(Qt::PlainText);
     Msg->setObjectName(QStringLiteral("Msg"));
     Msg->setFont(negrito);
     Msg->setWordWrap(true);

@@ -106,6 +106,7 @@ TReconcileErrorForm::TReconcileErrorForm(const QString& nomeDataSet, TTipoAtuali
     icone->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     Label1 = new QLabel(QString::fromUtf8("Tipo da Atualização:"), this);
     UpdateType = new QLabel(this);
+    UpdateType->setTextFormat(Qt::PlainText);
     UpdateType->setObjectName(QStringLiteral("UpdateType"));
     QFont negrito = UpdateType->font();
     negrito.setBold(true);

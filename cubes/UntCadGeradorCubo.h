@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/UntCadGeradorRelatorios.h"
+#include "common/UntCadGeradorRelatorios.h"
 
 #include <QString>
 

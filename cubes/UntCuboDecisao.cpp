@@ -20,8 +20,8 @@
 #include "platform/querybuilder/QueryBuilderDialog.h"
 #include "platform/querybuilder/SqlTextEditor.h"
 #include "platform/ui/Command.h"
-#include "reports/UPermissoes.h"
-#include "reports/URelatorioLayout.h"
+#include "common/UPermissoes.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QAction>

@@ -1,8 +1,13 @@
-// Prepared report files: the reader and its checks; what it accepts is written and read again alike.
+// Prepared report files: the reader and its checks; what it accepts is written and read again
+// alike, and its first pages are drawn (small) as the preview would.
 #include "FuzzSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/PreparedReportFile.h"
+
+#include <QImage>
+#include <QPainter>
 
 using namespace platform::report;
 
@@ -36,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (a.texts[i].valueType != ValueType::Text &&
                  !(report.valueFormats[a.texts[i].valueFormat] == back.valueFormats[b.texts[i].valueFormat])))
                 fuzzsupport::fail("a text read again differs");
+    }
+    PagePainter painter;
+    for (int p = 0; p < report.pages.size() && p < 3; ++p) {
+        QImage image(60, 85, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter device(&image);
+        PagePainter::beginPage(device, 72.0 * 60 / report.pages[p].size.width());
+        painter.drawPage(device, report, p);
     }
     return 0;
 }

@@ -9,8 +9,8 @@
 #include "platform/core/Environment.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TextDecoding.h"
-#include "reports/UPermissoes.h"
-#include "reports/URelatorioLayout.h"
+#include "common/UPermissoes.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QDir>
@@ -178,6 +178,10 @@ QString FiltroCampoChave(const platform::Field& valor)
     case platform::DataType::Float:
         // The shortest text that reads back as the same number, without an exponent.
         constante = QString::number(valor.asFloat(), 'f', QLocale::FloatingPointShortest);
+        break;
+    case platform::DataType::BCD:
+        // The exact decimal, with the point whatever the locale.
+        constante = valor.asString().replace(QLocale().decimalPoint(), QLatin1String("."));
         break;
     case platform::DataType::Boolean:
         constante = Aspas(valor.asBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));

@@ -9,7 +9,7 @@
 #include "platform/core/Paths.h"
 #include "platform/ui/UserInteraction.h"
 #include "reports/URelatorioComandos.h"
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QApplication>
@@ -148,6 +148,7 @@ TFormGerarPDF::TFormGerarPDF(QWidget* parent) : QDialog(parent)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(negrito);
     Msg = new QLabel(QString::fromUtf8("Mensagem padrão..."), GroupBox1);
+    Msg->setTextFormat(Qt::PlainText);
     Msg->setObjectName(QStringLiteral("Msg"));
     Msg->setFont(negrito);
     Msg->setWordWrap(true);

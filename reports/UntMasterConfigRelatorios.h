@@ -1,7 +1,7 @@
 #pragma once
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
-#include "reports/UCatalogoComandos.h"
+#include "common/UCatalogoComandos.h"
 #include "reports/URelatorioComandos.h"
 
 #include <QString>

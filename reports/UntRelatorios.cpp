@@ -8,11 +8,11 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Command.h"
 #include "platform/widgets/IndentedTree.h"
-#include "reports/UPermissoes.h"
-#include "reports/UntCadGeradorRelatorios.h"
-#include "reports/UntCadNivelAcessoGeradorRel.h"
+#include "common/UPermissoes.h"
+#include "common/UntCadGeradorRelatorios.h"
+#include "common/UntCadNivelAcessoGeradorRel.h"
 #include "reports/URelatorioComandos.h"
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QAction>
@@ -87,6 +87,15 @@ TFormRelatorios::TFormRelatorios(QWidget* parent)
     DefinirComandosImprimir([this] { Visualizar(); }, [this] { Imprimir(); }, [this] { GerarPDF(); });
     if (!FormRelatorios)
         FormRelatorios = this;
+    // The record editor reports its save to the catalogue window.
+    SelecaoCatalogoRelatorios = [](const QString& texto) {
+        if (FormRelatorios)
+            FormRelatorios->TextoSelecao = texto;
+    };
+    ReconstrucaoCatalogoRelatorios = [] {
+        if (FormRelatorios)
+            FormRelatorios->MontarMenus();
+    };
     setObjectName(QStringLiteral("FormRelatorios"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/UCatalogoControles.h"
-#include "reports/UCatalogoComandos.h"
+#include "common/UCatalogoComandos.h"
 
 #include <QDialog>
 #include <QString>

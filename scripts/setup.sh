@@ -14,7 +14,7 @@ PKGS=(
   libqpdf-dev
   libxlsxwriter-dev libzip-dev libgif-dev libssl-dev zlib1g-dev libzint-dev
   unixodbc unixodbc-dev tdsodbc odbc-postgresql
-  postgresql
+  postgresql libpq-dev
   cups printer-driver-cups-pdf
   xvfb xauth xdotool imagemagick
   libgtest-dev libbenchmark-dev

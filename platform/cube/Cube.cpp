@@ -1,9 +1,11 @@
 #include "platform/cube/Cube.h"
 
+#include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/cube/CubeFile.h"
 #include "platform/cube/ValueFormat.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/ColumnTypes.h"
 #include "platform/dataset/RowStore.h"
 #include "platform/ui/UserInteraction.h"
 
@@ -11,6 +13,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -133,8 +136,13 @@ void Cube::setRows(const std::vector<ColumnData>& columns)
         store->cols.emplace_back(c.type, true);
         detail::Column& col = store->cols.back();
         col.reserve(static_cast<int>(n));
-        for (std::size_t r = 0; r < n; ++r)
-            col.append(r < c.values.size() ? detail::convertTo(c.type, c.values[r]) : detail::nullOf(c.type));
+        for (std::size_t r = 0; r < n; ++r) {
+            if (c.type == DataType::BCD) // texts of exact decimals stay exact
+                detail::addVariant(col, r < c.values.size() ? c.values[r] : QVariant());
+            else
+                col.append(r < c.values.size() ? detail::convertTo(c.type, c.values[r]) : detail::nullOf(c.type));
+        }
+        store->defs.back().type = col.type();
     }
     store->status.assign(n, detail::RowStatus::Unmodified);
     store->order.resize(n);
@@ -171,8 +179,7 @@ const detail::Column& Cube::column(int field) const { return m_store->cols[field
 bool Cube::isNumeric(int field) const
 {
     switch (fieldType(field)) {
-    case DataType::Integer: case DataType::Float: case DataType::Boolean:
-    case DataType::Date: case DataType::Time: case DataType::DateTime: return true;
+    case DataType::Integer: case DataType::Float: case DataType::BCD: return true;
     default: return false;
     }
 }
@@ -180,7 +187,21 @@ bool Cube::isNumeric(int field) const
 bool Cube::isIntegral(int field) const
 {
     const DataType t = fieldType(field);
-    return t == DataType::Integer || t == DataType::Boolean;
+    return t == DataType::Integer || t == DataType::Boolean || (t == DataType::BCD && column(field).scale() == 0);
+}
+
+QVariant Cube::dateOfNumber(double number, DataType type)
+{
+    const double base = static_cast<double>(QDate(1899, 12, 30).toJulianDay());
+    switch (type) {
+    case DataType::Date: return QVariant(QDate::fromJulianDay(static_cast<qint64>(std::floor(number + base))));
+    case DataType::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(number * 86400000.0)) % 86400000));
+    default: {
+        const qint64 ms = std::llround((number + base) * 86400000.0);
+        return QVariant(detail::unpackDateTime(ms));
+    }
+    }
 }
 
 double Cube::number(int row, int field) const
@@ -192,6 +213,7 @@ double Cube::number(int row, int field) const
     switch (c.type()) {
     case DataType::Integer: case DataType::Boolean: return static_cast<double>(c.intAt(slot));
     case DataType::Float: return c.floatAt(slot);
+    case DataType::BCD: return decimal::toDouble(c.intAt(slot), c.scale());
     case DataType::Date: return static_cast<double>(c.intAt(slot) - QDate(1899, 12, 30).toJulianDay());
     case DataType::Time: return c.intAt(slot) / 86400000.0;
     case DataType::DateTime: return c.intAt(slot) / 86400000.0 - QDate(1899, 12, 30).toJulianDay();
@@ -340,7 +362,7 @@ QString Cube::displayText(const QVariant& value, DataType type) const
     case DataType::Time: return value.toTime().toString(m_formats.time);
     case DataType::DateTime: return value.toDateTime().toString(m_formats.dateTime);
     case DataType::Integer: return formatNumber(m_formats.integers, value.toDouble(), m_locale);
-    case DataType::Float: return formatNumber(m_formats.floats, value.toDouble(), m_locale);
+    case DataType::Float: case DataType::BCD: return formatNumber(m_formats.floats, value.toDouble(), m_locale);
     case DataType::Blob: return QStringLiteral("(Blob)");
     default: return value.toString();
     }

@@ -117,8 +117,10 @@ public:
     bool isNull(int row, int field) const;
     // The numeric value of a cell for the measures (a date is its day number; null: 0).
     double number(int row, int field) const;
-    bool isNumeric(int field) const; // integer, float, boolean, date/time types
+    bool isNumeric(int field) const; // integer, float and exact decimal types: summed and averaged
     bool isIntegral(int field) const;
+    // A date field's value from its day number (number() and the measures).
+    static QVariant dateOfNumber(double number, DataType type);
     // The storage of a field and the slot of each cube row in it, for tight loops.
     const detail::Column& column(int field) const;
     const std::vector<int>& rowSlots() const { return m_rows; }

@@ -1,5 +1,7 @@
 #include "platform/cube/CubeFile.h"
 
+#include "platform/dataset/RowStore.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -126,6 +128,7 @@ QByteArray encodeCubeFile(const Cube& cube, const QString& layoutText)
                 break;
             }
             case DataType::Blob: putBytes(out, v.toByteArray()); break;
+            case DataType::BCD: putBytes(out, cube.column(c).textAt(cube.rowSlots()[r]).toUtf8()); break; // exact
             default: putBytes(out, v.toString().toUtf8()); break;
             }
         }
@@ -162,7 +165,7 @@ bool decodeCubeFile(const QByteArray& bytes, std::vector<Cube::ColumnData>* colu
         Cube::ColumnData& col = out[c];
         col.name = QString::fromUtf8(in.bytes());
         const quint8 t = in.u8();
-        if (t > static_cast<quint8>(DataType::Blob))
+        if (t > static_cast<quint8>(DataType::BCD))
             return fail(notACubeFile());
         col.type = static_cast<DataType>(t);
         col.values.reserve(rows);

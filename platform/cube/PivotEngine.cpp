@@ -1,5 +1,7 @@
 #include "platform/cube/PivotEngine.h"
 
+#include "platform/core/Decimal.h"
+
 #include "platform/dataset/RowStore.h"
 
 #include <algorithm>
@@ -176,7 +178,14 @@ QVariant PivotResult::value(const AxisLine& row, const AxisLine& column, int mea
     const Accumulator* a = acc(row.depth, column.depth, row.prefix, column.prefix, measure);
     if (!a || measureIsNull(*a, measures[measure]))
         return QVariant();
-    return QVariant(measureValue(*a, measures[measure]));
+    const double v = measureValue(*a, measures[measure]);
+    const double div = measure < static_cast<int>(m_divisor.size()) ? m_divisor[measure] : 1.0;
+    return QVariant(div == 1.0 ? v : v / div);
+}
+
+DataType PivotResult::valueType(int measure) const
+{
+    return measure >= 0 && measure < static_cast<int>(m_valueType.size()) ? m_valueType[measure] : DataType::Float;
 }
 
 bool PivotResult::integral(int measure) const
@@ -243,8 +252,16 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
             continue;
         if (f < 0 && m.aggregate != Aggregate::Count)
             continue;
+        // A sum or average is taken of numbers only.
+        if ((m.aggregate == Aggregate::Sum || m.aggregate == Aggregate::Average) && !cube.isNumeric(f))
+            continue;
         res.measures.push_back(m);
         res.measureField.push_back(f);
+        const bool counted = m.aggregate == Aggregate::Count || m.aggregate == Aggregate::DistinctCount;
+        const DataType ft = f < 0 ? DataType::Integer : cube.fieldType(f);
+        res.m_divisor.push_back(!counted && ft == DataType::BCD ? static_cast<double>(decimal::power10(cube.column(f).scale())) : 1.0);
+        const bool dated = ft == DataType::Date || ft == DataType::DateTime || ft == DataType::Time;
+        res.m_valueType.push_back(dated && (m.aggregate == Aggregate::Min || m.aggregate == Aggregate::Max) ? ft : DataType::Float);
         bool integral = false;
         switch (m.aggregate) {
         case Aggregate::Count: case Aggregate::DistinctCount: integral = true; break;
@@ -302,8 +319,8 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         src[m].nulls = col.nullData();
         if (col.type() == DataType::Float)
             src[m].kind = 1, src[m].dbl = col.floatData();
-        else if (col.type() == DataType::Integer)
-            src[m].kind = 2, src[m].ints = col.intData();
+        else if (col.type() == DataType::Integer || col.type() == DataType::BCD)
+            src[m].kind = 2, src[m].ints = col.intData(); // a decimal's units: exact sums up to 2^53
         else
             src[m].kind = 3;
     }

@@ -62,6 +62,9 @@ public:
     QVariant value(const AxisLine& row, const AxisLine& column, int measure) const;
     // Whether the measure gives whole numbers (counts, integer sums/min/max).
     bool integral(int measure) const;
+    // The type the measure's values are shown as: the field's date type for the minimum and
+    // maximum of dates (value() then gives day numbers), else Float.
+    DataType valueType(int measure) const;
     // Source rows (cube row numbers, ascending) behind a cell.
     std::vector<int> sourceRows(const AxisLine& row, const AxisLine& column) const;
     std::size_t memoryUsed() const;
@@ -86,6 +89,8 @@ private:
     std::vector<std::vector<int>> m_rowLeafPrefix; // [depth][leaf]
     std::vector<std::vector<int>> m_colLeafPrefix;
     std::vector<bool> m_integral;
+    std::vector<double> m_divisor; // per measure: exact decimals are summed as scaled integers
+    std::vector<DataType> m_valueType;
 };
 
 class PivotEngine {

@@ -97,7 +97,12 @@ QString PivotTable::text(int row, int column) const
         if (!cellAt(row, column, &r, &c, &m) || m < 0)
             return QString();
         const QVariant v = m_res.value(r, c, m);
-        return v.isNull() ? QString() : cube.measureText(v.toDouble(), m_res.integral(m));
+        if (v.isNull())
+            return QString();
+        const DataType t = m_res.valueType(m);
+        if (t != DataType::Float) // the first or last of dates
+            return cube.displayText(Cube::dateOfNumber(v.toDouble(), t), t);
+        return cube.measureText(v.toDouble(), m_res.integral(m));
     }
     }
     return QString();

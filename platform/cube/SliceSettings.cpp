@@ -80,6 +80,8 @@ QString valueKey(const QVariant& value, DataType type)
     switch (type) {
     case DataType::Integer: return QString::number(value.toLongLong());
     case DataType::Float: return QString::number(value.toDouble(), 'g', 17);
+    case DataType::BCD: return value.metaType().id() == QMetaType::LongLong ? QString::number(value.toLongLong())
+                                                                            : QString::number(value.toDouble(), 'g', 17);
     case DataType::Boolean: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case DataType::Date: return value.toDate().toString(Qt::ISODate);
     case DataType::Time: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));

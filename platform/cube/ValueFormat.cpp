@@ -1,5 +1,7 @@
 #include "platform/cube/ValueFormat.h"
 
+#include "platform/core/Decimal.h"
+
 #include <cmath>
 
 namespace platform::cube {
@@ -36,13 +38,15 @@ QString formatNumber(const QString& format, double value, const QLocale& locale)
     if (!std::isfinite(value)) {
         text = std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     } else if (kind == QLatin1Char('n')) {
-        text = loc.toString(value, 'f', precision < 0 ? 2 : precision);
+        const int decimals = precision < 0 ? 2 : precision;
+        text = loc.toString(decimal::roundHalfAway(value, decimals), 'f', decimals);
     } else if (kind == QLatin1Char('m')) {
         const int decimals = precision < 0 ? 2 : precision;
-        text = loc.toCurrencyString(value, loc.currencySymbol(), decimals);
+        text = loc.toCurrencyString(decimal::roundHalfAway(value, decimals), loc.currencySymbol(), decimals);
     } else if (kind == QLatin1Char('f')) {
         loc.setNumberOptions(QLocale::OmitGroupSeparator);
-        text = loc.toString(value, 'f', precision < 0 ? 2 : precision);
+        const int decimals = precision < 0 ? 2 : precision;
+        text = loc.toString(decimal::roundHalfAway(value, decimals), 'f', decimals);
     } else if (kind == QLatin1Char('d')) {
         loc.setNumberOptions(QLocale::OmitGroupSeparator);
         text = loc.toString(static_cast<qlonglong>(std::llround(value)));

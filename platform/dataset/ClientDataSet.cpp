@@ -1,4 +1,6 @@
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/ColumnTypes.h"
+#include "platform/dataset/PostgresReader.h"
 #include "platform/dataset/SqliteReader.h"
 
 #include "platform/core/Exception.h"
@@ -58,7 +60,12 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         detail::readSqliteRows(query, db, store);
         return;
     }
+    if (pg_conn* conn = query.postgresHandle()) {
+        detail::readPostgresRows(query, conn, store);
+        return;
+    }
     query.open();
+    const bool odbc = query.connection()->database().driverName() == QLatin1String("QODBC");
     QSqlQuery& q = query.result();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
@@ -68,14 +75,14 @@ void ClientDataSet::loadFromProvider(RowStore& store)
     store.cols.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QSqlField f = rec.field(i);
+        const detail::ColumnType type = detail::qtColumnType(f, odbc);
         detail::ColumnDef d;
         d.name = f.name();
-        bool known = false;
-        d.type = detail::typeOfMeta(f.metaType().id(), &known);
-        d.typeKnown = known;
+        d.type = type.type;
+        d.typeKnown = !type.byValues;
         d.size = f.length() > 0 ? f.length() : 0;
         store.defs.push_back(d);
-        store.cols.emplace_back(d.type, known);
+        store.cols.push_back(detail::makeColumn(type));
     }
     const int hint = q.size() > 0 ? q.size() : 0;
     if (hint > 0) {
@@ -87,7 +94,7 @@ void ClientDataSet::loadFromProvider(RowStore& store)
     int rows = 0;
     while (q.next()) {
         for (int c = 0; c < n; ++c)
-            store.cols[c].append(q.value(c));
+            detail::addVariant(store.cols[c], q.value(c));
         store.order.push_back(rows++);
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
@@ -477,6 +484,36 @@ void ClientDataSet::setFieldValue(int col, const QVariant& v)
     m_buffer[col] = value;
     m_modified = true;
     notifyField(col);
+}
+
+namespace {
+bool decimalOf(const detail::Column& col, int slot, qint64* units, int* scale)
+{
+    if (slot < 0 || col.type() != DataType::BCD || col.isNull(slot))
+        return false;
+    *units = col.intAt(slot);
+    *scale = col.scale();
+    return true;
+}
+} // namespace
+
+bool ClientDataSet::decimalAt(int row, int column, qint64* units, int* scale) const
+{
+    sync();
+    if (row == m_pos && m_state == DataSetState::Edit)
+        return false;
+    const std::vector<int>& v = view();
+    if (row < 0 || row >= static_cast<int>(v.size()) || column < 0 || column >= fieldCount())
+        return false;
+    return decimalOf(m_store->cols[column], v[row], units, scale);
+}
+
+bool ClientDataSet::fieldDecimal(int col, qint64* units, int* scale) const
+{
+    requireActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return false;
+    return decimalOf(m_store->cols[col], currentSlot(), units, scale);
 }
 
 QVariant ClientDataSet::valueAt(int row, int column) const

@@ -111,6 +111,9 @@ public:
 
     // ---- fast read access for grids (row = 0-based position among visible rows)
     QVariant valueAt(int row, int column) const;
+    // An exact decimal (BCD column) as read: units × 10^-scale. False when the value is null,
+    // the column is no BCD, or the row is being edited (valueAt has it then).
+    bool decimalAt(int row, int column, qint64* units, int* scale) const;
 
     // ---- events (assign like the original's event properties)
     using Event = std::function<void(ClientDataSet& dataSet)>;
@@ -120,6 +123,7 @@ public:
 
     // ---- internals used by Field and DataSource
     QVariant fieldValue(int col) const;
+    bool fieldDecimal(int col, qint64* units, int* scale) const; // current row, as decimalAt
     void setFieldValue(int col, const QVariant& v);
     QVariant fieldOldValue(int col) const;
     const detail::ColumnDef& columnDef(int col) const;

@@ -1,6 +1,7 @@
 // Applying a client dataset's pending changes and reconciling the ones that fail.
 #include "platform/dataset/ClientDataSet.h"
 
+#include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/CommandTimeout.h"
 #include "platform/dataset/Connection.h"
@@ -51,6 +52,36 @@ ReconcileError errorOf(const QSqlError& e, const Connection& c)
     if (r.message == r.context)
         r.context.clear();
     return r;
+}
+
+// A value as it is bound to a statement: exact decimals as their text (a double could print
+// with a trailing ...0001 and miss the row); SQLite dates as the ISO texts SQLite keeps them as.
+QVariant bindable(const QVariant& v, DataType t, DatabaseKind kind)
+{
+    if (v.isNull())
+        return v;
+    if (t == DataType::BCD && v.metaType().id() == QMetaType::Double) {
+        qint64 units = 0;
+        int scale = 0;
+        if (decimal::fromDouble(v.toDouble(), &units, &scale))
+            return QVariant(decimal::toText(units, scale));
+        return v;
+    }
+    if (kind != DatabaseKind::SQLite)
+        return v;
+    switch (t) {
+    case DataType::Date: return QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case DataType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    case DataType::Time: {
+        const QTime tm = v.toTime();
+        return QVariant(tm.toString(tm.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
+    }
+    default: return v;
+    }
 }
 
 bool comparable(DataType t)
@@ -109,7 +140,7 @@ public:
             if (i)
                 sql += QStringLiteral(" AND ");
             sql += quoteIdent(m_st.defs[keys[i]].name, m_kind) + QStringLiteral(" = ?");
-            binds << v;
+            binds << bindable(v, m_st.defs[keys[i]].type, m_kind);
         }
         QSqlQuery q(m_conn.database());
         q.setForwardOnly(true);
@@ -157,11 +188,17 @@ private:
             if (i)
                 *sql += QStringLiteral(" AND ");
             const QString name = quoteIdent(m_st.defs[cols[i]].name, m_kind);
+            const DataType t = m_st.defs[cols[i]].type;
             if (old[cols[i]].isNull()) {
                 *sql += name + QStringLiteral(" IS NULL");
+            } else if (m_kind == DatabaseKind::SQLite &&
+                       (t == DataType::Date || t == DataType::DateTime || t == DataType::Time)) {
+                // The same instant whatever way the text was written ("T" or blank, seconds or not).
+                *sql += QStringLiteral("julianday(") + name + QStringLiteral(") = julianday(?)");
+                *binds << bindable(old[cols[i]], t, m_kind);
             } else {
                 *sql += name + QStringLiteral(" = ?");
-                *binds << old[cols[i]];
+                *binds << bindable(old[cols[i]], t, m_kind);
             }
         }
     }
@@ -210,7 +247,7 @@ private:
                 continue;
             names << quoteIdent(m_st.defs[c].name, m_kind);
             marks << QStringLiteral("?");
-            binds << row[c];
+            binds << bindable(row[c], m_st.defs[c].type, m_kind);
         }
         // A key left empty is assigned by the database and read back.
         int idCol = -1;
@@ -254,7 +291,7 @@ private:
             if (!(m_st.defs[c].flags & InUpdate) || detail::sameValue(old[c], now[c]))
                 continue;
             sets << quoteIdent(m_st.defs[c].name, m_kind) + QStringLiteral(" = ?");
-            binds << now[c];
+            binds << bindable(now[c], m_st.defs[c].type, m_kind);
         }
         if (sets.isEmpty())
             return; // nothing to write

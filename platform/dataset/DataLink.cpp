@@ -239,11 +239,25 @@ void requireIntegratedOff(const DataLinkProperties& p, const QString& user)
                                        "informe \"User ID\" e \"Password\"."));
 }
 
+// The ODBC driver of SQL Server reads no escape for a brace inside a braced value, so a value
+// holding one could end it and add connection keywords of its own.
+void requireNoBraces(const QString& value, const char* key)
+{
+    if (value.contains(QLatin1Char('{')) || value.contains(QLatin1Char('}')))
+        throw Exception(QStringLiteral("Arquivo de conexão: o valor de \"%1\" não pode conter chaves (\"{\" ou \"}\") "
+                                       "numa conexão ao SQL Server.")
+                            .arg(QLatin1String(key)));
+}
+
 void fillSqlServer(DataLinkTarget* t, const QString& server, const QString& explicitPort, const QString& database,
                    const QString& user, const QString& password, int connectTimeout)
 {
     if (server.trimmed().isEmpty())
         throw Exception(QStringLiteral("Arquivo de conexão: o servidor (\"Data Source\") não foi informado."));
+    requireNoBraces(server, "Data Source");
+    requireNoBraces(database, "Initial Catalog");
+    requireNoBraces(user, "User ID");
+    requireNoBraces(password, "Password");
     QString host, instance;
     int port = 0;
     splitServer(server, &host, &port, &instance);
@@ -300,11 +314,14 @@ void fillSqlite(DataLinkTarget* t, const QString& file, const QString& baseFolde
 QString freeTdsConnectionString(const QString& server, int port, const QString& database, const QString& user,
                                 const QString& password)
 {
+    requireNoBraces(server, "Data Source");
+    requireNoBraces(database, "Initial Catalog");
+    requireNoBraces(user, "User ID");
+    requireNoBraces(password, "Password");
     auto brace = [](const QString& v) {
-        // Values with ';', '{' or '}' go in braces; a '}' inside is doubled.
-        if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) || v.contains(QLatin1Char('}')) ||
-            v != v.trimmed())
-            return QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+        // Values with ';' or outer blanks go in braces (which they cannot hold).
+        if (v.contains(QLatin1Char(';')) || v != v.trimmed())
+            return QLatin1Char('{') + v + QLatin1Char('}');
         return v;
     };
     QString s = QStringLiteral("DRIVER={FreeTDS};SERVER=") + brace(server);

@@ -50,7 +50,8 @@ DataLinkProperties readDataLinkFile(const QString& path);
 DataLinkTarget mapDataLink(const DataLinkProperties& props, const QString& baseFolder, int connectionTimeoutSeconds = 100,
                            int commandTimeoutSeconds = 100);
 
-// The ODBC connection string for SQL Server through FreeTDS.
+// The ODBC connection string for SQL Server through FreeTDS. Throws platform::Exception for a
+// value holding a brace, which the driver cannot read inside a braced value.
 QString freeTdsConnectionString(const QString& server, int port, const QString& database, const QString& user,
                                 const QString& password);
 

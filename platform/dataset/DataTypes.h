@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Kind of a field's value, as read from the database.
-enum class DataType { String, Memo, Integer, Float, Boolean, Date, Time, DateTime, Blob };
+// Kind of a field's value, as read from the database. BCD: an exact decimal (DECIMAL, NUMERIC,
+// MONEY), held as a scaled 64-bit integer; its QVariant is a qlonglong at scale 0, else a double.
+enum class DataType { String, Memo, Integer, Float, Boolean, Date, Time, DateTime, Blob, BCD };
 
 // State of a dataset.
 enum class DataSetState { Inactive, Browse, Edit, Insert };

@@ -1,5 +1,6 @@
 #include "platform/dataset/Field.h"
 
+#include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 
@@ -30,6 +31,21 @@ QString Field::asString() const
     switch (dataType()) {
     case DataType::Float:
         return QLocale().toString(v.toDouble(), 'g', 15);
+    case DataType::BCD: {
+        qint64 units = 0;
+        int scale = 0;
+        if (!m_dataSet->fieldDecimal(m_index, &units, &scale) && !decimal::parse(v.toString(), &units, &scale))
+            return QLocale().toString(v.toDouble(), 'g', 15);
+        // As a number reads: no trailing zeros after the point.
+        QString t = decimal::toText(units, scale);
+        if (scale > 0) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+        return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
     case DataType::Date:
         return QLocale().toString(v.toDate(), QLocale::ShortFormat);
     case DataType::Time:

@@ -1,5 +1,7 @@
 #include "platform/dataset/Filter.h"
 
+#include "platform/core/Decimal.h"
+
 #include "platform/core/Exception.h"
 
 #include <QRegularExpression>
@@ -93,6 +95,7 @@ private:
 struct Operand {
     int column = -1;   // a field
     QVariant constant; // otherwise (invalid: NULL)
+    QString text;      // a constant as written
     bool isNull = false;
 };
 
@@ -103,9 +106,9 @@ public:
     {
         // A constant compared with a field is read in the field's type.
         if (m_a.column >= 0 && m_b.column < 0 && !m_b.isNull && op != Like)
-            m_b.constant = typed(store, m_a.column, m_b.constant);
+            m_b.constant = typedOrUnits(store, m_a.column, m_b);
         if (m_b.column >= 0 && m_a.column < 0 && !m_a.isNull && op != Like)
-            m_a.constant = typed(store, m_b.column, m_a.constant);
+            m_a.constant = typedOrUnits(store, m_b.column, m_a);
         if (op == Like)
             m_like = QRegularExpression(QRegularExpression::anchoredPattern(likePattern(m_b.constant.toString())));
     }
@@ -175,12 +178,30 @@ private:
         }
         return v;
     }
-    static QVariant value(const RowStore& store, int slot, const Operand& o)
+    // An exact decimal column against a constant compares their scaled integers, so that
+    // 12345678901234567 and 12345678901234568 stay apart.
+    QVariant typedOrUnits(const RowStore& store, int col, const Operand& o)
     {
-        if (o.column >= 0)
+        const Column& c = store.cols[col];
+        qint64 units = 0, scaled = 0;
+        int scale = 0;
+        if (c.type() == DataType::BCD && decimal::parse(o.text, &units, &scale) &&
+            decimal::rescale(units, scale, c.scale(), &scaled)) {
+            m_units = true;
+            return QVariant(static_cast<qlonglong>(scaled));
+        }
+        return typed(store, col, o.constant);
+    }
+    QVariant value(const RowStore& store, int slot, const Operand& o) const
+    {
+        if (o.column >= 0) {
+            if (m_units && !store.cols[o.column].isNull(slot))
+                return QVariant(static_cast<qlonglong>(store.cols[o.column].intAt(slot)));
             return store.value(slot, o.column);
+        }
         return o.constant;
     }
+    bool m_units = false;
     Operand m_a;
     Op m_op;
     Operand m_b;
@@ -294,8 +315,10 @@ private:
         switch (m_tok.kind) {
         case Tok::String:
             o.constant = m_tok.text;
+            o.text = m_tok.text;
             break;
         case Tok::Number: {
+            o.text = m_tok.text;
             bool ok = false;
             const qlonglong n = m_tok.text.toLongLong(&ok);
             o.constant = ok ? QVariant(n) : QVariant(m_tok.text.toDouble());

@@ -129,6 +129,8 @@ void Query::open()
     ensure();
     m_query->setForwardOnly(true);
     if (usesOdbc()) {
+        // Decimals arrive as their texts, to be read exactly.
+        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
         prepareWithTimeout(text);
         if (!m_query->exec())
             fail(*m_query);
@@ -138,20 +140,24 @@ void Query::open()
     m_active = true;
 }
 
-sqlite3* Query::sqliteHandle()
+void* Query::nativeHandle(const char* driver, const char* typeName)
 {
     if (sql().trimmed().isEmpty())
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
     close();
     ensure();
     const QSqlDatabase db = m_connection->database();
-    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver())
+    if (db.driverName() != QLatin1String(driver) || !db.driver())
         return nullptr;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+    if (!h.isValid() || !QByteArrayList(QByteArray(typeName).split('|')).contains(QByteArray(h.typeName())))
         return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    return *static_cast<void* const*>(h.constData());
 }
+
+sqlite3* Query::sqliteHandle() { return static_cast<sqlite3*>(nativeHandle("QSQLITE", "sqlite3*")); }
+
+pg_conn* Query::postgresHandle() { return static_cast<pg_conn*>(nativeHandle("QPSQL", "PGconn*|pg_conn*")); }
 
 void Query::raise(const QString& databaseText) const
 {

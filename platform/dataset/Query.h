@@ -6,6 +6,7 @@
 #include <memory>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace platform {
 
@@ -47,6 +48,8 @@ public:
     // For reading rows straight from SQLite: opens the connection like open() and answers its
     // native handle, or nullptr when the connection is not SQLite (nothing is run).
     sqlite3* sqliteHandle();
+    // The same for PostgreSQL: the libpq connection, or nullptr when it is not PostgreSQL.
+    pg_conn* postgresHandle();
     // Raises the error of a statement run on the native handle, as open() would.
     [[noreturn]] void raise(const QString& databaseText) const;
     // The rows were read through the native handle: the query counts as open until close().
@@ -54,6 +57,7 @@ public:
     QSqlQuery& result() { return *m_query; }
 
 private:
+    void* nativeHandle(const char* driver, const char* typeName);
     void ensure();
     bool usesOdbc() const;
     void prepareWithTimeout(const QString& text);

@@ -1,5 +1,7 @@
 #include "platform/dataset/RowStore.h"
 
+#include "platform/core/Decimal.h"
+
 #include <QLocale>
 #include <QMetaType>
 
@@ -23,6 +25,7 @@ QString dataTypeName(DataType type)
     case DataType::Time: return QStringLiteral("Time");
     case DataType::DateTime: return QStringLiteral("DateTime");
     case DataType::Blob: return QStringLiteral("Blob");
+    case DataType::BCD: return QStringLiteral("BCD");
     }
     return QString();
 }
@@ -31,6 +34,7 @@ namespace detail {
 
 namespace {
 constexpr qint64 kMsPerDay = 86400000LL;
+} // namespace
 
 qint64 packDateTime(const QDateTime& dt)
 {
@@ -48,6 +52,7 @@ QDateTime unpackDateTime(qint64 v)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
+namespace {
 QDateTime parseDateTime(const QString& text, bool* ok)
 {
     const QString t = text.trimmed();
@@ -94,7 +99,7 @@ QVariant nullOf(DataType type)
     case DataType::String:
     case DataType::Memo: return QVariant(QMetaType::fromType<QString>());
     case DataType::Integer: return QVariant(QMetaType::fromType<qlonglong>());
-    case DataType::Float: return QVariant(QMetaType::fromType<double>());
+    case DataType::Float: case DataType::BCD: return QVariant(QMetaType::fromType<double>());
     case DataType::Boolean: return QVariant(QMetaType::fromType<bool>());
     case DataType::Date: return QVariant(QMetaType::fromType<QDate>());
     case DataType::Time: return QVariant(QMetaType::fromType<QTime>());
@@ -180,6 +185,21 @@ QVariant convertTo(DataType type, const QVariant& v, bool* ok)
             return good ? QVariant(d) : nullOf(type);
         }
         return QVariant(v.toDouble(&good));
+    case DataType::BCD: {
+        // A whole number stays a 64-bit integer; a text is read exactly.
+        if (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::Short ||
+            id == QMetaType::UShort || id == QMetaType::Long)
+            return QVariant(v.toLongLong());
+        if (id == QMetaType::QString) {
+            qint64 units = 0;
+            int scale = 0;
+            if (decimal::parse(v.toString(), &units, &scale))
+                return scale == 0 ? QVariant(static_cast<qlonglong>(units)) : QVariant(decimal::toDouble(units, scale));
+            const double d = parseDouble(v.toString(), &good);
+            return good ? QVariant(d) : nullOf(type);
+        }
+        return QVariant(v.toDouble(&good));
+    }
     case DataType::Boolean:
         if (id == QMetaType::QString) {
             const QString t = v.toString().trimmed().toUpper();
@@ -244,7 +264,7 @@ struct Column::TextIndex {
     std::unordered_map<std::string_view, std::uint32_t> codes;
 };
 
-Column::Column(DataType type, bool typeKnown) : m_type(type), m_known(typeKnown) {}
+Column::Column(DataType type, bool typeKnown, int scale) : m_type(type), m_known(typeKnown), m_scale(scale) {}
 Column::Column(Column&&) noexcept = default;
 Column& Column::operator=(Column&&) noexcept = default;
 Column::~Column() = default;
@@ -397,6 +417,27 @@ void Column::store(int slot, const QVariant& v)
     }
     m_nulls[slot] = 0;
     switch (m_type) {
+    case DataType::BCD: {
+        // A value with more places than the column raises its scale; one that cannot be
+        // held at all rounds to the column's places.
+        qint64 units = 0;
+        int scale = 0;
+        const bool whole = c.metaType().id() == QMetaType::LongLong;
+        if (whole) {
+            units = c.toLongLong();
+        } else if (!decimal::fromDouble(c.toDouble(), &units, &scale)) {
+            units = 0;
+        }
+        if (scale > m_scale && !raiseScale(scale)) {
+            units = static_cast<qint64>(std::llround(c.toDouble() * static_cast<double>(decimal::power10(m_scale))));
+            scale = m_scale;
+        }
+        qint64 out = 0;
+        if (!decimal::rescale(units, scale, m_scale, &out))
+            out = static_cast<qint64>(std::llround(c.toDouble() * static_cast<double>(decimal::power10(m_scale))));
+        m_ints[slot] = out;
+        break;
+    }
     case DataType::Integer: m_ints[slot] = c.toLongLong(); break;
     case DataType::Boolean: m_ints[slot] = c.toBool() ? 1 : 0; break;
     case DataType::Date: m_ints[slot] = c.toDate().toJulianDay(); break;
@@ -426,10 +467,77 @@ QVariant Column::get(int slot) const
     case DataType::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_ints[slot])));
     case DataType::DateTime: return QVariant(unpackDateTime(m_ints[slot]));
     case DataType::Float: return QVariant(m_dbls[slot]);
+    case DataType::BCD:
+        if (m_scale == 0)
+            return QVariant(static_cast<qlonglong>(m_ints[slot]));
+        return QVariant(decimal::toDouble(m_ints[slot], m_scale));
     case DataType::String: case DataType::Memo: return QVariant(m_dict[m_codes[slot]]);
     case DataType::Blob: return QVariant(m_blobs[slot]);
     }
     return QVariant();
+}
+
+QString Column::textAt(int slot) const
+{
+    if (m_nulls[slot])
+        return QString();
+    switch (m_type) {
+    case DataType::Integer: return QString::number(m_ints[slot]);
+    case DataType::Boolean: return m_ints[slot] ? QStringLiteral("1") : QStringLiteral("0");
+    case DataType::BCD: return decimal::toText(m_ints[slot], m_scale);
+    case DataType::Float: return QString::number(m_dbls[slot], 'g', QLocale::FloatingPointShortest);
+    default: return convertTo(DataType::String, get(slot)).toString();
+    }
+}
+
+bool Column::raiseScale(int scale)
+{
+    if (scale <= m_scale)
+        return true;
+    if (m_type != DataType::BCD || scale > decimal::kMaxScale)
+        return false;
+    std::vector<qint64> raised(m_ints.size());
+    for (std::size_t i = 0; i < m_ints.size(); ++i)
+        if (!decimal::rescale(m_ints[i], m_scale, scale, &raised[i]))
+            return false;
+    m_ints.swap(raised);
+    m_scale = scale;
+    return true;
+}
+
+void Column::retype(DataType type)
+{
+    if (type == m_type && m_known)
+        return;
+    const int n = size();
+    Column fresh(type, true, 0);
+    fresh.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (m_nulls[i] || !m_known) {
+            fresh.appendNull();
+            continue;
+        }
+        switch (type) {
+        case DataType::String: case DataType::Memo: {
+            const QByteArray u = textAt(i).toUtf8();
+            fresh.appendUtf8(u.constData(), static_cast<int>(u.size()));
+            break;
+        }
+        case DataType::Float:
+            fresh.appendDouble(m_type == DataType::BCD ? decimal::toDouble(m_ints[i], m_scale)
+                               : m_type == DataType::Float ? m_dbls[i] : static_cast<double>(m_ints[i]));
+            break;
+        case DataType::BCD:
+            fresh.appendInt(m_type == DataType::BCD ? m_ints[i] : get(i).toLongLong());
+            if (m_type == DataType::BCD)
+                fresh.m_scale = m_scale;
+            break;
+        default:
+            fresh.append(get(i));
+            break;
+        }
+    }
+    *this = std::move(fresh);
 }
 
 std::size_t Column::memoryUsed() const
@@ -519,7 +627,7 @@ void RowStore::unlogChange(int slot)
 void RowStore::clearRows()
 {
     for (std::size_t i = 0; i < cols.size(); ++i)
-        cols[i] = Column(defs[i].type, cols[i].typeKnown());
+        cols[i] = Column(defs[i].type, cols[i].typeKnown(), cols[i].scale());
     status.clear();
     order.clear();
     originals.clear();

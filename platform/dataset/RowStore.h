@@ -26,7 +26,7 @@ struct ColumnDef {
 // One column's values: one typed vector (no QVariant per cell) and a null mark per row.
 class Column {
 public:
-    explicit Column(DataType type = DataType::String, bool typeKnown = true);
+    explicit Column(DataType type = DataType::String, bool typeKnown = true, int scale = 0);
     Column(Column&&) noexcept;
     Column& operator=(Column&&) noexcept;
     ~Column();
@@ -50,6 +50,8 @@ public:
     const std::vector<QString>& dictionary() const { return m_dict; }
     bool codesUnique() const { return m_unique; }
     // Appends for readers that have the value in the column's own type already.
+    // Integer, Boolean (0/1), BCD (units at scale()), Date (julian day), Time (ms of day),
+    // DateTime (naive ms, see packDateTime).
     void appendInt(qint64 v) { m_nulls.push_back(0); m_ints.push_back(v); }
     void appendDouble(double v) { m_nulls.push_back(0); m_dbls.push_back(v); }
     void appendUtf8(const char* data, int size) { m_nulls.push_back(0); m_codes.push_back(internUtf8(data, size)); }
@@ -62,6 +64,15 @@ public:
     const std::uint8_t* nullData() const { return m_nulls.data(); }
     std::size_t memoryUsed() const;
     void settleType(); // an unknown type that never saw a value becomes String
+    // BCD: digits after the point of every value (units = value × 10^scale).
+    int scale() const { return m_scale; }
+    // Raises the scale of a BCD column, existing values included; false when one would overflow.
+    bool raiseScale(int scale);
+    // Converts the values read so far to another type: whole numbers and decimals to Float,
+    // anything to String (the text of each value as the database holds it), Integer to BCD.
+    void retype(DataType type);
+    // The value as text the way the database holds it: ISO dates, exact decimals, "1"/"0".
+    QString textAt(int slot) const;
 
 private:
     struct TextIndex;
@@ -72,7 +83,8 @@ private:
     std::uint32_t addText(QString text, const char* utf8, int size);
     DataType m_type;
     bool m_known;
-    std::vector<qint64> m_ints;   // Integer, Boolean, Date (julian day), Time (ms of day), DateTime (naive ms)
+    int m_scale = 0;
+    std::vector<qint64> m_ints;   // Integer, Boolean, BCD, Date (julian day), Time (ms of day), DateTime (naive ms)
     std::vector<double> m_dbls;   // Float
     std::vector<std::uint32_t> m_codes; // String, Memo: index into m_dict
     std::vector<QString> m_dict{QString()};
@@ -111,6 +123,10 @@ struct RowStore {
     void finishLoad(int rows);
     std::size_t memoryUsed() const;
 };
+
+// Date-times as stored in a column: julian day × 86400000 + ms of the day.
+qint64 packDateTime(const QDateTime& dt);
+QDateTime unpackDateTime(qint64 v);
 
 // A null value of the type (valid QVariant, isNull()).
 QVariant nullOf(DataType type);

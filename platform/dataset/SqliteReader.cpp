@@ -1,5 +1,6 @@
 #include "platform/dataset/SqliteReader.h"
 
+#include "platform/dataset/ColumnTypes.h"
 #include "platform/dataset/Query.h"
 
 #include <QByteArray>
@@ -10,22 +11,6 @@
 namespace platform::detail {
 
 namespace {
-
-// The driver's mapping of a declared column type.
-DataType declaredType(const char* decl)
-{
-    const QString t = QString::fromUtf8(decl).toLower();
-    if (t == QLatin1String("integer") || t == QLatin1String("int"))
-        return DataType::Integer;
-    if (t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real") ||
-        t.startsWith(QLatin1String("numeric")))
-        return DataType::Float;
-    if (t == QLatin1String("blob"))
-        return DataType::Blob;
-    if (t == QLatin1String("boolean") || t == QLatin1String("bool"))
-        return DataType::Boolean;
-    return DataType::String;
-}
 
 struct Statement {
     sqlite3_stmt* st = nullptr;
@@ -44,51 +29,36 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
     if (!s.st) // only blanks or comments
         query.raise(QStringLiteral("nenhum comando SQL definido."));
     const int n = sqlite3_column_count(s.st);
-    int rc = sqlite3_step(s.st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        query.raise(QString::fromUtf8(sqlite3_errmsg(db)));
     store.defs.clear();
     store.cols.clear();
     store.defs.reserve(n);
     store.cols.reserve(n);
     for (int i = 0; i < n; ++i) {
+        const ColumnType type = sqliteColumnType(sqlite3_column_decltype(s.st, i));
         ColumnDef d;
         d.name = QString::fromUtf8(sqlite3_column_name(s.st, i)).remove(QLatin1Char('"'));
-        const char* decl = sqlite3_column_decltype(s.st, i);
-        d.typeKnown = true;
-        if (decl && *decl) {
-            d.type = declaredType(decl);
-        } else {
-            // An expression: the type of its first value, unknown while that is null.
-            switch (rc == SQLITE_ROW ? sqlite3_column_type(s.st, i) : SQLITE_NULL) {
-            case SQLITE_INTEGER: d.type = DataType::Integer; break;
-            case SQLITE_FLOAT: d.type = DataType::Float; break;
-            case SQLITE_BLOB: d.type = DataType::Blob; break;
-            case SQLITE_TEXT: d.type = DataType::String; break;
-            default: d.type = DataType::String; d.typeKnown = false; break;
-            }
-        }
+        d.type = type.type;
+        d.typeKnown = !type.byValues;
         store.defs.push_back(d);
-        store.cols.emplace_back(d.type, d.typeKnown);
+        store.cols.push_back(makeColumn(type));
     }
     int rows = 0;
+    int rc = sqlite3_step(s.st);
     while (rc == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             Column& col = store.cols[c];
-            const int kind = sqlite3_column_type(s.st, c);
-            if (kind == SQLITE_NULL) {
-                col.appendNull();
-                continue;
-            }
-            const bool known = col.typeKnown();
             const DataType t = col.type();
-            switch (kind) {
+            const bool known = col.typeKnown();
+            switch (sqlite3_column_type(s.st, c)) {
+            case SQLITE_NULL:
+                col.appendNull();
+                break;
             case SQLITE_INTEGER: {
                 const qint64 v = sqlite3_column_int64(s.st, c);
                 if (known && t == DataType::Integer)
                     col.appendInt(v);
                 else
-                    col.append(QVariant(static_cast<qlonglong>(v)));
+                    addInteger(col, v);
                 break;
             }
             case SQLITE_FLOAT: {
@@ -96,13 +66,12 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
                 if (known && t == DataType::Float)
                     col.appendDouble(v);
                 else
-                    col.append(QVariant(v));
+                    addReal(col, v);
                 break;
             }
             case SQLITE_BLOB: {
                 const void* p = sqlite3_column_blob(s.st, c);
-                const int size = sqlite3_column_bytes(s.st, c);
-                col.append(QVariant(QByteArray(static_cast<const char*>(p), size)));
+                addBlob(col, static_cast<const char*>(p), sqlite3_column_bytes(s.st, c));
                 break;
             }
             default: {
@@ -111,7 +80,7 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
                 if (known && (t == DataType::String || t == DataType::Memo))
                     col.appendUtf8(p, size);
                 else
-                    col.append(QVariant(QString::fromUtf8(p, size)));
+                    addText(col, p, size);
                 break;
             }
             }

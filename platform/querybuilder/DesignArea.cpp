@@ -1,5 +1,7 @@
 #include "platform/querybuilder/DesignArea.h"
 
+#include "platform/ui/PlainText.h"
+
 #include <QGraphicsItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -33,7 +35,7 @@ public:
             w = qMax(w, fm.horizontalAdvance(c.name + QStringLiteral("  ") + c.type) + kBox + 4 * kPad);
         m_width = qMax(kMinWidth, w);
         setPos(table.position);
-        setToolTip(table.schema.isEmpty() ? table.name : table.schema + QLatin1Char('.') + table.name);
+        setToolTip(ui::plainToolTip(table.schema.isEmpty() ? table.name : table.schema + QLatin1Char('.') + table.name));
     }
 
     int index() const { return m_index; }
@@ -165,7 +167,7 @@ public:
         : m_area(area), m_index(index), m_link(link), m_from(from), m_fromRow(fromRow), m_to(to), m_toRow(toRow)
     {
         setZValue(-1);
-        setToolTip(label());
+        setToolTip(ui::plainToolTip(label()));
     }
     QString label() const
     {

@@ -138,6 +138,7 @@ void QueryBuilderWindow::buildUi()
     auto* sqlPage = new QWidget;
     auto* sl = new QVBoxLayout(sqlPage);
     m_sqlNote = new QLabel;
+    m_sqlNote->setTextFormat(Qt::PlainText);
     m_sqlNote->setObjectName(QStringLiteral("sqlNote"));
     m_sqlNote->setWordWrap(true);
     sl->addWidget(m_sqlNote);
@@ -154,6 +155,7 @@ void QueryBuilderWindow::buildUi()
     run->setObjectName(QStringLiteral("runButton"));
     rh->addWidget(run);
     m_resultStatus = new QLabel;
+    m_resultStatus->setTextFormat(Qt::PlainText);
     m_resultStatus->setObjectName(QStringLiteral("resultStatus"));
     m_resultStatus->setWordWrap(true);
     m_resultStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);

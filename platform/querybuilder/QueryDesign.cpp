@@ -3,11 +3,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sqlite3.h>
+
 namespace platform::querybuilder {
 
 namespace {
 
-// Words that cannot stand unquoted as a name in at least one of the three databases.
+// Words that cannot stand unquoted as a name in PostgreSQL or SQL Server (SQLite's keywords
+// come from the library itself).
 const QSet<QString>& reservedWords()
 {
     static const QSet<QString> words = [] {
@@ -38,7 +41,17 @@ const QSet<QString>& reservedWords()
             "TEXTSIZE", "THEN", "TO", "TOP", "TRAILING", "TRAN", "TRANSACTION", "TRIGGER", "TRUE", "TRUNCATE",
             "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER", "USING", "VACUUM",
             "VALUES", "VARIADIC", "VARYING", "VERBOSE", "VIEW", "VIRTUAL", "WAITFOR", "WHEN", "WHERE", "WHILE",
-            "WINDOW", "WITH", "WITHIN", "WITHOUT", "WRITETEXT"};
+            "WINDOW", "WITH", "WITHIN", "WITHOUT", "WRITETEXT",
+            // PostgreSQL: reserved, or no function or type name
+            "ANALYSE", "ARRAY", "ASYMMETRIC", "BIGINT", "BINARY", "BIT", "BOOLEAN", "CHAR", "CHARACTER",
+            "COLLATION", "CONCURRENTLY", "DEC", "DECIMAL", "EXTRACT", "FLOAT", "FREEZE", "GREATEST", "GROUPING",
+            "INOUT", "INT", "INTEGER", "INTERVAL", "LEAST", "NCHAR", "NONE", "NORMALIZE", "NUMERIC", "OUT",
+            "OVERLAY", "POSITION", "REAL", "SETOF", "SMALLINT", "SUBSTRING", "TIME", "TIMESTAMP", "TREAT", "TRIM",
+            "VARCHAR", "XMLATTRIBUTES", "XMLCONCAT", "XMLELEMENT", "XMLEXISTS", "XMLFOREST", "XMLNAMESPACES",
+            "XMLPARSE", "XMLPI", "XMLROOT", "XMLSERIALIZE", "XMLTABLE", "JSON_ARRAY", "JSON_ARRAYAGG",
+            "JSON_OBJECT", "JSON_OBJECTAGG",
+            // SQL Server
+            "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE", "SEMANTICSIMILARITYTABLE", "TRY_CONVERT"};
         QSet<QString> s;
         for (const char* w : list)
             s.insert(QString::fromLatin1(w));
@@ -74,6 +87,9 @@ bool SqlDialect::needsQuotes(const QString& identifier) const
     if (!isPlainIdentifier(identifier))
         return true;
     if (reservedWords().contains(identifier.toUpper()))
+        return true;
+    const QByteArray latin = identifier.toLatin1();
+    if (sqlite3_keyword_check(latin.constData(), int(latin.size())))
         return true;
     // PostgreSQL folds unquoted names to lower case.
     if (m_kind == DatabaseKind::PostgreSQL && identifier != identifier.toLower())
@@ -202,6 +218,56 @@ int QueryDesign::addLink(int fromTable, const QString& fromColumn, int toTable, 
 
 namespace {
 
+// The output name of each shown field, or "" where the database's own name will do. Names
+// compare without regard to case; a field whose name an earlier one already has (two tables'
+// NOME, two SUMs on PostgreSQL) gets one of its own: table_column, function_column, then _2...
+QStringList outputNames(const QueryDesign& design, const QVector<bool>& shown, DatabaseKind kind)
+{
+    QStringList out;
+    QSet<QString> taken;
+    auto key = [](const QString& name) { return name.toUpper(); };
+    // the names typed by the user first: they change only when two are alike
+    QVector<bool> fixed(design.fields.size(), false);
+    for (int i = 0; i < design.fields.size(); ++i) {
+        out.append(QString());
+        const DesignField& f = design.fields.at(i);
+        if (!shown[i] || f.alias.isEmpty() || taken.contains(key(f.alias)))
+            continue;
+        out[i] = f.alias;
+        fixed[i] = true;
+        taken.insert(key(f.alias));
+    }
+    for (int i = 0; i < design.fields.size(); ++i) {
+        const DesignField& f = design.fields.at(i);
+        if (!shown[i] || fixed[i])
+            continue;
+        const bool aggregated = f.aggregate != Aggregate::None;
+        // what the database calls the column by itself
+        QString natural;
+        if (!f.alias.isEmpty())
+            natural = f.alias;
+        else if (!aggregated)
+            natural = f.column;
+        else if (kind == DatabaseKind::PostgreSQL)
+            natural = aggregateName(f.aggregate).toLower();
+        if (natural.isEmpty())
+            continue; // SQLite names it by its text, SQL Server leaves it unnamed
+        if (!taken.contains(key(natural))) {
+            taken.insert(key(natural));
+            continue;
+        }
+        const QString prefix = aggregated ? aggregateName(f.aggregate)
+                                          : design.tables.value(f.table).alias;
+        QString base = prefix + QLatin1Char('_') + f.column;
+        QString name = base;
+        for (int n = 2; taken.contains(key(name)); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        out[i] = name;
+        taken.insert(key(name));
+    }
+    return out;
+}
+
 bool startsWithOperator(const QString& criterion)
 {
     static const QRegularExpression re(
@@ -235,20 +301,41 @@ QString generateSql(const QueryDesign& design, DatabaseKind kind)
         exprs.append(e);
     }
 
-    QStringList lines;
-    // select list
-    QStringList select;
+    // A design with an aggregate anywhere is grouped by its other shown or sorted fields.
     bool grouped = false;
     for (int i = 0; i < design.fields.size(); ++i) {
         const DesignField& f = design.fields.at(i);
-        if (!f.visible || exprs.at(i).plain.isEmpty())
+        if (f.aggregate != Aggregate::None && !exprs.at(i).plain.isEmpty() &&
+            (f.visible || f.sort != SortOrder::None || !f.criterion.trimmed().isEmpty()))
+            grouped = true;
+    }
+    // The fields in the select list. A grouped design with every field hidden cannot select
+    // "*": it shows what it groups, filters or sorts by instead.
+    QVector<bool> shown(design.fields.size(), false);
+    bool anyShown = false;
+    for (int i = 0; i < design.fields.size(); ++i) {
+        shown[i] = design.fields.at(i).visible && !exprs.at(i).plain.isEmpty();
+        anyShown = anyShown || shown[i];
+    }
+    if (grouped && !anyShown)
+        for (int i = 0; i < design.fields.size(); ++i) {
+            const DesignField& f = design.fields.at(i);
+            shown[i] = !exprs.at(i).plain.isEmpty() &&
+                       (f.sort != SortOrder::None ||
+                        (f.aggregate != Aggregate::None && !f.criterion.trimmed().isEmpty()));
+        }
+    const QStringList names = outputNames(design, shown, kind);
+
+    QStringList lines;
+    QStringList select, selected;
+    for (int i = 0; i < design.fields.size(); ++i) {
+        if (!shown[i])
             continue;
         QString item = exprs.at(i).aggregated;
-        if (!f.alias.isEmpty())
-            item += QStringLiteral(" AS ") + d.quote(f.alias);
+        selected.append(item);
+        if (!names.at(i).isEmpty())
+            item += QStringLiteral(" AS ") + d.quote(names.at(i));
         select.append(item);
-        if (f.aggregate != Aggregate::None)
-            grouped = true;
     }
     lines.append(design.distinct ? QStringLiteral("SELECT DISTINCT") : QStringLiteral("SELECT"));
     if (select.isEmpty())
@@ -347,13 +434,13 @@ QString generateSql(const QueryDesign& design, DatabaseKind kind)
         lines.append((i == 0 ? QStringLiteral("WHERE ") : QStringLiteral("  AND ")) + where.at(i));
 
     // grouping
-    if (grouped || !having.isEmpty()) {
+    if (grouped) {
         QStringList group;
         for (int i = 0; i < design.fields.size(); ++i) {
             const DesignField& f = design.fields.at(i);
             if (f.aggregate != Aggregate::None || exprs.at(i).plain.isEmpty())
                 continue;
-            if ((f.visible || f.sort != SortOrder::None) && !group.contains(exprs.at(i).plain))
+            if ((shown[i] || f.sort != SortOrder::None) && !group.contains(exprs.at(i).plain))
                 group.append(exprs.at(i).plain);
         }
         if (!group.isEmpty())
@@ -367,6 +454,9 @@ QString generateSql(const QueryDesign& design, DatabaseKind kind)
     for (int i = 0; i < design.fields.size(); ++i) {
         const DesignField& f = design.fields.at(i);
         if (f.sort == SortOrder::None || exprs.at(i).plain.isEmpty())
+            continue;
+        // SELECT DISTINCT sorts only by what it selects
+        if (design.distinct && !selected.isEmpty() && !selected.contains(exprs.at(i).aggregated))
             continue;
         order.append(exprs.at(i).aggregated + (f.sort == SortOrder::Descending ? QStringLiteral(" DESC") : QString()));
     }

@@ -33,6 +33,7 @@ SqlTextEditor::SqlTextEditor(QWidget* parent) : QPlainTextEdit(parent)
     m_highlighter = new SqlHighlighter(document());
     m_gutter = new SqlEditorGutter(this);
     m_footer = new QLabel(this);
+    m_footer->setTextFormat(Qt::PlainText);
     m_footer->setObjectName(QStringLiteral("SqlTextEditorFooter"));
     m_footer->setContentsMargins(4, 1, 4, 1);
     m_footer->setAutoFillBackground(true);

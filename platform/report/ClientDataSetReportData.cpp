@@ -1,5 +1,6 @@
 #include "platform/report/ClientDataSetReportData.h"
 
+#include "platform/core/Decimal.h"
 #include "platform/dataset/ClientDataSet.h"
 
 namespace platform::report {
@@ -51,6 +52,16 @@ Value ClientDataSetReportData::value(int row, int field) const
 {
     if (!m_dataSet || field < 0 || field >= m_columns.size() || m_columns[field] < 0)
         return Value();
+    // An exact decimal stays exact: a whole number, or currency (four places) when it fits.
+    qint64 units = 0, scaled = 0;
+    int scale = 0;
+    if (m_dataSet->decimalAt(row, m_columns[field], &units, &scale)) {
+        if (scale == 0)
+            return Value(units);
+        if (scale <= 4 && decimal::rescale(units, scale, 4, &scaled))
+            return Value::fromCurrencyScaled(scaled);
+        return Value(decimal::toDouble(units, scale));
+    }
     return Value::fromVariant(m_dataSet->valueAt(row, m_columns[field]));
 }
 

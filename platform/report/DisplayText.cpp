@@ -1,4 +1,5 @@
 #include "platform/report/DisplayText.h"
+#include "platform/core/Decimal.h"
 
 #include "platform/script/Formatting.h"
 
@@ -113,7 +114,7 @@ DisplayedValue displayValue(const Value& value, const DisplayFormat& format)
         }
         QLocale locale;
         locale.setNumberOptions(format.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-        QString s = locale.toString(d, 'f', format.decimals);
+        QString s = locale.toString(decimal::roundHalfAway(d, format.decimals), 'f', format.decimals);
         // No "-0,00" for a negative value that rounds to zero.
         if (s.startsWith(locale.negativeSign()) && d > -0.5 * std::pow(10.0, -format.decimals))
             s.remove(0, locale.negativeSign().size());

@@ -1,6 +1,7 @@
 #include "platform/report/ImageBytes.h"
 
 #include <QBuffer>
+#include <QImageReader>
 
 namespace platform::report {
 
@@ -11,6 +12,15 @@ QByteArray pngBytes(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QSize pictureSize(const QByteArray& bytes, const char* format)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.size();
 }
 
 } // namespace platform::report

@@ -17,10 +17,15 @@ namespace platform::report {
 
 namespace {
 const QByteArray kMagic("GRPREP\r\n", 8);
-// Limits that keep a damaged file from asking for absurd amounts of memory.
-constexpr qsizetype kMaxBody = qsizetype(1) << 31;
+// Limits that keep a damaged or hostile file from asking for absurd amounts of memory or time.
+// The body unpacks to at most kBodyRatio times the packed size (the program's own files stay
+// far below it), never less than kBodyFloor and never more than kMaxBody.
+constexpr qsizetype kMaxBody = qsizetype(1) << 30;
+constexpr qsizetype kBodyFloor = qsizetype(64) << 20;
+constexpr qsizetype kBodyRatio = 200;
 constexpr quint32 kMaxCount = 50000000;
-constexpr double kMaxLength = 1e6; // points
+constexpr double kMaxLength = 1e6;     // points
+constexpr double kMaxPageSide = 14400; // points (200 inches, the largest page a PDF may have)
 constexpr quint32 kMaxOutlineLevel = 1000;
 
 class Writer {
@@ -119,22 +124,39 @@ public:
         const bool valid = u8() != 0;
         return valid ? QColor::fromRgba(rgba) : QColor();
     }
+    // Rectangles and points of a page are kept within a page's size of its edges: what lies
+    // further out is never seen and would only cost time to draw.
+    void setPage(const QSizeF& size)
+    {
+        m_bounds = QRectF(-size.width(), -size.height(), 3 * size.width(), 3 * size.height());
+    }
     QRectF rect()
     {
         const double x = length(), y = length(), w = length(), h = length();
-        return QRectF(x, y, w, h);
+        const double left = clampX(x), right = clampX(x + w), top = clampY(y), bottom = clampY(y + h);
+        return QRectF(left, top, right - left, bottom - top);
     }
     QPointF point()
     {
         const double x = length(), y = length();
-        return QPointF(x, y);
+        return QPointF(clampX(x), clampY(y));
+    }
+    // A pen's width: at most the page's shorter side.
+    double penWidth()
+    {
+        const double v = qMax(0.0, length());
+        return m_bounds.isNull() ? v : qMin(v, qMin(m_bounds.width(), m_bounds.height()) / 3);
     }
     bool atEnd() const { return m_pos == m_data.size(); }
 
 private:
+    double clampX(double x) const { return m_bounds.isNull() ? x : qBound(m_bounds.left(), x, m_bounds.right()); }
+    double clampY(double y) const { return m_bounds.isNull() ? y : qBound(m_bounds.top(), y, m_bounds.bottom()); }
+
     const QByteArray& m_data;
     QString m_source;
     qsizetype m_pos = 0;
+    QRectF m_bounds;
 };
 
 // Version 3: the gradients, charts and rich texts of a page, after its texts.
@@ -373,8 +395,15 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
                             .arg(sourceName)
                             .arg(version));
     QByteArray body;
+    const QByteArray packed = bytes.mid(kMagic.size() + 2);
+    const qsizetype limit = qBound(kBodyFloor, packed.size() * kBodyRatio, kMaxBody);
     try {
-        body = gzipDecompress(bytes.mid(kMagic.size() + 2), kMaxBody);
+        body = gzipDecompress(packed, limit);
+    } catch (const GzipTooLarge&) {
+        throw Exception(QStringLiteral("O relatório preparado \"%1\" foi recusado: descompactado, ele passaria de "
+                                       "%2 MB, mais do que os relatórios gravados pelo programa ocupam.")
+                                .arg(sourceName)
+                                .arg(limit >> 20));
     } catch (const Exception&) {
         throw Exception(QStringLiteral("O relatório preparado \"%1\" está danificado.").arg(sourceName));
     }
@@ -395,27 +424,44 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
         f.strikeOut = style & 8;
         report.fonts.append(f);
     }
+    // The pictures' sizes are added up from their headers before any is read.
     const quint32 images = r.count(4);
+    QVector<QByteArray> pictures;
+    qint64 pixels = 0;
     for (quint32 i = 0; i < images; ++i) {
-        const QByteArray data = r.bytes();
+        pictures.append(r.bytes());
+        if (pictures.constLast().isEmpty())
+            continue;
+        const QSize size = pictureSize(pictures.constLast(), "PNG");
+        if (size.width() <= 0 || size.height() <= 0 || size.width() > 20000 || size.height() > 20000)
+            r.fail();
+        pixels += qint64(size.width()) * size.height();
+    }
+    if (pixels > maxPicturePixels)
+        throw Exception(QStringLiteral("O relatório preparado \"%1\" foi recusado: as suas figuras passam de %2 milhões "
+                                       "de pontos ao todo.")
+                            .arg(sourceName)
+                            .arg(maxPicturePixels / 1000000));
+    for (QByteArray& data : pictures) {
         QImage img;
         if (!data.isEmpty()) {
-            QBuffer buffer;
-            buffer.setData(data);
-            QImageReader reader(&buffer, "PNG");
-            if (reader.size().width() > 20000 || reader.size().height() > 20000 || !reader.read(&img))
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            if (!QImageReader(&buffer, "PNG").read(&img))
                 r.fail();
         }
         report.images.append(img);
+        data.clear();
     }
     const quint32 pages = r.count(16 + 16);
     report.pages.reserve(int(pages));
     for (quint32 n = 0; n < pages; ++n) {
         PreparedPage p;
         const double w = r.length(), h = r.length();
-        if (w <= 0 || h <= 0)
+        if (w <= 0 || h <= 0 || w > kMaxPageSide || h > kMaxPageSide)
             r.fail();
         p.size = QSizeF(w, h);
+        r.setPage(p.size);
         const quint32 rects = r.count(32 + 5 + 5 + 8);
         p.rects.reserve(int(rects));
         for (quint32 i = 0; i < rects; ++i) {
@@ -423,7 +469,7 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             item.rect = r.rect();
             item.fill = r.color();
             item.frame = r.color();
-            item.frameWidth = r.length();
+            item.frameWidth = r.penWidth();
             p.rects.append(item);
         }
         const quint32 imageItems = r.count(32 + 4);
@@ -442,7 +488,7 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             LineItem item;
             item.from = r.point();
             item.to = r.point();
-            item.width = r.length();
+            item.width = r.penWidth();
             item.color = r.color();
             p.lines.append(item);
         }

@@ -15,6 +15,20 @@
 
 namespace platform::report {
 
+QString chartText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QStringList chartTexts(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << chartText(t);
+    return out;
+}
+
 QColor chartColor(int index)
 {
     static const QRgb palette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
@@ -28,7 +42,7 @@ namespace {
 void addAxes(QChart* chart, QAbstractSeries* series, const ChartItem& item, double low, double high)
 {
     auto* x = new QBarCategoryAxis;
-    x->append(item.categories);
+    x->append(chartTexts(item.categories));
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;
@@ -51,7 +65,7 @@ void fill(QChart* chart, const ChartItem& item)
         auto* pie = new QPieSeries;
         const QVector<double> values = item.values.value(0);
         for (int k = 0; k < item.categories.size(); ++k) {
-            QPieSlice* slice = pie->append(item.categories[k], std::max(0.0, values.value(k)));
+            QPieSlice* slice = pie->append(chartText(item.categories[k]), std::max(0.0, values.value(k)));
             slice->setColor(chartColor(k));
             slice->setBorderColor(Qt::white);
         }
@@ -62,7 +76,7 @@ void fill(QChart* chart, const ChartItem& item)
         QLineSeries* first = nullptr;
         for (int s = 0; s < item.series.size(); ++s) {
             auto* line = new QLineSeries;
-            line->setName(item.series[s]);
+            line->setName(chartText(item.series[s]));
             QPen pen(chartColor(s));
             pen.setWidthF(2);
             line->setPen(pen);
@@ -75,7 +89,7 @@ void fill(QChart* chart, const ChartItem& item)
         }
         if (first) {
             auto* x = new QBarCategoryAxis;
-            x->append(item.categories);
+            x->append(chartTexts(item.categories));
             chart->addAxis(x, Qt::AlignBottom);
             auto* y = new QValueAxis;
             y->setRange(std::min(0.0, low), high > low ? high : low + 1);
@@ -91,7 +105,7 @@ void fill(QChart* chart, const ChartItem& item)
     default: { // bars
         auto* bars = new QBarSeries;
         for (int s = 0; s < item.series.size(); ++s) {
-            auto* set = new QBarSet(item.series[s]);
+            auto* set = new QBarSet(chartText(item.series[s]));
             set->setColor(chartColor(s));
             set->setBorderColor(chartColor(s));
             const QVector<double> values = item.values.value(s);
@@ -119,7 +133,7 @@ void drawChart(QPainter& painter, const ChartItem& item)
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->legend()->setVisible(item.legend);
     if (!item.title.isEmpty())
-        chart->setTitle(item.title);
+        chart->setTitle(chartText(item.title));
     fill(chart, item);
     scene.addItem(chart);
     // Laid out at a size of its own in points, then scaled into the rectangle.

@@ -2,11 +2,17 @@
 #include "platform/report/PreparedReport.h"
 
 #include <QColor>
+#include <QStringList>
 
 class QPainter;
 
 // The chart object drawn with Qt Charts on any painter (screen, printer, PDF, images).
 namespace platform::report {
+
+// Qt Charts reads titles, names and labels as HTML (pictures named in them are loaded from
+// disk): text from data goes through these to show as typed.
+QString chartText(const QString& text);
+QStringList chartTexts(const QStringList& texts);
 
 // The colour of a series (bars, lines) or of a pie's slice, by position.
 QColor chartColor(int index);

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPreparation.h"
 
 #include "platform/core/Environment.h"
+#include "platform/report/RichText.h"
 #include "platform/script/ScriptError.h"
 #include "platform/script/TemplateText.h"
 
@@ -411,7 +412,7 @@ CompiledObject Preparation::compileObject(const Band& b, const ReportObject& o)
             Piece p;
             if (part.isExpression) {
                 p.isExpression = true;
-                p.expression = compile(o.kind == ObjectKind::RichText ? htmlUnescaped(part.text) : part.text, b, &o);
+                p.expression = compile(o.kind == ObjectKind::RichText ? richTextExpression(part.text) : part.text, b, &o);
                 p.deferred = mentionsPageCount(part.text);
                 c.constant = false;
                 c.deferred = c.deferred || p.deferred;
@@ -510,17 +511,6 @@ void Preparation::refreshAdded(const CompiledObject& c)
         return;
     c.madeFor = key;
     makeAdded(c, *d.dataSet, d.current);
-}
-
-QString Preparation::htmlUnescaped(QString text)
-{
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return text;
 }
 
 // The value of a check box ("1" when ticked), a barcode or a rich text; the height of a

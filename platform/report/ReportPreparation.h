@@ -271,7 +271,6 @@ private:
     void makeAdded(const CompiledObject& c, const ReportDataSet& ds, const RowSelection& rows);
     void refreshAdded(const CompiledObject& c);
     int groupEnd(const Section& sec, int level);
-    static QString htmlUnescaped(QString text);
     bool evaluateAdded(const CompiledObject& c, const Band& band, QString& text, double& height, double& bandHeight,
                        QStringList* deferredParts);
     void placeAdded(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,

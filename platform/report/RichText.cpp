@@ -16,16 +16,6 @@ namespace platform::report {
 
 namespace {
 
-// A document that never reads a resource: a template is outside input, and a picture or
-// style sheet named in it must not make the program open files.
-class SafeDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-
 // Layout device of 72 dpi: one pixel is one point.
 QPaintDevice* pointDevice()
 {
@@ -74,6 +64,8 @@ void prepare(QTextDocument& doc, const QString& html, double width)
 }
 
 } // namespace
+
+QVariant SafeTextDocument::loadResource(int, const QUrl&) { return QVariant(); }
 
 QString richTextFromDocument(const QTextDocument& document)
 {
@@ -128,28 +120,39 @@ void loadRichText(QTextDocument& document, const QString& html)
 
 QString normalizeRichText(const QString& html)
 {
-    SafeDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, -1);
     return richTextFromDocument(doc);
 }
 
 QString richTextPlain(const QString& html)
 {
-    SafeDocument doc;
+    SafeTextDocument doc;
     doc.setHtml(html);
     return doc.toPlainText();
 }
 
+QString richTextExpression(QString text)
+{
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
 double richTextHeight(const QString& html, double width)
 {
-    SafeDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, width);
     return doc.documentLayout()->documentSize().height();
 }
 
 RichTextLines richTextLines(const QString& html, double width)
 {
-    SafeDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, width);
     RichTextLines out;
     QAbstractTextDocumentLayout* layout = doc.documentLayout();
@@ -173,7 +176,7 @@ RichTextLines richTextLines(const QString& html, double width)
 
 QString richTextPart(const QString& html, int from, int to)
 {
-    SafeDocument doc;
+    SafeTextDocument doc;
     prepare(doc, html, -1);
     const int end = qMax(0, doc.characterCount() - 1);
     from = qBound(0, from, end);
@@ -200,7 +203,7 @@ void drawRichText(QPainter& painter, const RichTextItem& item)
 {
     if (item.html.isEmpty())
         return;
-    SafeDocument doc;
+    SafeTextDocument doc;
     prepare(doc, item.html, item.rect.width());
     painter.save();
     painter.translate(item.rect.topLeft());

@@ -2,16 +2,27 @@
 #include "platform/report/PreparedReport.h"
 
 #include <QString>
+#include <QTextDocument>
 #include <QVector>
 
 class QPainter;
-class QTextDocument;
 
 // Formatted text of the rich-text object. Templates store it as a small subset of HTML:
 // paragraphs <p> (align left, center, right or justify), line breaks <br>, <b>, <i>, <u>,
 // <s>, and <span style="color:#RRGGBB; font-size:Npt; font-family:Name">; everything else is
 // dropped when the text is read. Resources (pictures, links to files) are never loaded.
 namespace platform::report {
+
+// A document that never reads a resource: a template is outside input, and a picture or
+// style sheet named in it must not make the program open files. Every document that holds
+// a template's formatted text is one of these.
+class SafeTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
 
 // The subset of HTML for a document's text and formats.
 QString richTextFromDocument(const QTextDocument& document);
@@ -20,6 +31,8 @@ QString richTextFromDocument(const QTextDocument& document);
 void loadRichText(QTextDocument& document, const QString& html);
 // The text without its formats (paragraphs on lines of their own).
 QString richTextPlain(const QString& html);
+// An expression as written inside formatted text, with its HTML entities read back.
+QString richTextExpression(QString text);
 // Reduces any HTML to the subset.
 QString normalizeRichText(const QString& html);
 // Height in points of the text laid out at a width in points.

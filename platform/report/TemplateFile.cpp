@@ -38,7 +38,7 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
             throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\": %2").arg(sourceName, e.message()));
         }
         for (int attempt = 0;; ++attempt) {
-            const QString password = askPassword(sourceName, attempt > 0);
+            QString password = askPassword(sourceName, attempt > 0);
             if (password.isEmpty())
                 throw Exception(QStringLiteral("O relatório \"%1\" é protegido por senha.").arg(sourceName));
             bool ok = false;
@@ -48,6 +48,7 @@ QByteArray unwrapStored(const QByteArray& bytes, const QString& sourceName, Temp
                 data = plain;
                 break;
             }
+            password.fill(QChar(0)); // a wrong try is not kept in memory
             if (attempt + 1 >= kPasswordTries)
                 throw Exception(
                     QStringLiteral("Senha incorreta para o relatório \"%1\" (ou o arquivo foi alterado).").arg(sourceName));

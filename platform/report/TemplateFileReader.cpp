@@ -2,8 +2,11 @@
 #include "platform/report/TemplateFileXml.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/TextDecoding.h"
+#include "platform/report/ImageBytes.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace platform::report {
@@ -15,11 +18,12 @@ using detail::rootName;
 
 class Reader {
 public:
-    Reader(const QByteArray& data, const QString& source) : xml(data), source(source) {}
+    Reader(const QByteArray& data, const QString& source) : xml(data), source(source), m_data(data) {}
 
     Template read()
     {
         Template t;
+        checkEncoding();
         if (!nextStart()) {
             fail(QStringLiteral("o arquivo está vazio ou não é XML"));
         }
@@ -62,15 +66,42 @@ public:
 private:
     QXmlStreamReader xml;
     QString source;
+    const QByteArray& m_data;
+    qint64 m_pixels = 0; // of the pictures read so far
     int m_version = 1;
 
-    [[noreturn]] void fail(const QString& what)
+    // Columns are counted from 1, as editors show them.
+    [[noreturn]] void failAt(qint64 line, qint64 column, const QString& what)
     {
         throw Exception(QStringLiteral("Erro ao ler o relatório \"%1\" (linha %2, coluna %3): %4")
                             .arg(source)
-                            .arg(xml.lineNumber())
-                            .arg(xml.columnNumber())
+                            .arg(line)
+                            .arg(column)
                             .arg(what));
+    }
+    [[noreturn]] void fail(const QString& what) { failAt(xml.lineNumber(), xml.columnNumber() + 1, what); }
+
+    // A file that says it is UTF-8 (or says nothing) must be: the XML reader would find a
+    // stray byte only a whole block later and name the wrong place.
+    void checkEncoding()
+    {
+        const QByteArray& data = m_data;
+        if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))
+            return; // UTF-16
+        static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        const QRegularExpressionMatch m = declared.match(QString::fromLatin1(data.left(200)));
+        if (m.hasMatch() && m.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+            return;
+        const qsizetype bad = invalidUtf8At(data);
+        if (bad < 0)
+            return;
+        const qsizetype lineStart = data.lastIndexOf('\n', bad - 1) + 1;
+        qint64 column = 1;
+        for (qsizetype i = lineStart; i < bad; ++i)
+            if ((uchar(data[i]) & 0xC0) != 0x80)
+                ++column;
+        failAt(data.left(bad).count('\n') + 1, column,
+               QStringLiteral("caractere que não é UTF-8 (o arquivo foi salvo em outra codificação?)"));
     }
 
     void checkXmlError()
@@ -498,8 +529,15 @@ private:
                 if (!decoded)
                     fail(QStringLiteral("imagem em base64 inválida no objeto \"%1\"").arg(o.name));
                 o.imageData = *decoded;
-                if (!o.imageData.isEmpty() && QImage::fromData(o.imageData).isNull())
-                    fail(QStringLiteral("a imagem do objeto \"%1\" não é PNG nem JPEG legível").arg(o.name));
+                if (!o.imageData.isEmpty()) {
+                    const QSize size = pictureSize(o.imageData);
+                    m_pixels += size.isValid() ? qint64(size.width()) * size.height() : 0;
+                    if (m_pixels > maxPicturePixels)
+                        fail(QStringLiteral("as figuras do relatório passam de %1 milhões de pontos ao todo")
+                                 .arg(maxPicturePixels / 1000000));
+                    if (!size.isValid() || QImage::fromData(o.imageData).isNull())
+                        fail(QStringLiteral("a imagem do objeto \"%1\" não é PNG nem JPEG legível").arg(o.name));
+                }
                 hasImage = true;
             } else {
                 unexpected();

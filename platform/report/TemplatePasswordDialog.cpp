@@ -19,6 +19,7 @@ TemplatePasswordDialog::TemplatePasswordDialog(const QString& sourceName, bool r
     setWindowTitle(QStringLiteral("Relatório protegido"));
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setObjectName(QStringLiteral("lblSenha"));
     const QString name = QFileInfo(sourceName).fileName();
     m_label->setText(retry ? QStringLiteral("Senha incorreta. Informe a senha do relatório \"%1\":").arg(name)

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -39,6 +40,8 @@ QByteArray gzipCompress(const QByteArray& bytes)
     return out;
 }
 
+GzipTooLarge::GzipTooLarge() : Exception(QStringLiteral("O arquivo compactado é grande demais.")) {}
+
 QByteArray gzipDecompress(const QByteArray& bytes, qsizetype limit)
 {
     z_stream z{};
@@ -59,7 +62,7 @@ QByteArray gzipDecompress(const QByteArray& bytes, qsizetype limit)
             throw Exception(QStringLiteral("O arquivo compactado está danificado."));
         const qsizetype got = qsizetype(sizeof chunk - z.avail_out);
         if (out.size() + got > limit)
-            throw Exception(QStringLiteral("O arquivo compactado é grande demais."));
+            throw GzipTooLarge();
         out.append(chunk, got);
         if (rc == Z_STREAM_END)
             break;
@@ -80,17 +83,33 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 constexpr int kHeaderSize = 8 + 1 + 4 + kSaltSize + kNonceSize;
 constexpr quint32 kMinRounds = 1000;
-constexpr quint32 kMaxRounds = 10000000;
 
-QByteArray deriveKey(const QString& password, const QByteArray& salt, quint32 rounds)
+// A secret's bytes (password, key), zeroed when they go out of scope.
+class Secret {
+public:
+    explicit Secret(QByteArray bytes) : m_bytes(std::move(bytes)) { m_bytes.detach(); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret()
+    {
+        if (!m_bytes.isEmpty())
+            OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(m_bytes.data()); }
+    const unsigned char* constData() const { return reinterpret_cast<const unsigned char*>(m_bytes.constData()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+void deriveKey(Secret& key, const QString& password, const QByteArray& salt, quint32 rounds)
 {
-    const QByteArray secret = password.toUtf8();
-    QByteArray key(32, '\0');
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), int(rounds), EVP_sha256(), int(key.size()),
-                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+    const Secret secret(password.toUtf8());
+    if (PKCS5_PBKDF2_HMAC(secret.bytes().constData(), int(secret.bytes().size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), int(rounds),
+                          EVP_sha256(), int(key.bytes().size()), key.data()) != 1)
         throw Exception(QStringLiteral("Não foi possível preparar a chave do relatório."));
-    return key;
 }
 
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
@@ -108,19 +127,20 @@ unsigned char* u(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data
 
 bool isEncryptedTemplate(const QByteArray& bytes) { return bytes.startsWith(kMagic); }
 
-QByteArray encryptTemplateBytes(const QByteArray& plain, const QString& password)
+QByteArray encryptTemplateBytes(const QByteArray& plain, const QString& password, quint32 rounds)
 {
     QByteArray header = kMagic;
     header.append(char(kKdfPbkdf2Sha256));
-    QByteArray rounds(4, '\0');
-    qToBigEndian<quint32>(templateKeyRounds, rounds.data());
-    header += rounds;
+    QByteArray roundBytes(4, '\0');
+    qToBigEndian<quint32>(rounds, roundBytes.data());
+    header += roundBytes;
     QByteArray salt(kSaltSize, '\0'), nonce(kNonceSize, '\0');
     if (RAND_bytes(u(salt), kSaltSize) != 1 || RAND_bytes(u(nonce), kNonceSize) != 1)
         throw Exception(QStringLiteral("Não foi possível gerar os dados aleatórios da criptografia."));
     header += salt;
     header += nonce;
-    const QByteArray key = deriveKey(password, salt, templateKeyRounds);
+    Secret key(QByteArray(32, '\0'));
+    deriveKey(key, password, salt, rounds);
 
     Cipher ctx = newCipher();
     QByteArray out = header;
@@ -128,7 +148,7 @@ QByteArray encryptTemplateBytes(const QByteArray& plain, const QString& password
     int len = 0, total = 0;
     bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u(key), u(nonce)) == 1 &&
+              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
               EVP_EncryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
               EVP_EncryptUpdate(ctx.get(), u(body), &len, u(plain), int(plain.size())) == 1;
     total = len;
@@ -151,7 +171,7 @@ void checkEncryptedTemplate(const QByteArray& bytes)
     if (uchar(bytes[8]) != kKdfPbkdf2Sha256)
         throw Exception(QStringLiteral("O arquivo foi criptografado de um modo que esta versão não conhece."));
     const quint32 rounds = qFromBigEndian<quint32>(bytes.constData() + 9);
-    if (rounds < kMinRounds || rounds > kMaxRounds)
+    if (rounds < kMinRounds || rounds > maxTemplateKeyRounds)
         throw Exception(QStringLiteral("O arquivo criptografado está danificado."));
 }
 
@@ -165,14 +185,15 @@ QByteArray decryptTemplateBytes(const QByteArray& bytes, const QString& password
     const QByteArray nonce = bytes.mid(13 + kSaltSize, kNonceSize);
     const QByteArray body = bytes.mid(kHeaderSize, bytes.size() - kHeaderSize - kTagSize);
     QByteArray tag = bytes.right(kTagSize);
-    const QByteArray key = deriveKey(password, salt, rounds);
+    Secret key(QByteArray(32, '\0'));
+    deriveKey(key, password, salt, rounds);
 
     Cipher ctx = newCipher();
     QByteArray plain(body.size() + 16, '\0');
     int len = 0, total = 0;
     const bool set = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
                      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-                     EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, u(key), u(nonce)) == 1 &&
+                     EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
                      EVP_DecryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
                      EVP_DecryptUpdate(ctx.get(), u(plain), &len, u(body), int(body.size())) == 1;
     if (!set)

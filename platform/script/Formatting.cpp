@@ -4,6 +4,7 @@
 #include "platform/script/Value.h"
 
 #include "platform/core/Environment.h"
+#include "platform/core/Decimal.h"
 
 #include <QHash>
 #include <QStringList>
@@ -289,7 +290,7 @@ QString formatSection(const Section& sect, double value, bool withMinus)
             a /= 10;
         }
     }
-    QString digits = QString::number(a, 'f', nFrac);
+    QString digits = QString::number(decimal::roundHalfAway(a, nFrac), 'f', nFrac);
     QString intDigits = digits.section(QLatin1Char('.'), 0, 0);
     QString fracDigits = nFrac > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
     bool allZero = true;

@@ -57,6 +57,7 @@ ModalResult QtInteraction::message(const MessageRequest& request)
 {
     QMessageBox box(iconOf(request.kind), request.title, request.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QMap<QAbstractButton*, ModalResult> results;
     QAbstractButton* escapeButton = nullptr;
     for (ModalResult r : request.buttons) {
@@ -87,6 +88,7 @@ void QtInteraction::plainMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -94,6 +96,7 @@ void QtInteraction::errorBox(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

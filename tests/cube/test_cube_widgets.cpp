@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -51,6 +52,7 @@ private slots:
     void doubleClickListsSourceRows();
     void valueFilterWindowAppliesTicks();
     void chartBarsFollowTheSlice();
+    void chartShowsCaptionAsTyped();
     void gridReportPrintsTheGrid();
     void autoRowHeightFitsMultiLineLabels();
     void fieldMenuActionsOutliveTheirButton_data();
@@ -249,6 +251,29 @@ void TestCubeWidgets::chartBarsFollowTheSlice()
     scripted.pickFile(png);
     QVERIFY(chart.savePicture());
     QVERIFY(QFile(png).size() > 0);
+}
+
+// A cube's caption naming a picture shows as text; the picture is never read.
+void TestCubeWidgets::chartShowsCaptionAsTyped()
+{
+    const QString picture = testsupport::tempFolder() + "vermelho.png";
+    QImage red(300, 300, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QVERIFY(red.save(picture));
+    Cube cube;
+    cubefixture::load(cube);
+    cube.setCaption(QStringLiteral("<img src=\"%1\">").arg(picture));
+    Slice slice(&cube);
+    CubeChart chart(&slice);
+    chart.resize(600, 400);
+    slice.moveField("REGIAO", Area::Rows);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    const QImage shot = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int redPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            redPixels += shot.pixel(x, y) == qRgb(255, 0, 0);
+    QCOMPARE(redPixels, 0);
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()

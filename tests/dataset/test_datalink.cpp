@@ -173,14 +173,18 @@ private slots:
     void sqlServerGoesThroughFreeTds()
     {
         const DataLinkTarget t = mapDataLink(
-            DataLinkProperties::parse(QStringLiteral("Provider=SQLOLEDB.1;Password=\"se;cr}et\";User ID=sa;Initial Catalog=ERP;Data Source=srv,1500")),
+            DataLinkProperties::parse(QStringLiteral("Provider=SQLOLEDB.1;Password=\"se;cret\";User ID=sa;Initial Catalog=ERP;Data Source=srv,1500")),
             QString());
         QCOMPARE(t.kind, DatabaseKind::SqlServer);
         QCOMPARE(freeTdsConnectionString(t.host, t.port, t.database, t.user, QStringLiteral("pw")),
                  QStringLiteral("DRIVER={FreeTDS};SERVER=srv;PORT=1500;DATABASE=ERP;UID=sa;PWD=pw;TDS_Version=7.4;ClientCharset=UTF-8"));
-        // a value with ';' or '}' is braced so that it cannot add keys
-        QCOMPARE(freeTdsConnectionString(QStringLiteral("s"), 1433, QStringLiteral("D"), QStringLiteral("u"), QStringLiteral("a;b}c")),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=s;PORT=1433;DATABASE=D;UID=u;PWD={a;b}}c};TDS_Version=7.4;ClientCharset=UTF-8"));
+        // a value with ';' is braced so that it cannot add keys
+        QCOMPARE(freeTdsConnectionString(QStringLiteral("s"), 1433, QStringLiteral("D"), QStringLiteral("u"), QStringLiteral("a;b c")),
+                 QStringLiteral("DRIVER={FreeTDS};SERVER=s;PORT=1433;DATABASE=D;UID=u;PWD={a;b c};TDS_Version=7.4;ClientCharset=UTF-8"));
+        // and one with a brace, which the driver reads no escape for, is refused
+        QVERIFY_THROWS_EXCEPTION(platform::Exception,
+                                 freeTdsConnectionString(QStringLiteral("s"), 1433, QStringLiteral("D"), QStringLiteral("u"),
+                                                         QStringLiteral("p};DSN={x")));
         QVERIFY(t.connectOptions.contains(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=100")));
     }
 
@@ -197,6 +201,12 @@ private slots:
         QTest::newRow("odbc no driver text") << "Provider=MSDASQL.1" << "Extended Properties";
         QTest::newRow("bad port") << "Provider=SQLOLEDB;Data Source=s,abc;User ID=u" << "porta";
         QTest::newRow("sqlite no file") << "Provider=SQLite" << "SQLite";
+        // a brace would end the driver's braced value and add keywords of its own
+        QTest::newRow("brace in password") << "Provider=SQLOLEDB;Data Source=s;User ID=sa;Password=\"p};DSN={x\"" << "\"Password\" não pode conter chaves";
+        QTest::newRow("brace in catalog") << "Provider=SQLOLEDB;Data Source=s;User ID=sa;Initial Catalog=E}RP" << "\"Initial Catalog\"";
+        QTest::newRow("brace in user") << "Provider=SQLNCLI11;Data Source=s;User ID={sa" << "\"User ID\"";
+        QTest::newRow("brace in server") << "Provider=SQLOLEDB;Data Source=s};DSN=x;User ID=sa" << "\"Data Source\"";
+        QTest::newRow("odbc brace in password") << "Provider=MSDASQL;Password=\"a}b\";Extended Properties=\"DRIVER={FreeTDS};SERVER=s\"" << "\"Password\"";
     }
     void refusesUnknownOrIncompleteTargets()
     {

@@ -1,6 +1,7 @@
 // The real dialogs behind the interaction seam, driven offscreen by a timer: every run ends, the
 // dialog being rejected when it is still open after a few seconds.
 #include "platform/core/Paths.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/QtInteraction.h"
 #include "support/TestSupport.h"
 
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -125,6 +128,62 @@ private Q_SLOTS:
         QtInteraction().plainMessage(QStringLiteral("texto"));
         timer.stop();
         QCOMPARE(title, QString::fromUtf8("Gerador Relatórios"));
+    }
+
+    // A tool tip of outside text shows it as typed.
+    void plainToolTips()
+    {
+        for (const QString& text : {QStringLiteral("<img src=/dev/zero>"), QStringLiteral("a < b & <b>c</b>"),
+                                    QStringLiteral("PRODUTO")}) {
+            const QString tip = platform::ui::plainToolTip(text);
+            QTextDocument shown;
+            if (Qt::mightBeRichText(tip))
+                shown.setHtml(tip);
+            else
+                shown.setPlainText(tip);
+            QCOMPARE(shown.toPlainText(), text);
+        }
+    }
+
+    // A quoted value that looks like HTML shows as typed in every kind of message box.
+    void messagesArePlainText()
+    {
+        const QString hostile = QStringLiteral("Campo inválido: <img src=/dev/zero><b>x</b>");
+        for (int kind = 0; kind < 3; ++kind) {
+            QString shown;
+            Qt::TextFormat format = Qt::AutoText;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                        shown = label->text();
+                        format = label->textFormat();
+                    }
+                    box->accept();
+                }
+            });
+            timer.start(50);
+            QTimer::singleShot(5000, [] {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    w->close();
+            });
+            QtInteraction qt;
+            if (kind == 0)
+                qt.plainMessage(hostile);
+            else if (kind == 1)
+                qt.errorBox(hostile);
+            else {
+                platform::ui::MessageRequest request;
+                request.title = QStringLiteral("Aviso");
+                request.text = hostile;
+                request.kind = platform::ui::DialogKind::Warning;
+                request.buttons = {platform::ui::ModalResult::Ok};
+                qt.message(request);
+            }
+            timer.stop();
+            QCOMPARE(shown, hostile);
+            QCOMPARE(format, Qt::PlainText);
+        }
     }
 };
 

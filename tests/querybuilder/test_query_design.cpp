@@ -3,6 +3,13 @@
 #include "platform/querybuilder/QueryDesign.h"
 #include "platform/querybuilder/SchemaText.h"
 
+#include "support/TestSupport.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace platform::querybuilder;
@@ -42,6 +49,8 @@ private slots:
     void joinPlacement_data();
     void joinPlacement();
     void designEditing();
+    void everyDesignRuns_data();
+    void everyDesignRuns();
     void schemaRoundTrip_data();
     void schemaRoundTrip();
     void schemaRejects_data();
@@ -71,6 +80,13 @@ void TestQueryDesign::quoting_data()
     QTest::newRow("leading digit") << lite << "1ano" << "\"1ano\"";
     QTest::newRow("underscore") << pg << "_id_2" << "_id_2";
     QTest::newRow("hyphen") << ms << "a-b" << "[a-b]";
+    // keywords of one database quoted on every one
+    QTest::newRow("sqlite keyword nothing") << lite << "nothing" << "\"nothing\"";
+    QTest::newRow("sqlite keyword materialized pg") << pg << "materialized" << "\"materialized\"";
+    QTest::newRow("sqlite keyword ties ms") << ms << "TIES" << "[TIES]";
+    QTest::newRow("pg keyword numeric") << lite << "NUMERIC" << "\"NUMERIC\"";
+    QTest::newRow("pg keyword array") << pg << "array" << "\"array\"";
+    QTest::newRow("ms keyword") << lite << "try_convert" << "\"try_convert\"";
 }
 
 void TestQueryDesign::quoting()
@@ -180,6 +196,39 @@ void TestQueryDesign::generation_data()
         << "SELECT\n  \"PESSOAS\".\"NOME\",\n  \"PESSOAS_2\".\"NOME\" AS \"Chefe\"\nFROM \"PESSOAS\"\n"
            "  LEFT JOIN \"PESSOAS\" AS \"PESSOAS_2\" ON \"PESSOAS\".\"CHEFE_ID\" = \"PESSOAS_2\".\"ID\"";
 
+    QueryDesign allHidden = salesDesign();
+    allHidden.fields[0].visible = false;
+    allHidden.fields[1].visible = false;
+    allHidden.fields[1].aggregate = Aggregate::Sum;
+    allHidden.fields[1].criterion = QStringLiteral("> 100");
+    QTest::newRow("every field hidden, criterion on an aggregate: selects the aggregate")
+        << allHidden << lite
+        << "SELECT\n  SUM(VENDAS.VALOR)\nFROM VENDAS\n  INNER JOIN CLIENTES ON VENDAS.CLIENTE_ID = CLIENTES.ID\n"
+           "HAVING (SUM(VENDAS.VALOR) > 100)";
+
+    QueryDesign sameName = salesDesign();
+    sameName.addTable(QString(), QStringLiteral("VENDEDORES"));
+    sameName.addLink(0, QStringLiteral("VENDEDOR_ID"), 2, QStringLiteral("ID"));
+    sameName.setColumnChecked(2, QStringLiteral("NOME"), true);
+    sameName.setColumnChecked(0, QStringLiteral("VALOR"), true);
+    sameName.fields.append(DesignField{0, QStringLiteral("VALOR"), true, QString(), Aggregate::Sum, QString(), SortOrder::None});
+    sameName.fields.append(DesignField{0, QStringLiteral("DESCONTO"), true, QString(), Aggregate::Sum, QString(), SortOrder::None});
+    sameName.fields[1].aggregate = Aggregate::Max;
+    QTest::newRow("same output names get their own, pg")
+        << sameName << pg
+        << "SELECT\n  \"CLIENTES\".\"NOME\",\n  MAX(\"VENDAS\".\"VALOR\"),\n  \"VENDEDORES\".\"NOME\" AS \"VENDEDORES_NOME\",\n"
+           "  SUM(\"VENDAS\".\"VALOR\"),\n  SUM(\"VENDAS\".\"DESCONTO\") AS \"SUM_DESCONTO\"\nFROM \"VENDAS\"\n"
+           "  INNER JOIN \"CLIENTES\" ON \"VENDAS\".\"CLIENTE_ID\" = \"CLIENTES\".\"ID\"\n"
+           "  INNER JOIN \"VENDEDORES\" ON \"VENDAS\".\"VENDEDOR_ID\" = \"VENDEDORES\".\"ID\"\n"
+           "GROUP BY \"CLIENTES\".\"NOME\", \"VENDEDORES\".\"NOME\"";
+    QTest::newRow("same output names get their own, sqlite")
+        << sameName << lite
+        << "SELECT\n  CLIENTES.NOME,\n  MAX(VENDAS.VALOR),\n  VENDEDORES.NOME AS VENDEDORES_NOME,\n"
+           "  SUM(VENDAS.VALOR),\n  SUM(VENDAS.DESCONTO)\nFROM VENDAS\n"
+           "  INNER JOIN CLIENTES ON VENDAS.CLIENTE_ID = CLIENTES.ID\n"
+           "  INNER JOIN VENDEDORES ON VENDAS.VENDEDOR_ID = VENDEDORES.ID\n"
+           "GROUP BY CLIENTES.NOME, VENDEDORES.NOME";
+
     QueryDesign schemas;
     schemas.addTable(QStringLiteral("vendas"), QStringLiteral("itens"));
     schemas.addTable(QStringLiteral("Estoque"), QStringLiteral("Itens Ativos"));
@@ -262,6 +311,87 @@ void TestQueryDesign::designEditing()
     // Aliases compare without regard to case.
     d.addTable(QString(), QStringLiteral("vendas"));
     QCOMPARE(d.tables.last().alias, QStringLiteral("vendas_2"));
+}
+
+// Every design the window allows, over tables and columns named with keywords of the
+// databases, is SQL the database runs, and its output columns have names of their own.
+void TestQueryDesign::everyDesignRuns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sqlite") << int(DatabaseKind::SQLite);
+    QTest::newRow("postgresql") << int(DatabaseKind::PostgreSQL);
+}
+
+void TestQueryDesign::everyDesignRuns()
+{
+    QFETCH(int, kind);
+    const QString connection = QStringLiteral("designs-%1").arg(kind);
+    {
+        QSqlDatabase db;
+        if (DatabaseKind(kind) == DatabaseKind::SQLite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+        } else {
+            testsupport::PgServer pg;
+            if (!testsupport::pgServer(&pg))
+                QSKIP("no PostgreSQL server configured");
+            const QString name = testsupport::createPgDatabase(QStringLiteral("designs"));
+            QVERIFY(!name.isEmpty());
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            db.setHostName(pg.host);
+            db.setPort(pg.port);
+            db.setUserName(pg.user);
+            db.setDatabaseName(name);
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        for (const char* ddl : {"CREATE TABLE produto (id INTEGER, categoria_id INTEGER, nome VARCHAR(20), valor NUMERIC(12,2))",
+                                "CREATE TABLE categoria (id INTEGER, nome VARCHAR(20))",
+                                "CREATE TABLE \"nothing\" (produto_id INTEGER, \"nothing\" NUMERIC(12,2), \"do\" VARCHAR(5))",
+                                "INSERT INTO categoria VALUES (1, 'Frutas')",
+                                "INSERT INTO produto VALUES (1, 1, 'Maçã', 2.5)",
+                                "INSERT INTO \"nothing\" VALUES (1, 3, 'x')"})
+            QVERIFY2(q.exec(QString::fromUtf8(ddl)), qPrintable(q.lastError().text()));
+
+        QueryDesign base;
+        base.addTable(QString(), QStringLiteral("produto"));
+        base.addTable(QString(), QStringLiteral("categoria"));
+        base.addTable(QString(), QStringLiteral("nothing"));
+        base.addLink(0, QStringLiteral("categoria_id"), 1, QStringLiteral("id"));
+        base.addLink(2, QStringLiteral("produto_id"), 0, QStringLiteral("id"), JoinKind::Left);
+        base.setColumnChecked(0, QStringLiteral("nome"), true);
+        base.setColumnChecked(1, QStringLiteral("nome"), true);
+        base.setColumnChecked(2, QStringLiteral("nothing"), true);
+        // each field: shown or not, aggregated or not, with a criterion or not, sorted or not
+        const Aggregate aggregates[] = {Aggregate::Count, Aggregate::Count, Aggregate::Sum};
+        const char* criteria[][2] = {{"<> 'z'", "> 0"}, {"LIKE 'F%'", ">= 1"}, {"> 0", "> 1"}};
+        int designs = 0;
+        for (int distinct = 0; distinct < 2; ++distinct)
+            for (int states = 0; states < 16 * 16 * 16; ++states) {
+                QueryDesign d = base;
+                d.distinct = distinct;
+                for (int f = 0; f < 3; ++f) {
+                    const int st = (states >> (4 * f)) & 15;
+                    DesignField& field = d.fields[f];
+                    field.visible = st & 1;
+                    field.aggregate = (st & 2) ? aggregates[f] : Aggregate::None;
+                    field.criterion = (st & 4) ? QString::fromUtf8(criteria[f][(st & 2) ? 1 : 0]) : QString();
+                    field.sort = (st & 8) ? SortOrder::Descending : SortOrder::None;
+                }
+                const QString sql = generateSql(d, DatabaseKind(kind));
+                QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral("\n") + q.lastError().text()));
+                if (sql.contains(QStringLiteral("\n  *\n")))
+                    continue; // every column of every table: the tables' own names
+                const QSqlRecord record = q.record();
+                QSet<QString> names;
+                for (int c = 0; c < record.count(); ++c)
+                    names.insert(record.fieldName(c).toUpper());
+                QVERIFY2(names.size() == record.count(), qPrintable(sql));
+                ++designs;
+            }
+        QVERIFY(designs > 4096);
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 void TestQueryDesign::schemaRoundTrip_data()

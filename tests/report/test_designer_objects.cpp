@@ -12,7 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace platform;
 using namespace platform::report;
@@ -97,6 +101,25 @@ private slots:
         QTest::mouseClick(find<QPushButton>(w, "propRichBold"), Qt::LeftButton);
         QTest::mouseClick(find<QPushButton>(w, "propRichApply"), Qt::LeftButton);
         QCOMPARE(m->selectedObject()->text, QStringLiteral("<p><b>Total</b> geral</p>"));
+        // A rich text naming a picture and a style sheet on disk: the editor reads neither.
+        QTemporaryDir dir;
+        const QUrl pictureUrl = QUrl::fromLocalFile(dir.filePath(QStringLiteral("foto.png")));
+        const QUrl sheetUrl = QUrl::fromLocalFile(dir.filePath(QStringLiteral("estilo.css")));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(pictureUrl.toLocalFile()));
+        QFile css(sheetUrl.toLocalFile());
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write("p { color: red }");
+        css.close();
+        ReportObject hostile = *m->selectedObject();
+        hostile.text = QStringLiteral("<style>@import url(%1);</style><p>Foto <img src=\"%2\"></p>")
+                           .arg(sheetUrl.toString(), pictureUrl.toString());
+        QVERIFY(m->setObject(0, 1, hostile, QStringLiteral("texto")));
+        rich->setHtml(hostile.text);
+        QVERIFY(!rich->document()->resource(QTextDocument::ImageResource, pictureUrl).isValid());
+        QVERIFY(!rich->document()->resource(QTextDocument::StyleSheetResource, sheetUrl).isValid());
+        QVERIFY(rich->toPlainText().startsWith(QStringLiteral("Foto")));
 
         // Barcode: type and data.
         select(2);

@@ -20,6 +20,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTextCursor>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -258,6 +260,107 @@ private slots:
         });
         w.action(QStringLiteral("actEditText"))->trigger();
         QCOMPARE(w.model()->selectedObject()->text, QStringLiteral("[SUM(<Vendas.\"TOTAL\">)]"));
+    }
+
+    // Inside an expression a double click inserts a reference, a bare variable or a call
+    // without brackets of its own; outside one each is an expression of its own.
+    void insertsInsideExpressions()
+    {
+        DesignerTextEditor editor(QString(), {{QStringLiteral("Vendas"), {QStringLiteral("TOTAL")}}}, m_scope.get());
+        QTreeWidgetItem* sum = nullptr;
+        QTreeWidgetItem* quoted = nullptr;
+        for (int i = 0; i < editor.functionTree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = editor.functionTree()->topLevelItem(i);
+            for (int k = 0; k < top->childCount(); ++k) {
+                if (top->child(k)->text(0) == QStringLiteral("SUM"))
+                    sum = top->child(k);
+                if (top->child(k)->text(0) == QStringLiteral("QuotedStr"))
+                    quoted = top->child(k);
+            }
+        }
+        QVERIFY(sum && quoted);
+        QTreeWidgetItem* field = editor.dataTree()->topLevelItem(0)->child(0);
+        emit editor.functionTree()->itemDoubleClicked(sum, 0);
+        emit editor.dataTree()->itemDoubleClicked(field, 0);
+        QCOMPARE(editor.text(), QStringLiteral("[SUM(<Vendas.\"TOTAL\">)]"));
+        // after the expression: one of its own
+        QTextCursor end = editor.editor()->textCursor();
+        end.movePosition(QTextCursor::End);
+        editor.editor()->setTextCursor(end);
+        editor.editor()->insertPlainText(QStringLiteral(" de "));
+        emit editor.dataTree()->itemDoubleClicked(field, 0);
+        QCOMPARE(editor.text(), QStringLiteral("[SUM(<Vendas.\"TOTAL\">)] de [Vendas.\"TOTAL\"]"));
+        // a call and a variable inside a bracket a quote does not close
+        editor.setText(QStringLiteral("[']' + "));
+        end = editor.editor()->textCursor();
+        end.movePosition(QTextCursor::End);
+        editor.editor()->setTextCursor(end);
+        emit editor.functionTree()->itemDoubleClicked(quoted, 0);
+        QCOMPARE(editor.text(), QStringLiteral("[']' + QuotedStr()"));
+        editor.insertVariable(QStringLiteral("Page#"));
+        editor.editor()->moveCursor(QTextCursor::End);
+        editor.editor()->insertPlainText(QStringLiteral("]"));
+        QCOMPARE(editor.text(), QStringLiteral("[']' + QuotedStr(Page#)]"));
+    }
+
+    // An expression the engine would refuse shows in the status line with its object, and
+    // stops the preview; saving asks first.
+    void badExpressionShownBeforePreviewAndSave()
+    {
+        ScriptedInteraction si;
+        DesignerHost h = host();
+        int previews = 0;
+        h.preview = [&](const Template&, const QString&) { ++previews; };
+        DesignerWindow w(withQuery(), testsupport::tempFolder() + QStringLiteral("expr.fr3"), h);
+        w.show();
+        w.action(QStringLiteral("actAddMasterData"))->trigger();
+        DesignerModel* m = w.model();
+        m->addObject(0, ObjectKind::Text, {0, 0, 400, 50});
+        ReportObject o = *m->selectedObject();
+        o.name = QStringLiteral("TotalVendas");
+        o.text = QStringLiteral("Total: [SUM([Vendas.\"TOTAL\"])]");
+        QVERIFY(m->setObject(0, 0, o, QStringLiteral("texto")));
+        auto* problem = w.findChild<QLabel*>(QStringLiteral("designerProblem"));
+        QVERIFY2(problem->text().contains(QStringLiteral("\"TotalVendas\"")), qPrintable(problem->text()));
+        QVERIFY2(problem->text().contains(QStringLiteral("Caractere inesperado: [")), qPrintable(problem->text()));
+
+        m->select(DesignerSelection{0, -1});
+        w.action(QStringLiteral("actPreview"))->trigger();
+        QCOMPARE(previews, 0);
+        QCOMPARE(si.messages().size(), 1);
+        QVERIFY(si.messages().last().text.contains(QStringLiteral("TotalVendas")));
+        QCOMPARE(m->selection(), (DesignerSelection{0, 0})); // the object is shown
+
+        si.answer(ui::ModalResult::No);
+        w.action(QStringLiteral("actSave"))->trigger();
+        QCOMPARE(si.messages().size(), 2);
+        QVERIFY(si.messages().last().text.contains(QStringLiteral("Deseja salvar mesmo assim?")));
+        QVERIFY(!QFileInfo::exists(testsupport::tempFolder() + QStringLiteral("expr.fr3")));
+
+        // An unknown function, a wrong aggregate and a check box's expression are caught too.
+        const struct {
+            ObjectKind kind;
+            const char* text;
+            const char* reason;
+        } cases[] = {{ObjectKind::Text, "[Nada(1)]", "Nada"},
+                     {ObjectKind::Text, "[SUM(1, 2, 3)]", "SUM espera"},
+                     {ObjectKind::Text, "[<Vendas.\"TOTAL\"> +]", "na expressão"},
+                     {ObjectKind::RichText, "<p>[1 &lt;&gt; 2 +]</p>", "na expressão"},
+                     {ObjectKind::CheckBox, "<Vendas.\"TOTAL\"> >", "na expressão"}};
+        for (const auto& c : cases) {
+            ReportObject bad = o;
+            bad.kind = c.kind;
+            bad.text = QString::fromUtf8(c.text);
+            bad.checkBox.expression = QString::fromUtf8(c.text);
+            QVERIFY(m->setObject(0, 0, bad, QStringLiteral("texto")));
+            QVERIFY2(problem->text().contains(QString::fromUtf8(c.reason)), qPrintable(problem->text()));
+        }
+        // Mended: nothing to show, and the preview runs.
+        o.text = QStringLiteral("Total: [SUM(<Vendas.\"TOTAL\">)] [Page#] [QuotedStr(<Vendas.\"UF\">)] [1 + Line#]");
+        QVERIFY(m->setObject(0, 0, o, QStringLiteral("texto")));
+        QCOMPARE(problem->text(), QString());
+        w.action(QStringLiteral("actPreview"))->trigger();
+        QCOMPARE(previews, 1);
     }
 
     // The field pickers of the property panel: a group's condition and a data band's dataset,

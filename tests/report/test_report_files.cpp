@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/PreparedReportFile.h"
 #include "platform/report/TemplateFile.h"
 #include "BandFixture.h"
@@ -11,6 +12,9 @@
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QPainter>
+#include <QtEndian>
 #include <QFile>
 #include <QLineEdit>
 #include <QtTest>
@@ -73,6 +77,66 @@ QString loadError(const QString& path)
         return e.message();
     }
     return QString();
+}
+
+PreparedReport samplePrepared();
+
+// A prepared report file around a body written by hand.
+QByteArray preparedFile(const QByteArray& body)
+{
+    QByteArray out("GRPREP\r\n\0\x01", 10);
+    return out + gzipCompress(body);
+}
+
+void putU32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+QByteArray hostilePreparedBomb()
+{
+    QByteArray body;
+    const quint32 title = 80u << 20;
+    putU32(body, title);
+    body += QByteArray(title, 'a');
+    putU32(body, 0); // fonts
+    putU32(body, 0); // pictures
+    putU32(body, 0); // pages
+    return preparedFile(body);
+}
+
+QByteArray hostilePreparedPictures()
+{
+    QImage picture(5600, 5600, QImage::Format_Mono);
+    picture.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QByteArray body;
+    putU32(body, 0); // title
+    putU32(body, 0); // fonts
+    putU32(body, 24);
+    for (int i = 0; i < 24; ++i) {
+        putU32(body, quint32(png.size()));
+        body += png;
+    }
+    putU32(body, 0); // pages
+    return preparedFile(body);
+}
+
+QByteArray hostilePreparedGeometry()
+{
+    PreparedReport r = samplePrepared();
+    r.pages.resize(1);
+    PreparedPage& p = r.pages[0];
+    p.rects.prepend(RectItem{QRectF(-900000, 10, 1000000, 900000), QColor(Qt::yellow), QColor(Qt::black), 900000});
+    p.lines[0] = LineItem{QPointF(-999999, 5), QPointF(999999, 800000), 999999, QColor(Qt::blue)};
+    p.texts[0].rect = QRectF(10, 10, 999999, 999999);
+    p.texts[0].wordWrap = true;
+    return serializePreparedReport(r);
 }
 
 PreparedReport samplePrepared()
@@ -184,6 +248,17 @@ private Q_SLOTS:
         QVERIFY(readAll(path).startsWith(head));
     }
 
+    // New files derive their key in 600,000 rounds; files of the older 200,000 still open.
+    void keyRounds()
+    {
+        const QByteArray fresh = encryptTemplateBytes("x", QStringLiteral("p"));
+        QCOMPARE(qFromBigEndian<quint32>(fresh.constData() + 9), 600000u);
+        const QByteArray older = encryptTemplateBytes("y", QStringLiteral("p"), 200000);
+        bool ok = false;
+        QCOMPARE(decryptTemplateBytes(older, QStringLiteral("p"), &ok), QByteArray("y"));
+        QVERIFY(ok);
+    }
+
     void passwords()
     {
         Template t = sampleTemplate();
@@ -253,6 +328,9 @@ private Q_SLOTS:
         QByteArray rounds = encryptTemplateBytes("x", QStringLiteral("p"));
         rounds[9] = char(0x7F);
         QTest::newRow("absurd key rounds") << rounds << QStringLiteral("danificado");
+        // Just past the cap: each wrong try would take seconds.
+        QTest::newRow("key rounds past the cap")
+            << encryptTemplateBytes("x", QStringLiteral("p"), maxTemplateKeyRounds + 1) << QStringLiteral("danificado");
     }
     void damagedStoredForms()
     {
@@ -309,7 +387,38 @@ private Q_SLOTS:
         PreparedReport nan = samplePrepared();
         nan.pages[0].lines[0].width = qQNaN();
         QTest::newRow("not a number") << serializePreparedReport(nan) << QStringLiteral("danificado");
+        // Hostile files that would cost memory or time.
+        // 80 MB of text packed into about 80 KB: far more than the program's own files unpack to.
+        QTest::newRow("unpacks too far") << hostilePreparedBomb()
+                                         << QStringLiteral("foi recusado: descompactado, ele passaria de 64 MB");
+        // 24 pictures of 5,600 x 5,600 in a few kilobytes: each allowed, together 750 million pixels.
+        QTest::newRow("too many pixels") << hostilePreparedPictures()
+                                         << QStringLiteral("foi recusado: as suas figuras passam de 128 milhões");
+        // A page larger than any page the program prepares.
+        PreparedReport huge = samplePrepared();
+        huge.pages[0].size = QSizeF(500000, 500000);
+        QTest::newRow("page too large") << serializePreparedReport(huge) << QStringLiteral("danificado");
     }
+    // Frames, lines and texts far past the page are read within a page's size of it.
+    void preparedGeometryClamped()
+    {
+        const PreparedReport back = parsePreparedReport(hostilePreparedGeometry(), QStringLiteral("x.rpp"));
+        const PreparedPage& p = back.pages[0];
+        const QRectF bounds(-p.size.width(), -p.size.height(), 3 * p.size.width(), 3 * p.size.height());
+        QVERIFY(bounds.contains(p.rects[0].rect));
+        QVERIFY(p.rects[0].frameWidth <= p.size.width());
+        QVERIFY(bounds.contains(p.lines[0].from) && bounds.contains(p.lines[0].to));
+        QVERIFY(p.lines[0].width <= p.size.width());
+        QVERIFY(bounds.contains(p.texts[0].rect));
+        // What lies on the page is kept as it was.
+        QCOMPARE(p.rects[1].rect, QRectF(10, 20.5, 100, 40));
+        QCOMPARE(p.rects[2].frameWidth, 2.25);
+        // Drawn in a moment.
+        QImage page(p.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&page);
+        PagePainter().drawPage(painter, back, 0);
+    }
+
     void preparedDamaged()
     {
         QFETCH(QByteArray, bytes);

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
@@ -149,6 +150,37 @@ class TestReportObjects : public QObject {
 private slots:
     // Every new object is written and read back equal, and written again to the same bytes;
     // a template with them is version 3, one without them (or the band features) stays version 1.
+    // Titles, names and labels of a chart come from data: a picture named in one is shown as
+    // the text, never read from disk.
+    void chartTextsAsTyped()
+    {
+        const QString picture = testsupport::tempFolder() + QStringLiteral("vermelho.png");
+        QImage red(300, 300, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        QVERIFY(red.save(picture));
+        const QString hostile = QStringLiteral("<img src=\"%1\">").arg(picture);
+        for (int type = 0; type < 3; ++type) {
+            ChartItem item;
+            item.rect = QRectF(0, 0, 400, 300);
+            item.type = type;
+            item.title = hostile;
+            item.categories = {hostile, QStringLiteral("B")};
+            item.series = {hostile};
+            item.values = {{1, 2}};
+            QImage page(400, 300, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            {
+                QPainter painter(&page);
+                drawChart(painter, item);
+            }
+            int redPixels = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    redPixels += page.pixel(x, y) == qRgb(255, 0, 0);
+            QVERIFY2(redPixels == 0, qPrintable(QStringLiteral("type %1: %2 pixels").arg(type).arg(redPixels)));
+        }
+    }
+
     void templateRoundTrip()
     {
         const Template t = everyObject();

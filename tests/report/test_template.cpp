@@ -257,6 +257,27 @@ private Q_SLOTS:
                                                       "</picture></pageHeader></bands></report>"
                                      << "não é PNG nem JPEG";
         QTest::newRow("junk after root") << head + page + "</report><report/>" << "Erro ao ler o relatório";
+        // the place of a fault is its own line and column (counted from 1), even far into the file
+        const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        QTest::newRow("text saved in another encoding")
+            << declaration + head + "\n" + page + "\n<bands><pageHeader name=\"Cabe\xe7" "alho\" height=\"1\"/></bands></report>"
+            << "(linha 4, coluna 30): caractere que não é UTF-8";
+        // pictures small in the file and huge once read: budgeted together, not one by one
+        QImage huge(5600, 5600, QImage::Format_Mono);
+        huge.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        huge.save(&buffer, "PNG");
+        QByteArray pictures = head + page + "<bands><pageHeader height=\"1\">";
+        for (int i = 0; i < 5; ++i)
+            pictures += "<picture left=\"0\" top=\"0\" width=\"1\" height=\"1\"><image encoding=\"base64\">" +
+                        png.toBase64() + "</image></picture>";
+        QTest::newRow("pictures past the budget") << pictures + "</pageHeader></bands></report>"
+                                                  << "as figuras do relatório passam de 128 milhões de pontos";
+        QTest::newRow("unknown element on its line")
+            << declaration + head + "\n" + page + "\n<bands>\n  <detail height=\"1\"/>\n</bands></report>"
+            << "(linha 5, coluna 23): elemento inesperado <detail>";
         // lengths whose sums would overflow
         QTest::newRow("huge margins")
             << head + "<page width=\"2100\" height=\"2970\" marginLeft=\"2000000000\" marginRight=\"2000000000\"/></report>"

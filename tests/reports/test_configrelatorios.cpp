@@ -8,7 +8,7 @@
 #include "platform/widgets/DataCheckBox.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataEdit.h"
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 #include "reports/UntCadRelatorios.h"
 #include "reports/UntMasterConfigRelatorios.h"
 #include "test_cad_fixture.h"

@@ -1,4 +1,4 @@
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 #include "support/TestSupport.h"
 

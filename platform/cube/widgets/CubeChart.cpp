@@ -1,5 +1,6 @@
 #include "platform/cube/widgets/CubeChart.h"
 
+#include "platform/report/ReportChart.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QBarCategoryAxis>
@@ -65,7 +66,7 @@ void CubeChart::rebuild()
     m_series.clear();
     m_values.clear();
     const Cube& cube = *m_slice->cube();
-    m_chart->setTitle(cube.caption());
+    m_chart->setTitle(report::chartText(cube.caption()));
     if (!cube.active())
         return;
     const PivotResult& res = m_slice->result();
@@ -101,7 +102,7 @@ void CubeChart::rebuild()
     auto* bars = new QBarSeries;
     bars->setLabelsVisible(m_marks);
     for (std::size_t s = 0; s < sers.size(); ++s) {
-        auto* set = new QBarSet(m_series[static_cast<int>(s)]);
+        auto* set = new QBarSet(report::chartText(m_series[static_cast<int>(s)]));
         std::vector<double> row;
         for (const AxisLine& c : cats) {
             const QVariant v = res.value(c, sers[s], 0);
@@ -113,7 +114,7 @@ void CubeChart::rebuild()
     }
     m_chart->addSeries(bars);
     auto* x = new QBarCategoryAxis;
-    x->append(m_categories);
+    x->append(report::chartTexts(m_categories));
     m_chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     auto* y = new QValueAxis;

@@ -133,8 +133,11 @@ void FieldArea::fillMenu(QMenu* menu, const QString& field)
     QMenu* add = menu->addMenu(QStringLiteral("Adicionar como medida"));
     static const Aggregate aggs[] = {Aggregate::Sum, Aggregate::Count, Aggregate::Average,
                                      Aggregate::Min, Aggregate::Max, Aggregate::DistinctCount};
+    const Cube* cube = slice->cube();
+    const int f = cube ? cube->fieldIndex(field) : -1;
     for (Aggregate a : aggs)
-        add->addAction(aggregateCaption(a), this, [grid, field, a] { grid->addMeasure(field, a); });
+        if ((a != Aggregate::Sum && a != Aggregate::Average) || (f >= 0 && cube->isNumeric(f)))
+            add->addAction(aggregateCaption(a), this, [grid, field, a] { grid->addMeasure(field, a); });
 }
 
 bool FieldArea::eventFilter(QObject* watched, QEvent* event)

@@ -88,6 +88,7 @@ PivotGrid::PivotGrid(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(s
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
     m_caption = new QLabel(this);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setAlignment(Qt::AlignCenter);
     QFont cf = m_caption->font();
     cf.setBold(true);

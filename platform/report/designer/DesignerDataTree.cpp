@@ -179,6 +179,7 @@ DesignerFunctionPanel::DesignerFunctionPanel(const script::Scope* scope, QWidget
     m_tree->setHeaderHidden(true);
     fillFunctionTree(m_tree, scope);
     m_info = new QLabel;
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setObjectName(QStringLiteral("designerFunctionInfo"));
     m_info->setWordWrap(true);
     m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);

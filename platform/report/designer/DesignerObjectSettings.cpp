@@ -74,6 +74,7 @@ DesignerObjectSettings::DesignerObjectSettings(QWidget* parent) : QGroupBox(pare
     auto* buttons = new QHBoxLayout;
     m_richText = new QTextEdit;
     m_richText->setObjectName(QStringLiteral("propRichText"));
+    m_richText->setDocument(new SafeTextDocument(m_richText));
     m_richText->setAcceptRichText(true);
     m_richText->setMinimumHeight(90);
     const struct {

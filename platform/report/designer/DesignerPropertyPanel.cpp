@@ -182,6 +182,7 @@ QWidget* DesignerPropertyPanel::buildBandPage()
     m_bandName = new QLineEdit;
     m_bandName->setObjectName(QStringLiteral("propBandName"));
     m_bandType = new QLabel;
+    m_bandType->setTextFormat(Qt::PlainText);
     m_bandHeight = mmBox();
     m_bandHeight->setObjectName(QStringLiteral("propBandHeight"));
     m_bandDataSet = new QComboBox;
@@ -374,6 +375,7 @@ QWidget* DesignerPropertyPanel::buildObjectPage()
     auto* general = new QGroupBox(QStringLiteral("Objeto"));
     auto* form = new QFormLayout(general);
     m_objectKind = new QLabel;
+    m_objectKind->setTextFormat(Qt::PlainText);
     m_objectName = new QLineEdit;
     m_objectName->setObjectName(QStringLiteral("propObjectName"));
     m_left = mmBox();

@@ -125,6 +125,7 @@ DesignerQueryEditor::DesignerQueryEditor(const QVector<QueryDef>& queries, std::
     auto* run = new QPushButton(QStringLiteral("Executar"));
     run->setObjectName(QStringLiteral("runButton"));
     m_status = new QLabel;
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("queryStatus"));
     runRow->addWidget(run);
     runRow->addWidget(m_status, 1);

@@ -25,6 +25,28 @@ constexpr int DataSetRole = ItemDataSetRole;
 
 const char* const variables[] = {"Page#", "TotalPages#", "Date", "Time", "Line#"};
 
+// True when `pos` lies inside an expression: after a "[" not yet closed (brackets within
+// quotes of the expression do not count).
+bool insideExpression(const QString& text, int pos)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < pos && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (depth > 0 && !quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (depth > 0 && (c == QLatin1Char('\'') || c == QLatin1Char('"'))) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']') && depth > 0) {
+            --depth;
+        }
+    }
+    return depth > 0;
+}
+
 } // namespace
 
 DesignerTextEditor::DesignerTextEditor(const QString& text, const QVector<DesignerDataSet>& dataSets,
@@ -118,14 +140,20 @@ void DesignerTextEditor::insertItem(QTreeWidgetItem* item)
         break;
     case VariableItem: insertVariable(item->data(0, NameRole).toString()); break;
     case FunctionItem: {
-        const QString text = item->data(0, ItemInsertRole).toString();
+        QString text = item->data(0, ItemInsertRole).toString();
         if (text.isEmpty()) {
             insertFunction(item->data(0, NameRole).toString());
             break;
         }
+        // within an expression the entry goes in without brackets of its own
+        int back = item->data(0, ItemCursorBackRole).toInt();
+        if (insideHere() && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
+            text = text.mid(1, text.size() - 2);
+            back = qMax(0, back - 1);
+        }
         m_edit->insertPlainText(text);
         QTextCursor c = m_edit->textCursor();
-        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, item->data(0, ItemCursorBackRole).toInt());
+        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, back);
         m_edit->setTextCursor(c);
         m_edit->setFocus();
         break;
@@ -134,15 +162,24 @@ void DesignerTextEditor::insertItem(QTreeWidgetItem* item)
     }
 }
 
+bool DesignerTextEditor::insideHere() const
+{
+    return insideExpression(m_edit->toPlainText(), m_edit->textCursor().selectionStart());
+}
+
+// A field or a variable is an expression of its own in the text ("[Vendas."VALOR"]", "[Page#]");
+// inside one a field is a reference and a variable its bare name ("[SUM(<Vendas."VALOR">) / Page#]").
 void DesignerTextEditor::insertField(const QString& dataSet, const QString& field)
 {
-    m_edit->insertPlainText(QStringLiteral("[%1.\"%2\"]").arg(dataSet, field));
+    const QString reference = QStringLiteral("%1.\"%2\"").arg(dataSet, field);
+    m_edit->insertPlainText(insideHere() ? QLatin1Char('<') + reference + QLatin1Char('>')
+                                         : QLatin1Char('[') + reference + QLatin1Char(']'));
     m_edit->setFocus();
 }
 
 void DesignerTextEditor::insertVariable(const QString& name)
 {
-    m_edit->insertPlainText(QLatin1Char('[') + name + QLatin1Char(']'));
+    m_edit->insertPlainText(insideHere() ? name : QLatin1Char('[') + name + QLatin1Char(']'));
     m_edit->setFocus();
 }
 
@@ -150,11 +187,13 @@ void DesignerTextEditor::insertFunction(const QString& name)
 {
     const script::Function* f = m_scope ? m_scope->find(name) : nullptr;
     const bool hasParameters = f && !f->declaration.parameters.isEmpty();
-    m_edit->insertPlainText(QLatin1Char('[') + (f ? f->declaration.name : name) + QStringLiteral("()]"));
+    const QString call = (f ? f->declaration.name : name) + QStringLiteral("()");
+    const bool inside = insideHere();
+    m_edit->insertPlainText(inside ? call : QLatin1Char('[') + call + QLatin1Char(']'));
     if (hasParameters) {
         // The cursor waits between the parentheses for the arguments.
         QTextCursor c = m_edit->textCursor();
-        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 2);
+        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, inside ? 1 : 2);
         m_edit->setTextCursor(c);
     }
     m_edit->setFocus();

@@ -45,6 +45,7 @@ public:
     QString functionInfo() const; // what the information line shows
 
 private:
+    bool insideHere() const; // the cursor is inside an expression
     void insertItem(QTreeWidgetItem* item);
 
     QPlainTextEdit* m_edit;

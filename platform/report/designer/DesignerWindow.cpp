@@ -1,5 +1,7 @@
 #include "platform/report/designer/DesignerWindow.h"
 
+#include "platform/report/designer/DesignerIcons.h"
+
 #include "platform/core/Exception.h"
 #include "platform/report/designer/DesignerCanvas.h"
 #include "platform/report/designer/DesignerCheck.h"
@@ -28,7 +30,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -62,7 +66,6 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
 {
     setObjectName(QStringLiteral("DesignerWindow"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1180, 780);
 
     m_model = new DesignerModel(this);
     m_model->setNewObjectFont(host.defaultFont);
@@ -103,10 +106,20 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
     layout->addWidget(splitter, 1);
+    // Wide enough for the page's whole width beside the panels, as far as the screen allows.
+    const int sideWidth = 240, propertiesWidth = 320;
+    const int pageWidth = m_canvas->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * m_scroll->frameWidth();
+    splitter->setSizes({sideWidth, pageWidth, propertiesWidth});
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1180, 780);
+    const int wanted = sideWidth + pageWidth + propertiesWidth + 2 * splitter->handleWidth() + 8;
+    resize(qMax(1180, qMin(wanted, screenArea.width())), qMax(780, screenArea.height() * 9 / 10));
     m_status = new QLabel;
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("designerStatus"));
     m_status->setContentsMargins(6, 2, 6, 2);
     m_problem = new QLabel;
+    m_problem->setTextFormat(Qt::PlainText);
     m_problem->setObjectName(QStringLiteral("designerProblem"));
     m_problem->setContentsMargins(6, 2, 6, 2);
     m_problem->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -182,8 +195,9 @@ void DesignerWindow::buildMenus()
     auto* menuBar = new QMenuBar(this);
     layout()->setMenuBar(menuBar);
     auto* tools = new QToolBar(this);
-    tools->setIconSize(QSize(16, 16));
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->setObjectName(QStringLiteral("designerTools"));
+    tools->setIconSize(QSize(20, 20));
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout()->addWidget(tools);
 
     QMenu* file = menuBar->addMenu(QStringLiteral("&Arquivo"));
@@ -370,6 +384,10 @@ void DesignerWindow::buildMenus()
     tools->addSeparator();
     tools->addAction(queries);
     tools->addAction(pageSetup);
+    // icons only: the captions show as tips
+    for (QAction* a : tools->actions())
+        if (!a->isSeparator())
+            a->setIcon(designerIcon(a->objectName()));
 }
 
 // ------------------------------------------------------------------ state
@@ -427,7 +445,7 @@ void DesignerWindow::updateStatus()
     }
     Q_UNUSED(sel);
     m_status->setText(text);
-    const DesignProblem problem = findDesignProblem(m_model->reportTemplate(), dataSetNames());
+    const DesignProblem problem = findDesignProblem(m_model->reportTemplate(), dataSetNames(), m_host.scope);
     m_problem->setText(problem.text);
 }
 
@@ -471,9 +489,9 @@ bool DesignerWindow::checkTemplate(bool forPreview)
 {
     // What the file reader or the engine would refuse is told here, with its band shown.
     const Template& t = m_model->reportTemplate();
-    const DesignProblem problem = findDesignProblem(t, dataSetNames());
+    const DesignProblem problem = findDesignProblem(t, dataSetNames(), m_host.scope);
     if (!problem.isEmpty()) {
-        m_model->select({problem.band, -1});
+        m_model->select({problem.band, problem.object});
         if (problem.blocksSave || forPreview) {
             warn(problem.text);
             return false;

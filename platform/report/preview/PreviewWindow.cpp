@@ -301,6 +301,7 @@ PreviewWindow::PreviewWindow(const PreparedReport& report, QWidget* parent) : QD
     m_splitter->setSizes({200, 700});
 
     m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setObjectName(QStringLiteral("status"));
 
     auto* layout = new QVBoxLayout(this);

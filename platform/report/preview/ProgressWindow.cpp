@@ -28,6 +28,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setMinimumWidth(280);
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);

@@ -1,4 +1,4 @@
-#include "reports/UntCadNivelAcessoGeradorRel.h"
+#include "common/UntCadNivelAcessoGeradorRel.h"
 
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"
@@ -10,7 +10,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataLabel.h"
 #include "platform/widgets/IncrementalFindEdit.h"
-#include "reports/UPermissoes.h"
+#include "common/UPermissoes.h"
 #include "shell/UVariaveis.h"
 
 #include <QCheckBox>

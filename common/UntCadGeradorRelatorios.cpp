@@ -1,4 +1,4 @@
-#include "reports/UntCadGeradorRelatorios.h"
+#include "common/UntCadGeradorRelatorios.h"
 
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"
@@ -11,7 +11,6 @@
 #include "platform/widgets/DataEdit.h"
 #include "platform/widgets/DataMemo.h"
 #include "platform/widgets/MaskedEdit.h"
-#include "reports/UntRelatorios.h"
 #include "shell/UVariaveis.h"
 
 #include <QFrame>
@@ -27,6 +26,8 @@ using platform::DataSetState;
 
 TFormCadGeradorRelatorios* FormCadGeradorRelatorios = nullptr;
 QString UltimoPrefixoGeradorRelatorios;
+std::function<void(const QString&)> SelecaoCatalogoRelatorios;
+std::function<void()> ReconstrucaoCatalogoRelatorios;
 
 namespace {
 
@@ -60,12 +61,12 @@ TFormCadGeradorRelatorios::TFormCadGeradorRelatorios(QWidget* parent)
                    // The catalogue window that opened the editor: the node to select afterwards
                    // and the tree rebuild.
                    [](const QString& texto) {
-                       if (FormRelatorios)
-                           FormRelatorios->TextoSelecao = texto;
+                       if (SelecaoCatalogoRelatorios)
+                           SelecaoCatalogoRelatorios(texto);
                    },
                    [] {
-                       if (FormRelatorios)
-                           FormRelatorios->MontarMenus();
+                       if (ReconstrucaoCatalogoRelatorios)
+                           ReconstrucaoCatalogoRelatorios();
                    }},
           parent)
 {
@@ -95,6 +96,7 @@ void TFormCadGeradorRelatorios::CriarControles()
     dbedit_codigo_id->setUpperCase(true);
     linhaCodigo->addWidget(dbedit_codigo_id);
     PanelUltimo = new QLabel(this);
+    PanelUltimo->setTextFormat(Qt::PlainText);
     PanelUltimo->setObjectName(QStringLiteral("PanelUltimo"));
     PanelUltimo->setFrameShape(QFrame::Panel);
     PanelUltimo->setFrameShadow(QFrame::Sunken);

@@ -1,4 +1,4 @@
-#include "reports/UCatalogoComandos.h"
+#include "common/UCatalogoComandos.h"
 
 #include "common/UCatalogo.h"
 #include "common/UCatalogoControles.h"
@@ -8,8 +8,8 @@
 #include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Query.h"
-#include "reports/UPermissoes.h"
-#include "reports/URelatorioLayout.h"
+#include "common/UPermissoes.h"
+#include "common/URelatorioLayout.h"
 #include "shell/UVariaveis.h"
 
 #include <QTreeWidgetItem>

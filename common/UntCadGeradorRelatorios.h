@@ -96,3 +96,8 @@ extern TFormCadGeradorRelatorios* FormCadGeradorRelatorios;
 // The last prefix searched for the "Último:" panel, shared by every opening of the editor for
 // the whole run.
 extern QString UltimoPrefixoGeradorRelatorios;
+
+// The report catalogue window's side of the editor (set by that window): the node to select
+// after a save and the tree rebuild.
+extern std::function<void(const QString&)> SelecaoCatalogoRelatorios;
+extern std::function<void()> ReconstrucaoCatalogoRelatorios;

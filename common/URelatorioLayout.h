@@ -8,7 +8,7 @@
 // A stored layout is a whole file kept in a blob column beside its file name (no folder,
 // upper-case). Before use it is written to the user's working folder; after the designer
 // it is read back into the column.
-// The permission text and its letter test are in reports/UPermissoes.h.
+// The permission text and its letter test are in common/UPermissoes.h.
 
 // File-name part of a path ('/' and '\' both count as separators).
 QString ParteNomeArquivo(const QString& caminho);

@@ -1,4 +1,4 @@
-#include "reports/UPermissoes.h"
+#include "common/UPermissoes.h"
 
 #include "shell/UVariaveis.h"
 

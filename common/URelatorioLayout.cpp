@@ -1,4 +1,4 @@
-#include "reports/URelatorioLayout.h"
+#include "common/URelatorioLayout.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
