@@ -118,6 +118,22 @@ QJsonObject firstSheet(const QJsonObject& back)
     return back.value(QStringLiteral("sheets")).toArray().first().toObject();
 }
 
+// A page with one text (at 20, 20; 200 by 40 points) in the font.
+PreparedReport oneText(const QString& title, const FontSpec& font, const QString& text)
+{
+    PreparedReport r;
+    r.title = title;
+    r.fonts << font;
+    PreparedPage p;
+    p.size = QSizeF(595, 842);
+    TextItem t;
+    t.rect = QRectF(20, 20, 200, 40);
+    t.text = text;
+    p.texts << t;
+    r.pages << p;
+    return r;
+}
+
 // A property of an OLE2 compound file's property-set stream, as libgsf reads it.
 QString oleProperty(const QString& path, const char* stream, const char* name)
 {
@@ -276,18 +292,11 @@ private slots:
     void damagedValuesRefused()
     {
         QFETCH(int, what);
-        PreparedReport r;
-        r.fonts << FontSpec{QStringLiteral("Liberation Sans"), 10};
-        PreparedPage p;
-        p.size = QSizeF(595, 842);
-        TextItem t;
-        t.rect = QRectF(10, 10, 100, 14);
-        t.text = QStringLiteral("12,50");
+        PreparedReport r = oneText(QString(), FontSpec{QStringLiteral("Liberation Sans"), 10}, QStringLiteral("12,50"));
+        TextItem& t = r.pages[0].texts[0];
         t.valueType = ValueType::Number;
         t.valueFormat = r.valueFormatIndex(ValueFormat{2, true, QString()});
         t.value = 12.5;
-        p.texts << t;
-        r.pages << p;
         QByteArray bytes = serializePreparedReport(r);
         QByteArray body = gzipDecompress(bytes.mid(10), 1 << 20);
         // The value table is the body's last 4 + 4 + 1 + 4 + 8 bytes.
@@ -401,10 +410,11 @@ private slots:
         for (const QString& w : expected)
             QVERIFY2(got.contains(w), qPrintable(w + QStringLiteral(" missing from:\n") + printed));
 
-        if (suffix != QLatin1String("xlsx"))
+        if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls"))
             return;
-        // The chart lies over rows without texts only.
-        const QJsonObject sheet = firstSheet(readSheet(QStringLiteral("openpyxl"), path));
+        // The chart lies over rows without texts only (the .xls as LibreOffice saves it again).
+        const QJsonObject sheet =
+            firstSheet(readSheet(suffix == QLatin1String("xls") ? QStringLiteral("office") : QStringLiteral("openpyxl"), path));
         const QJsonObject heights = sheet.value(QStringLiteral("rowHeights")).toObject();
         auto top = [&](int row) {
             double y = 0;
@@ -533,17 +543,10 @@ private slots:
     // without them.
     void xlsxDropsCharactersXmlCannotHold()
     {
-        PreparedReport r;
         const QString hostile = QStringLiteral("A\u0001B\uFFFEC\uFFFFD\u001BE");
-        r.title = QStringLiteral("Título") + hostile;
-        r.fonts << FontSpec{QStringLiteral("Liberation\u0002 Sans\uFFFF"), 10};
-        PreparedPage p;
-        p.size = QSizeF(595, 842);
-        TextItem t;
-        t.rect = QRectF(20, 20, 200, 14);
-        t.text = QStringLiteral("Cliente ") + hostile;
-        p.texts << t;
-        r.pages << p;
+        const PreparedReport r = oneText(QStringLiteral("Título") + hostile,
+                                         FontSpec{QStringLiteral("Liberation\u0002 Sans\uFFFF"), 10},
+                                         QStringLiteral("Cliente ") + hostile);
         const QString path = exportTo(QStringLiteral("xlsx"), [](const PreparedReport& x) { return XlsxExport().render(x); }, r);
         for (const QString& mode : {QStringLiteral("openpyxl"), QStringLiteral("office")}) {
             const QJsonObject sheet = firstSheet(readSheet(mode, path));
@@ -563,16 +566,7 @@ private slots:
         QCOMPARE(cache.layout(QStringLiteral("Primeira\rSegunda"), font, -1).lines.size(), 2);
         QCOMPARE(cache.layout(QStringLiteral("Primeira\r\nSegunda"), font, -1).lines.size(), 2);
 
-        PreparedReport r;
-        r.title = QStringLiteral("Linhas");
-        r.fonts << font;
-        PreparedPage p;
-        p.size = QSizeF(595, 842);
-        TextItem t;
-        t.rect = QRectF(20, 20, 200, 40);
-        t.text = QStringLiteral("Primeira\rSegunda");
-        p.texts << t;
-        r.pages << p;
+        const PreparedReport r = oneText(QStringLiteral("Linhas"), font, QStringLiteral("Primeira\rSegunda"));
         const QString path = exportTo(QStringLiteral("xlsx"), [](const PreparedReport& x) { return XlsxExport().render(x); }, r);
         QVERIFY(!testsupport::programOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), path})
                      .contains(QLatin1String("_x000D_")));

@@ -1,9 +1,11 @@
 #include "platform/report/export/BiffExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/export/BiffDrawing.h"
 #include "platform/report/export/BiffRecords.h"
 #include "platform/report/export/CellStyles.h"
 #include "platform/report/export/CellValues.h"
+#include "platform/report/export/ExportPictures.h"
 
 #include <gsf/gsf-doc-meta-data.h>
 #include <gsf/gsf-meta-names.h>
@@ -102,20 +104,6 @@ Data xfRecord(int font, int format, int horizontal, int vertical, bool wrap, int
     d.u32(fill >= 0 ? 1u << 26 : 0u);
     d.u16(fill >= 0 ? (fill | 0x41 << 7) : (0x40 | 0x41 << 7));
     return d;
-}
-
-QString sheetBaseName(const PreparedReport& report)
-{
-    QString name = xmlCharacters(report.title).trimmed();
-    for (QChar& c : name)
-        if (QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    name = name.left(25);
-    while (name.startsWith(QLatin1Char('\'')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char('\'')))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Relatorio") : name;
 }
 
 // A block of the grid that fits one sheet.
@@ -282,6 +270,62 @@ QByteArray BiffExport::render(const PreparedReport& report) const
         }
     }
 
+    // Row heights as written, points.
+    auto rowHeight = [&](int row) {
+        const auto [p, r] = rowAt[row];
+        return qBound(1.0, grid.rowHeights[p][r] * rowHeightScale, kMaxRowTwips / 20.0);
+    };
+
+    // Pictures (report images, charts, gradients without texts on them: a picture lies over
+    // the cells) anchored to the cells they cover, on the sheet of their top-left corner.
+    Drawing drawing;
+    ExportPictures store(report);
+    for (int p = 0; pictures && p < report.pages.size(); ++p) {
+        const PreparedPage& page = report.pages[p];
+        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
+            continue;
+        if (grid.pages[p].isEmpty())
+            continue;
+        for (const PaintedItem& item : paintSequence(page)) {
+            if (item.list == ItemList::Gradients && textOn(page, page.gradients[item.index].rect))
+                continue;
+            const int id = store.of(page, item);
+            if (id < 0)
+                continue;
+            const QRectF rect = pictureRect(page, item);
+            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+            const int row = pageStart[p] + at.row;
+            int b = 0;
+            while (b + 1 < blocks.size() && !(row >= blocks[b].firstRow && row < blocks[b].firstRow + blocks[b].rows &&
+                                               at.column >= blocks[b].firstColumn &&
+                                               at.column < blocks[b].firstColumn + qMax(1, blocks[b].columns)))
+                ++b;
+            const SheetBlock& block = blocks[b];
+            const int lastColumn = block.firstColumn + qMax(1, block.columns) - 1;
+            const int lastRow = block.firstRow + block.rows - 1;
+            auto columnWidth = [&](int c) { return qMax(1.0, gridColumnWidth(grid, c)); };
+            Drawing::Anchor a;
+            a.column1 = at.column - block.firstColumn;
+            a.row1 = row - block.firstRow;
+            a.dx1 = qBound(0, qRound(at.offset.x() / columnWidth(at.column) * 1024), 1023);
+            a.dy1 = qBound(0, qRound(at.offset.y() / rowHeight(row) * 256), 255);
+            // The bottom-right corner: as far right and down over the cells as on the page.
+            int c = at.column;
+            double x = at.offset.x() + rect.width();
+            while (x > columnWidth(c) && c < lastColumn)
+                x -= columnWidth(c++);
+            int r = row;
+            double y = at.offset.y() + rect.height();
+            while (y > rowHeight(r) && r < lastRow)
+                y -= rowHeight(r++);
+            a.column2 = c - block.firstColumn;
+            a.dx2 = qBound(0, qRound(x / columnWidth(c) * 1024), 1023);
+            a.row2 = r - block.firstRow;
+            a.dy2 = qBound(0, qRound(y / rowHeight(r) * 256), 255);
+            drawing.place(b, drawing.picture(id, store.png(id)), a);
+        }
+    }
+
     Stream s;
     Data bof;
     bof.u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06);
@@ -303,11 +347,12 @@ QByteArray BiffExport::render(const PreparedReport& report) const
     s.record(kStyle, Data().u16(0x8000).u8(0).u8(0xFF));
     s.record(kPalette, palette.record());
     QVector<qint64> sheetOffsets;
-    const QString base = sheetBaseName(report);
+    const QString base = excelSheetName(report, 25); // room for " (N)"
     for (int b = 0; b < blocks.size(); ++b) {
         sheetOffsets.append(s.position() + 4);
         s.record(kBoundSheet, Data().u32(0).u8(0).u8(0).shortString(b == 0 ? base : QStringLiteral("%1 (%2)").arg(base).arg(b + 1)));
     }
+    drawing.writeGroup(s);
     s.sharedStrings(strings, stringUses);
     s.record(kEof, QByteArray());
 
@@ -348,9 +393,8 @@ QByteArray BiffExport::render(const PreparedReport& report) const
             const int row = block.firstRow + r;
             const auto [p, pr] = rowAt[row];
             const auto& cells = grid.pages[p][pr];
-            const double height = grid.rowHeights[p][pr] * rowHeightScale;
             s.record(kRow, Data().u16(r).u16(0).u16(qMax(1, block.columns))
-                               .u16(qBound(20, qRound(height * 20), kMaxRowTwips)).u16(0).u16(0).u16(0x0140).u16(kDefaultXf));
+                               .u16(qRound(rowHeight(row) * 20)).u16(0).u16(0).u16(0x0140).u16(kDefaultXf));
             for (int c = 0; c < block.columns; ++c) {
                 const TextGrid::Cell& cell = cells[block.firstColumn + c];
                 if (cell.text.isEmpty())
@@ -366,6 +410,7 @@ QByteArray BiffExport::render(const PreparedReport& report) const
                     merges.append({r, lastRow, c, lastColumn});
             }
         }
+        drawing.writeSheet(s, b);
         s.record(kWindow2, Data().u16(b == 0 ? 0x06B6 : 0x00B6).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u32(0));
         for (int k = 0; k < merges.size(); k += kMaxRefsPerRecord) {
             Data d;

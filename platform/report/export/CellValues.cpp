@@ -143,6 +143,21 @@ QString cellFormatCode(const PreparedReport& report, const TextGrid::Cell& cell)
     return code;
 }
 
+QString excelSheetName(const PreparedReport& report, int maxLength)
+{
+    QString name = xmlCharacters(report.title).trimmed();
+    static const QString bad = QStringLiteral("[]:*?/\\");
+    for (QChar& c : name)
+        if (bad.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    name = name.left(maxLength);
+    while (name.startsWith(QLatin1Char('\'')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('\'')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("Relatorio") : name;
+}
+
 double columnCharacters(double points)
 {
     const double pixels = points * 96 / 72;

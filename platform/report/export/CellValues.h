@@ -22,6 +22,10 @@ QString cellFormatCode(const PreparedReport& report, const TextGrid::Cell& cell)
 // The cell's date and time (no time zone), for formats that write dates as dates.
 QDateTime cellDateTime(const TextGrid::Cell& cell);
 
+// The report's title as a sheet's name of Excel's formats: no characters a name cannot hold,
+// at most `maxLength` long, not starting or ending with a quote; "Relatorio" when empty.
+QString excelSheetName(const PreparedReport& report, int maxLength = 31);
+
 // A width in points as a column width of Excel's formats: characters of 7 pixels plus 5
 // pixels of padding at 96 pixels per inch (below 12 pixels, twelfths of a character).
 double columnCharacters(double points);

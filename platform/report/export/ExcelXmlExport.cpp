@@ -113,12 +113,7 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
     x += QStringLiteral("<Styles>\n<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Alignment ss:Vertical=\"Top\"/></Style>\n");
     x += styles;
     x += QStringLiteral("</Styles>\n");
-    QString sheet = report.title.trimmed().left(31);
-    for (QChar& ch : sheet)
-        if (QStringLiteral("[]:*?/\\").contains(ch))
-            ch = QLatin1Char('_');
-    if (sheet.isEmpty())
-        sheet = QStringLiteral("Relatorio");
+    const QString sheet = excelSheetName(report);
     x += QStringLiteral("<Worksheet ss:Name=\"%1\">\n<Table ss:ExpandedColumnCount=\"%2\" ss:ExpandedRowCount=\"%3\" "
                         "x:FullColumns=\"1\" x:FullRows=\"1\">\n")
              .arg(xmlEscaped(sheet))

@@ -27,21 +27,6 @@ constexpr double kMaxRowHeight = 409; // points
 lxw_color_t rgb(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
 
 
-QString sheetName(const PreparedReport& report)
-{
-    QString name = xmlCharacters(report.title).trimmed();
-    static const QString bad = QStringLiteral("[]:*?/\\");
-    for (QChar& c : name)
-        if (bad.contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    name = name.left(31);
-    while (name.startsWith(QLatin1Char('\'')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char('\'')))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Relatorio") : name;
-}
-
 // Closes the workbook however the export ends.
 struct Workbook {
     lxw_workbook* book = nullptr;
@@ -80,7 +65,7 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     if (!wb.book)
         throw Exception(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(path));
     lxw_workbook* book = wb.book;
-    const QByteArray name = sheetName(report).toUtf8();
+    const QByteArray name = excelSheetName(report).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
 
     // Column widths from the distance to the next column.

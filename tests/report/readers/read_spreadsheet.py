@@ -22,6 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import read_sheet_objects  # noqa: E402
+from read_export import col_name  # noqa: E402
 
 
 def office_convert(path, target):
@@ -38,15 +39,6 @@ def office_convert(path, target):
         return files[0], out
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-
-
-def col_name(index):
-    name = ""
-    index += 1
-    while index:
-        index, rem = divmod(index - 1, 26)
-        name = chr(65 + rem) + name
-    return name
 
 
 def plain(value):
