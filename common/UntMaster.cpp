@@ -41,6 +41,8 @@ bool TFormMaster::FormKeyDown(QKeyEvent* key)
 bool TFormMaster::FormKeyPress(QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // A move by the keyboard, as Tab's: the widget that takes the focus shows it.
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
         focusNextChild();
         return true;
     }

@@ -25,6 +25,7 @@
 #include "shell/UVariaveis.h"
 
 #include <QAction>
+#include <QHash>
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -413,7 +414,29 @@ void TFormCuboDecisao::AbrirCubo(const QString& sql, bool fecharAntes)
         MDCube->setFileName(QString());
     }
     // A query that fails is told by the cube in its own error box; the command goes on.
-    MDCube->open();
+    if (MDCube->open())
+        AvisarColunasRepetidas();
+}
+
+// Columns of the query that share a name are one field of the cube: the others cannot be used.
+void TFormCuboDecisao::AvisarColunasRepetidas()
+{
+    QStringList repetidas;
+    QHash<QString, QString> vistas; // upper-cased name: the first column's own
+    for (const QString& nome : MDCube->fieldNames()) {
+        const QString chave = nome.toUpper();
+        const auto primeira = vistas.constFind(chave);
+        if (primeira == vistas.constEnd())
+            vistas.insert(chave, nome);
+        else if (!repetidas.contains(*primeira))
+            repetidas << *primeira;
+    }
+    if (repetidas.isEmpty())
+        return;
+    MsgAviso(QString::fromUtf8("A consulta do cubo tem mais de uma coluna com o nome: %1.\n"
+                               "Só a primeira pode ser usada no cubo; dê às outras um nome próprio na consulta (AS).")
+                 .arg(repetidas.join(QStringLiteral(", "))),
+             false);
 }
 
 void TFormCuboDecisao::MostrarCubo()

@@ -117,6 +117,7 @@ private:
     QString SqlArmazenado();
     void ExigirLetra(QChar letra, const QString& mensagem);
     void FecharCubo();
+    void AvisarColunasRepetidas();
     void AbrirCubo(const QString& sql, bool fecharAntes);
     void GravarCopiaTrabalho(const QString& caminho);
     void MostrarCubo();

@@ -202,6 +202,12 @@ void Slice::setAllValuesVisible(const QString& field, bool visible)
     touch();
 }
 
+bool Slice::isFiltered(const QString& field) const
+{
+    const FieldSettings* f = m_settings.find(field);
+    return f && f->area != Area::Hidden && !f->hiddenValues.isEmpty();
+}
+
 void Slice::setDefaultColumnWidth(int w)
 {
     m_settings.columnWidth = w;

@@ -46,6 +46,8 @@ public:
     bool isValueVisible(const QString& field, const QVariant& value) const;
     void setValueVisible(const QString& field, const QVariant& value, bool visible);
     void setAllValuesVisible(const QString& field, bool visible);
+    // The field is placed (not hidden) and has unticked values: it filters the pivot.
+    bool isFiltered(const QString& field) const;
 
     // ---- display settings
     int defaultColumnWidth() const { return m_settings.columnWidth; }

@@ -47,6 +47,7 @@ void TextLayoutCache::clear()
 {
     m_layouts.clear();
     m_older.clear();
+    std::fill(m_seen.begin(), m_seen.end(), 0);
 }
 
 int TextLayoutCache::fontId(const FontSpec& fontSpec)
@@ -127,23 +128,38 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
     const int id = fontId(fontSpec);
     const int wrap = wrapWidth < 0 ? -1 : int(wrapWidth * 100 + 0.5);
     Key key{text, id, wrap, justify && wrap >= 0};
-    auto it = m_layouts.constFind(key);
-    if (it != m_layouts.constEnd())
-        return *it;
-    if (m_layouts.size() >= layoutsPerGeneration) {
-        m_older = std::move(m_layouts);
-        m_layouts = QHash<Key, Layout>();
+    // A text met for the first time is shaped without being kept (nor looked for): values that
+    // never repeat (numbers, codes) pass through; what comes again is kept from its second time
+    // on. The texts met are remembered by hash in a table of their own, the last one per slot.
+    const size_t hash = qHash(key, 0);
+    size_t& slot = m_seen[hash % m_seen.size()];
+    const bool keep = slot == hash;
+    slot = hash;
+    if (keep) {
+        auto it = m_layouts.constFind(key);
+        if (it != m_layouts.constEnd())
+            return *it;
+        if (m_layouts.size() >= layoutsPerGeneration) {
+            m_older = std::move(m_layouts);
+            m_layouts = QHash<Key, Layout>();
+        }
+        auto old = m_older.find(key);
+        if (old != m_older.end()) {
+            Layout moved = std::move(*old);
+            m_older.erase(old);
+            return *m_layouts.insert(key, std::move(moved));
+        }
     }
-    auto old = m_older.find(key);
-    if (old != m_older.end()) {
-        Layout moved = std::move(*old);
-        m_older.erase(old);
-        return *m_layouts.insert(key, std::move(moved));
-    }
+    auto done = [&](Layout&& shaped) -> const Layout& {
+        if (keep)
+            return *m_layouts.insert(key, std::move(shaped));
+        m_passing = std::move(shaped);
+        return m_passing;
+    };
 
     Layout simple;
     if (shapeSimple(text, id, wrap >= 0 ? wrap / 100.0 * shapeScale : -1.0, &simple))
-        return *m_layouts.insert(key, std::move(simple));
+        return done(std::move(simple));
 
     QString shaped = text;
     shaped.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
@@ -189,7 +205,7 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
         result.height = fm.height() / shapeScale;
         result.ascent = fm.ascent() / shapeScale;
     }
-    return *m_layouts.insert(key, std::move(result));
+    return done(std::move(result));
 }
 
 void PagePainter::beginPage(QPainter& painter, double deviceDpi, double zoom, QPointF origin)
@@ -199,53 +215,93 @@ void PagePainter::beginPage(QPainter& painter, double deviceDpi, double zoom, QP
     painter.scale(s, s);
 }
 
+namespace {
+
+// The page target of a QPainter: texts are drawn with the painter scaled to shaping units,
+// kept while texts follow one another.
+class PainterTarget : public PageTarget {
+public:
+    explicit PainterTarget(QPainter& painter) : m_painter(painter) {}
+    ~PainterTarget() override { leaveText(); }
+
+    void rect(const RectItem& r) override
+    {
+        leaveText();
+        m_painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
+        m_painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
+        m_painter.drawRect(r.rect);
+    }
+    void line(const LineItem& l) override
+    {
+        leaveText();
+        QPen pen(l.color, l.width);
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        m_painter.drawLine(l.from, l.to);
+    }
+    void image(const QRectF& rect, const QImage& image) override
+    {
+        leaveText();
+        m_painter.drawImage(rect, image);
+    }
+    void glyphs(const QPointF& origin, const QGlyphRun& run, double scale, const QColor& color) override
+    {
+        if (m_scale != scale) {
+            leaveText();
+            m_painter.save();
+            m_painter.scale(scale, scale);
+            m_scale = scale;
+            m_color = QColor();
+        }
+        if (color != m_color) {
+            m_color = color;
+            m_painter.setPen(color);
+        }
+        m_painter.drawGlyphRun(origin / scale, run);
+    }
+    void clip(const QRectF& rect) override
+    {
+        leaveText();
+        m_painter.save();
+        m_painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    void unclip() override
+    {
+        leaveText();
+        m_painter.restore();
+    }
+    QPainter& painter() override
+    {
+        leaveText();
+        m_painter.setBrush(Qt::NoBrush);
+        return m_painter;
+    }
+
+private:
+    void leaveText()
+    {
+        if (m_scale != 0) {
+            m_painter.restore();
+            m_scale = 0;
+        }
+    }
+    QPainter& m_painter;
+    double m_scale = 0; // not 0: scaled for texts
+    QColor m_color;
+};
+
+} // namespace
+
 void PagePainter::drawPage(QPainter& painter, const PreparedReport& report, int pageIndex)
 {
     if (pageIndex < 0 || pageIndex >= report.pages.size())
         return;
-    const PreparedPage& page = report.pages[pageIndex];
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (!page.order.isEmpty()) {
-        drawInOrder(painter, report, page);
-        painter.restore();
-        return;
-    }
-
-    for (const GradientItem& g : page.gradients)
-        drawGradient(painter, g);
-    for (const RectItem& r : page.rects) {
-        painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
-        painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
-        painter.drawRect(r.rect);
-    }
-    painter.setBrush(Qt::NoBrush);
-    for (const ImageItem& im : page.images)
-        if (im.image >= 0 && im.image < report.images.size())
-            painter.drawImage(im.rect, report.images[im.image]);
-    for (const ChartItem& c : page.charts)
-        drawChart(painter, c);
-    for (const RichTextItem& t : page.richTexts)
-        drawRichText(painter, t);
-    QPen pen;
-    pen.setCapStyle(Qt::FlatCap);
-    for (const LineItem& l : page.lines) {
-        pen.setColor(l.color);
-        pen.setWidthF(l.width);
-        painter.setPen(pen);
-        painter.drawLine(l.from, l.to);
-    }
-    QColor current;
-    painter.scale(1 / shapeScale, 1 / shapeScale); // glyph runs are in shaping units
-    for (const TextItem& t : page.texts) {
-        if (t.text.isEmpty())
-            continue;
-        if (t.color != current) {
-            current = t.color;
-            painter.setPen(current);
-        }
-        drawText(painter, report, t);
+    {
+        PainterTarget target(painter);
+        drawPage(target, report, pageIndex);
     }
     painter.restore();
 }
@@ -271,53 +327,33 @@ QVector<PaintedItem> paintSequence(const PreparedPage& page)
     return sequence;
 }
 
-void PagePainter::drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+void PagePainter::drawPage(PageTarget& target, const PreparedReport& report, int pageIndex)
 {
+    if (pageIndex < 0 || pageIndex >= report.pages.size())
+        return;
+    const PreparedPage& page = report.pages[pageIndex];
     for (const PaintedItem& item : paintSequence(page)) {
         const int at = item.index;
         switch (item.list) {
-        case ItemList::Rects: {
-            const RectItem& r = page.rects[at];
-            painter.setPen(r.frame.isValid() ? QPen(r.frame, r.frameWidth) : QPen(Qt::NoPen));
-            painter.setBrush(r.fill.isValid() ? QBrush(r.fill) : QBrush(Qt::NoBrush));
-            painter.drawRect(r.rect);
-            break;
-        }
+        case ItemList::Rects: target.rect(page.rects[at]); break;
         case ItemList::Images: {
             const ImageItem& im = page.images[at];
             if (im.image >= 0 && im.image < report.images.size())
-                painter.drawImage(im.rect, report.images[im.image]);
+                target.image(im.rect, report.images[im.image]);
             break;
         }
-        case ItemList::Lines: {
-            const LineItem& l = page.lines[at];
-            QPen pen(l.color, l.width);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            painter.drawLine(l.from, l.to);
-            break;
-        }
-        case ItemList::Texts: {
-            const TextItem& t = page.texts[at];
-            if (t.text.isEmpty())
-                break;
-            painter.save();
-            painter.setPen(t.color);
-            painter.scale(1 / shapeScale, 1 / shapeScale); // glyph runs are in shaping units
-            drawText(painter, report, t);
-            painter.restore();
-            break;
-        }
-        case ItemList::Gradients: drawGradient(painter, page.gradients[at]); break;
-        case ItemList::Charts: drawChart(painter, page.charts[at]); break;
-        case ItemList::RichTexts: drawRichText(painter, page.richTexts[at]); break;
+        case ItemList::Lines: target.line(page.lines[at]); break;
+        case ItemList::Texts: drawText(target, report, page.texts[at]); break;
+        case ItemList::Gradients: drawGradient(target.painter(), page.gradients[at]); break;
+        case ItemList::Charts: drawChart(target.painter(), page.charts[at]); break;
+        case ItemList::RichTexts: drawRichText(target.painter(), page.richTexts[at]); break;
         }
     }
 }
 
-void PagePainter::drawText(QPainter& painter, const PreparedReport& report, const TextItem& t)
+void PagePainter::drawText(PageTarget& target, const PreparedReport& report, const TextItem& t)
 {
-    if (t.font < 0 || t.font >= report.fonts.size())
+    if (t.text.isEmpty() || t.font < 0 || t.font >= report.fonts.size())
         return;
     const bool justify = (t.alignment & Qt::AlignJustify) != 0;
     const TextLayoutCache::Layout& layout =
@@ -331,12 +367,8 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
 
     // A text wider than its object is clipped to it (the only case that pays for a clip).
     const bool clip = layout.width > t.rect.width() + 0.5 || layout.height > t.rect.height() + 0.5;
-    if (clip) {
-        painter.save();
-        const QRectF r(t.rect.left() * shapeScale, t.rect.top() * shapeScale, t.rect.width() * shapeScale,
-                       t.rect.height() * shapeScale);
-        painter.setClipRect(r, Qt::IntersectClip);
-    }
+    if (clip)
+        target.clip(t.rect);
     const double bottomLimit = t.rect.bottom() + 0.5;
     for (const TextLayoutCache::Line& line : layout.lines) {
         double x = t.rect.left();
@@ -347,12 +379,11 @@ void PagePainter::drawText(QPainter& painter, const PreparedReport& report, cons
         // Lines that start below the object's bottom are not drawn.
         if (line.top > 0 && y + line.top > bottomLimit)
             break;
-        const QPointF origin(x * shapeScale, y * shapeScale);
         for (const QGlyphRun& run : line.runs)
-            painter.drawGlyphRun(origin, run);
+            target.glyphs(QPointF(x, y), run, 1 / shapeScale, t.color);
     }
     if (clip)
-        painter.restore();
+        target.unclip();
 }
 
 } // namespace platform::report

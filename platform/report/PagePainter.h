@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QVector>
 
+#include <vector>
+
 class QPainter;
 
 namespace platform::report {
@@ -62,6 +64,8 @@ private:
     // values that never repeat pass through. A layout returned stays valid until the next call.
     QHash<Key, Layout> m_layouts;
     QHash<Key, Layout> m_older;
+    std::vector<size_t> m_seen = std::vector<size_t>(1 << 16); // hashes of the texts met
+    Layout m_passing;     // the last text shaped without being kept
 };
 
 // One item of a page: its list and its place in that list.
@@ -72,7 +76,24 @@ struct PaintedItem {
 // Every item of the page in the order it is painted (the page's own order, else by kind).
 QVector<PaintedItem> paintSequence(const PreparedPage& page);
 
-// Draws prepared pages on any QPainter: screen, printer, PDF, images.
+// Where a page's items go: a QPainter (screen, printer, images) or an output of its own (PDF).
+// Coordinates in points from the page's top-left corner.
+class PageTarget {
+public:
+    virtual ~PageTarget() = default;
+    virtual void rect(const RectItem& r) = 0;
+    virtual void line(const LineItem& l) = 0;
+    virtual void image(const QRectF& rect, const QImage& image) = 0;
+    // A shaped run whose positions are in units of 1/scale points, placed at origin.
+    virtual void glyphs(const QPointF& origin, const QGlyphRun& run, double scale, const QColor& color) = 0;
+    // Until unclip(): nothing drawn outside the rectangle.
+    virtual void clip(const QRectF& rect) = 0;
+    virtual void unclip() = 0;
+    // For the objects drawn with QPainter: gradients, charts, formatted text.
+    virtual QPainter& painter() = 0;
+};
+
+// Draws prepared pages on any QPainter (screen, printer, images) or page target (PDF).
 class PagePainter {
 public:
     explicit PagePainter(TextLayoutCache& cache = TextLayoutCache::shared()) : m_cache(cache) {}
@@ -80,13 +101,13 @@ public:
     // Draws one page. The painter's coordinates must be in points from the page's
     // top-left corner (see beginPage for a device of any resolution).
     void drawPage(QPainter& painter, const PreparedReport& report, int pageIndex);
+    void drawPage(PageTarget& target, const PreparedReport& report, int pageIndex);
 
     // Scales the painter from device pixels to points (times zoom) and moves it to origin.
     static void beginPage(QPainter& painter, double deviceDpi, double zoom = 1.0, QPointF origin = QPointF());
 
 private:
-    void drawText(QPainter& painter, const PreparedReport& report, const TextItem& t);
-    void drawInOrder(QPainter& painter, const PreparedReport& report, const PreparedPage& page);
+    void drawText(PageTarget& target, const PreparedReport& report, const TextItem& t);
     TextLayoutCache& m_cache;
 };
 

@@ -39,16 +39,6 @@ QString alignText(Qt::Alignment a)
     return QString();
 }
 
-// A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
-// parenthesis can end the declaration or start another).
-QString familyName(const QString& family)
-{
-    QString out;
-    for (const QChar c : family)
-        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
-            out += c;
-    return out.simplified();
-}
 
 QString numberText(double v) { return QString::number(v, 'g', 6); }
 
@@ -66,6 +56,15 @@ void prepare(QTextDocument& doc, const QString& html, double width)
 } // namespace
 
 QVariant SafeTextDocument::loadResource(int, const QUrl&) { return QVariant(); }
+
+QString richTextFamilyName(const QString& family)
+{
+    QString out;
+    for (const QChar c : family)
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            out += c;
+    return out.simplified();
+}
 
 QString richTextFromDocument(const QTextDocument& document)
 {
@@ -91,7 +90,7 @@ QString richTextFromDocument(const QTextDocument& document)
             if (size > 0 && size != base.pointSizeF())
                 style << QStringLiteral("font-size:%1pt").arg(numberText(size));
             const QStringList families = cf.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? QString() : familyName(families.first());
+            const QString family = families.isEmpty() ? QString() : richTextFamilyName(families.first());
             if (!family.isEmpty() && family != base.family())
                 style << QStringLiteral("font-family:%1").arg(family);
             if (!style.isEmpty())

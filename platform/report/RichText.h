@@ -24,6 +24,10 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
+// A font family as a style may name it: letters, digits, blanks, "-" and "_" (no quote, ";" or
+// parenthesis can end the declaration or start another).
+QString richTextFamilyName(const QString& family);
+
 // The subset of HTML for a document's text and formats.
 QString richTextFromDocument(const QTextDocument& document);
 // Fills a document with formatted text (HTML of any kind; only what the subset keeps is used).

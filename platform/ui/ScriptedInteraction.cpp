@@ -1,6 +1,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QDialog>
+#include <QPrinter>
 
 namespace platform::ui {
 
@@ -77,9 +78,14 @@ int ScriptedInteraction::execModal(QDialog* dialog)
     return QDialog::Rejected;
 }
 
-bool ScriptedInteraction::printDialog(QPrinter*, QWidget*)
+bool ScriptedInteraction::printDialog(QPrinter* printer, QWidget*)
 {
-    return m_print.isEmpty() ? true : m_print.dequeue();
+    if (m_print.isEmpty())
+        return true;
+    const QPair<bool, QString> answer = m_print.dequeue();
+    if (answer.first && !answer.second.isEmpty() && printer)
+        printer->setOutputFileName(answer.second);
+    return answer.first;
 }
 
 } // namespace platform::ui

@@ -29,7 +29,9 @@ public:
     // Answers, consumed in order.
     void answer(ModalResult result) { m_answers.enqueue(result); }
     void pickFile(const QString& path) { m_files.enqueue(path); }
-    void answerPrintDialog(bool accepted) { m_print.enqueue(accepted); }
+    void answerPrintDialog(bool accepted) { m_print.enqueue({accepted, QString()}); }
+    // The print dialog accepted with "print to file" and this file chosen.
+    void answerPrintDialogToFile(const QString& path) { m_print.enqueue({true, path}); }
     // The next modal window is handed to this function (which may drive it, accept or reject it).
     void onModal(ModalHandler handler) { m_modal.enqueue(std::move(handler)); }
     // Every modal window whose objectName or class name is `name` goes to this function.
@@ -54,7 +56,7 @@ public:
 private:
     QQueue<ModalResult> m_answers;
     QQueue<QString> m_files;
-    QQueue<bool> m_print;
+    QQueue<QPair<bool, QString>> m_print;
     QQueue<ModalHandler> m_modal;
     QMap<QString, ModalHandler> m_named;
     QList<Recorded> m_messages;

@@ -11,7 +11,13 @@
 #include "platform/ui/ScriptedInteraction.h"
 #include "support/TestSupport.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
 #include <QDialog>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -23,6 +29,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -52,8 +59,11 @@ private slots:
     void doubleClickListsSourceRows();
     void valueFilterWindowAppliesTicks();
     void chartBarsFollowTheSlice();
+    void chartKeepsEveryCategoryAndLabel();
+    void chartIsBuiltWhenShownAndBounded();
     void chartShowsCaptionAsTyped();
     void gridReportPrintsTheGrid();
+    void gridReportContinuesWideGridsInColumnBlocks();
     void autoRowHeightFitsMultiLineLabels();
     void fieldMenuActionsOutliveTheirButton_data();
     void fieldMenuActionsOutliveTheirButton();
@@ -183,12 +193,15 @@ void TestCubeWidgets::doubleClickListsSourceRows()
     slice.moveField("CAT", Area::Columns);
     slice.addMeasure("", Aggregate::Count);
     int listed = -1;
-    QStringList firstRow;
+    QStringList firstRow, headers;
     scripted.onModalNamed("DrillThroughWindow", [&](QDialog* d) {
-        auto* t = d->findChild<QTableWidget*>("DrillThroughTable");
-        listed = t->rowCount();
-        for (int c = 0; c < t->columnCount(); ++c)
-            firstRow << t->item(0, c)->text();
+        auto* t = d->findChild<QTableView*>("DrillThroughTable");
+        listed = t->model()->rowCount();
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            firstRow << t->model()->index(0, c).data().toString();
+        headers.clear();
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            headers << t->model()->headerData(c, Qt::Horizontal).toString();
         return int(QDialog::Rejected);
     });
     // Norte's total (row 3, last column): five rows.
@@ -197,6 +210,7 @@ void TestCubeWidgets::doubleClickListsSourceRows()
     emit grid.view()->doubleClicked(m.index(3, m.columnCount() - 1));
     QCOMPARE(listed, 5);
     QCOMPARE(firstRow, (QStringList{"Norte", "Ana", "A", "True", "05/01/2024", "1", "10,00"}));
+    QCOMPARE(headers, cube.fieldNames());
     QCOMPARE(grid.drillThrough(0, 0), -1); // a header: nothing
 }
 
@@ -253,6 +267,107 @@ void TestCubeWidgets::chartBarsFollowTheSlice()
     QVERIFY(QFile(png).size() > 0);
 }
 
+// An empty text beside a null, and two numbers that read alike: every category has its own
+// label on the axis and its own bar, in the slice's order.
+void TestCubeWidgets::chartKeepsEveryCategoryAndLabel()
+{
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C nome{"NOME", DataType::String, {}}, taxa{"TAXA", DataType::Float, {}}, valor{"VALOR", DataType::Float, {}};
+    const QList<QVariant> nomes{QVariant(), QString(""), QString("A"), QString("B")};
+    const QList<double> taxas{1.001, 1.004, 2.0, 3.0};
+    for (int i = 0; i < 4; ++i) {
+        nome.values.push_back(nomes[i]);
+        taxa.values.push_back(taxas[i]);
+        valor.values.push_back(10.0 * (i + 1));
+    }
+    Cube cube;
+    cube.setRows({nome, taxa, valor});
+    Slice slice(&cube);
+    CubeChart chart(&slice);
+    chart.resize(600, 400);
+    chart.show();
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    struct Case {
+        const char* field;
+        QStringList labels;
+    };
+    const Case cases[] = {{"NOME", {"[Null]", "", "A", "B"}}, {"TAXA", {"1,00", "1,00", "2,00", "3,00"}}};
+    for (const Case& c : cases) {
+        slice.moveField("NOME", Area::Hidden);
+        slice.moveField("TAXA", Area::Hidden);
+        slice.moveField(c.field, Area::Rows);
+        QCOMPARE(chart.categories(), c.labels);
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->count(), 4);
+        QStringList shown;
+        for (const QString& label : axis->categories())
+            shown << QString(label).remove(QChar(0x200B));
+        QCOMPARE(shown, c.labels);
+        auto* bars = qobject_cast<QBarSeries*>(chart.chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 1);
+        QCOMPARE(bars->barSets()[0]->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(bars->barSets()[0]->at(i), 10.0 * (i + 1));
+            QCOMPARE(chart.value(0, i), 10.0 * (i + 1));
+        }
+    }
+}
+
+// A hidden chart is not built on every change of the slice; it is built when shown, and draws a
+// bounded part of a large slice with a note that says so.
+void TestCubeWidgets::chartIsBuiltWhenShownAndBounded()
+{
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C cidade{"CIDADE", DataType::String, {}}, dia{"DIA", DataType::Integer, {}}, valor{"VALOR", DataType::Float, {}};
+    for (int i = 0; i < 1000; ++i) {
+        cidade.values.push_back(QStringLiteral("Cidade %1").arg(i, 4, 10, QLatin1Char('0')));
+        dia.values.push_back(i % 40);
+        valor.values.push_back(1.0);
+    }
+    Cube cube;
+    cube.setRows({cidade, dia, valor});
+    Slice slice(&cube);
+    QTabWidget tabs;
+    auto* grid = new PivotGrid(&slice);
+    auto* chart = new CubeChart(&slice);
+    tabs.addTab(grid, "Grade");
+    tabs.addTab(chart, "Gráfico");
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs, 5000));
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    slice.moveField("CIDADE", Area::Rows);
+    slice.moveField("DIA", Area::Columns);
+    QTest::qWait(0);
+    QVERIFY(!chart->isBuilt());
+    QVERIFY(chart->chart()->series().isEmpty());
+    tabs.setCurrentWidget(chart);
+    QVERIFY(chart->isBuilt());
+    QCOMPARE(chart->totalCategories(), 1000);
+    QCOMPARE(chart->totalSeries(), 40);
+    QCOMPARE(chart->categories().size(), CubeChart::maxCategories);
+    QCOMPARE(chart->seriesNames().size(), CubeChart::maxSeries);
+    QCOMPARE(chart->categories().first(), QString("Cidade 0000"));
+    QCOMPARE(chart->noteText(), QString("Gráfico parcial: 200 de 1.000 categorias e 30 de 40 séries."));
+    auto* note = chart->findChild<QLabel*>("ChartNote");
+    QVERIFY(note && note->isVisible());
+    // A slice that fits: no note.
+    SliceSettings settings = slice.settings();
+    settings.find("DIA")->area = Area::Hidden;
+    for (int i = 10; i < 1000; ++i)
+        settings.find("CIDADE")->hiddenValues << valueKey(QStringLiteral("Cidade %1").arg(i, 4, 10, QLatin1Char('0')),
+                                                          DataType::String);
+    slice.setSettings(settings);
+    QTest::qWait(0);
+    QVERIFY(chart->isBuilt());
+    QCOMPARE(chart->categories().size(), 10);
+    QVERIFY(chart->noteText().isEmpty());
+    QVERIFY(!note->isVisible());
+}
+
 // A cube's caption naming a picture shows as text; the picture is never read.
 void TestCubeWidgets::chartShowsCaptionAsTyped()
 {
@@ -268,6 +383,8 @@ void TestCubeWidgets::chartShowsCaptionAsTyped()
     chart.resize(600, 400);
     slice.moveField("REGIAO", Area::Rows);
     slice.addMeasure("VALOR", Aggregate::Sum);
+    chart.ensureBuilt(); // a chart never shown is built when asked
+    QVERIFY(chart.isBuilt());
     const QImage shot = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int redPixels = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -311,6 +428,65 @@ void TestCubeWidgets::gridReportPrintsTheGrid()
     QVERIFY(!report.report().isPrepared());
 }
 
+// A grid wider than the page: blocks of columns, each on pages of its own with the row headers
+// and the column headers on every page, and every number whole.
+void TestCubeWidgets::gridReportContinuesWideGridsInColumnBlocks()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext missing");
+    ui::ScriptedInteraction scripted;
+    using C = Cube::ColumnData;
+    C cliente{"CLIENTE", DataType::String, {}}, mes{"MES", DataType::String, {}}, valor{"VALOR", DataType::Float, {}};
+    for (int i = 0; i < 70; ++i)
+        for (int j = 0; j < 24; ++j) {
+            cliente.values.push_back(QStringLiteral("Cliente %1").arg(i + 1, 3, 10, QLatin1Char('0')));
+            mes.values.push_back(QStringLiteral("Mês %1").arg(j + 1, 2, 10, QLatin1Char('0')));
+            valor.values.push_back(199804.49 + i * 1000 + j);
+        }
+    Cube cube;
+    cube.setRows({cliente, mes, valor});
+    cube.setCaption("Vendas por cliente e mês");
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    slice.moveField("CLIENTE", Area::Rows);
+    slice.moveField("MES", Area::Columns);
+    slice.addMeasure("VALOR", Aggregate::Sum);
+    GridReport report(&grid);
+    QVERIFY(report.prepare());
+    const QVector<QPair<int, int>> blocks = report.columnBlocks();
+    QVERIFY(blocks.size() >= 2);
+    const PivotModel& m = *grid.model();
+    QCOMPARE(blocks.first().first, 1);
+    QCOMPARE(blocks.last().second, m.columnCount());
+    const QString pdf = testsupport::tempFolder() + "grade_larga.pdf";
+    report::PdfExport::write(report.report().preparedReport(), pdf);
+    const QStringList pages = pdfText(pdf).split('\f', Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 2 * blocks.size(), qPrintable(QString::number(pages.size())));
+    // Every number on the pages is one of the grid's texts, never a cut one, and each of the
+    // grid's values is printed.
+    QSet<QString> values;
+    for (int r = m.table().headerRows(); r < m.rowCount(); ++r)
+        for (int c = 1; c < m.columnCount(); ++c)
+            values << m.index(r, c).data().toString();
+    QSet<QString> printed;
+    const QRegularExpression number("[0-9][0-9.]*,[0-9]+");
+    for (const QString& page : pages)
+        for (auto it = number.globalMatch(page); it.hasNext();) {
+            const QString n = it.next().captured();
+            QVERIFY2(values.contains(n), qPrintable(n));
+            printed << n;
+        }
+    QCOMPARE(printed, values);
+    // Each page: the column headers of its block and the row headers of its lines.
+    for (const QString& page : pages) {
+        QVERIFY2(page.contains(QRegularExpression("CLIENTE +(Mês \\d\\d|Total Geral)")), qPrintable(page));
+        QVERIFY2(page.contains(QRegularExpression("Cliente \\d\\d\\d|Total Geral")), qPrintable(page));
+    }
+    // The last block ends with the grand total column; a block's pages hold no other block's months.
+    const QString last = pages.last();
+    QVERIFY(last.contains("Total Geral"));
+    QVERIFY(!pages.first().contains("Total Geral"));
+}
 
 void TestCubeWidgets::autoRowHeightFitsMultiLineLabels()
 {

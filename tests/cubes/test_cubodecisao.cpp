@@ -647,6 +647,27 @@ private Q_SLOTS:
         QCOMPARE(abasVisiveis(), QStringList{QStringLiteral("Lista dos Cubos")});
     }
 
+    // A query with two columns of one name (case aside): the cube says which names, once each.
+    void colunasRepetidas()
+    {
+        inserir({QStringLiteral("01"), QStringLiteral("Vendas"), kSql, layoutRegiao(), QStringLiteral("vendas.mds"),
+                 kTudo});
+        TFormCuboDecisao* f = abrir();
+        selecionar(QStringLiteral("01 - Vendas"));
+        f->BtnVisualizarClick();
+        QVERIFY2(m_seam->texts().isEmpty(), qPrintable(m_seam->texts().join(u'|')));
+        f->DBXQueryMemo->setPlainText(QStringLiteral("SELECT V.REGIAO AS NOME, V.PRODUTO AS nome, V.PRODUTO AS NOME, "
+                                                     "V.QTD, V.VALOR AS QTD FROM VENDAS V"));
+        f->Button1Click();
+        QVERIFY(f->MDCube->active());
+        QVERIFY(!m_seam->texts().isEmpty());
+        // PostgreSQL gives unquoted names in lower case.
+        const QString esperado = QString::fromUtf8("A consulta do cubo tem mais de uma coluna com o nome: NOME, QTD.\n"
+                                                   "Só a primeira pode ser usada no cubo; dê às outras um nome próprio "
+                                                   "na consulta (AS).");
+        QVERIFY2(m_seam->texts().first().compare(esperado, Qt::CaseInsensitive) == 0, qPrintable(m_seam->texts().first()));
+    }
+
     // Alt+V or F3 on an open cube loads the layout again but keeps the rows; Executar fetches them again.
     void cuboAberto_data()
     {

@@ -334,18 +334,20 @@ private Q_SLOTS:
         QCOMPARE(pages[2], QString());
         // Column 3 (20 pt) is the leftmost: those three blank columns are left out.
         const QStringList lines = pages[0].split(QStringLiteral("\r\n"));
-        // Texts are cut to their frame (100 pt: 14 characters).
+        // No text is cut: a frame too narrow for its text (the title, "Padaria ...": 100 pt, 14
+        // characters) widens, and every column after it moves right as far, on every row.
         const QString sp(60, QLatin1Char(' '));
-        QCOMPARE(lines, (QStringList{sp.left(25) + QStringLiteral("Relação de Cli"),
-                                     QStringLiteral("Cliente") + sp.left(11) + QStringLiteral("Cidade") + sp.left(24) +
+        QCOMPARE(lines, (QStringList{sp.left(40) + QStringLiteral("Relação de Clientes"),
+                                     QStringLiteral("Cliente") + sp.left(26) + QStringLiteral("Cidade") + sp.left(29) +
                                          QStringLiteral("Valor"),
-                                     QStringLiteral("José; Filhos &") + sp.left(4) + QStringLiteral("São Paulo") +
-                                         sp.left(18) + QStringLiteral("1.234,50"),
-                                     QStringLiteral("Padaria <Pão> ") + sp.left(4) + QStringLiteral("Curitiba") +
-                                         sp.left(21) + QStringLiteral("€ 9,99"),
+                                     QStringLiteral("José; Filhos & Cia") + sp.left(15) + QStringLiteral("São Paulo") +
+                                         sp.left(23) + QStringLiteral("1.234,50"),
+                                     QStringLiteral("Padaria <Pão> {100%1} \\ \"Cia\"") + sp.left(4) + QStringLiteral("Curitiba") +
+                                         sp.left(26) + QStringLiteral("€ 9,99"),
                                      QString()}));
+        // The columns stay where page 1 put them.
         QCOMPARE(pages[1].split(QStringLiteral("\r\n")),
-                 (QStringList{QStringLiteral("Ótica Visão") + sp.left(37) + QStringLiteral("10,00"),
+                 (QStringList{QStringLiteral("Ótica Visão") + sp.left(57) + QStringLiteral("10,00"),
                               QStringLiteral("Filial 2"), QString()}));
     }
 

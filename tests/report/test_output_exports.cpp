@@ -98,10 +98,12 @@ private Q_SLOTS:
         const QStringList pages = out.split(QLatin1Char('\f'));
         QCOMPARE(pages.size(), 2);
         const QStringList lines = pages[0].split(QStringLiteral("\r\n"));
-        // Columns line up (the title's column stays blank below it); amounts right-aligned; no blank lines.
-        QCOMPARE(lines.value(1), QStringLiteral("Cliente              Cidade                           Valor"));
-        QCOMPARE(lines.value(2), QStringLiteral("José; Filhos & Cia   São Paulo                     1.234,50"));
-        QCOMPARE(lines.value(3), QStringLiteral("Padaria \"Pão Quente\" Curitiba                        € 9,99"));
+        // Columns line up; amounts right-aligned; no blank lines. The title, alone on its row, runs
+        // over the columns after its own and does not widen it.
+        QCOMPARE(lines.value(0), QString(21, QLatin1Char(' ')) + QStringLiteral("Relação de Clientes"));
+        QCOMPARE(lines.value(1), QStringLiteral("Cliente              Cidade       Valor"));
+        QCOMPARE(lines.value(2), QStringLiteral("José; Filhos & Cia   São Paulo 1.234,50"));
+        QCOMPARE(lines.value(3), QStringLiteral("Padaria \"Pão Quente\" Curitiba    € 9,99"));
         QVERIFY(!out.contains(QStringLiteral("\r\n\r\n")));
         QVERIFY(pages[1].startsWith(QStringLiteral("Ótica Visão")));
     }

@@ -382,11 +382,17 @@ private Q_SLOTS:
     {
         TextLayoutCache cache;
         const FontSpec f{QStringLiteral("Arial"), 8};
+        // A text met once is shaped and passes; from its second time on it is kept.
+        const double once = cache.layout(QStringLiteral("Total do cliente"), f, -1).width;
+        QCOMPARE(cache.size(), 0);
         const auto& a = cache.layout(QStringLiteral("Total do cliente"), f, -1);
         const auto* first = &a;
         const double w = a.width;
+        QCOMPARE(w, once);
         QVERIFY(w > 40 && w < 70);
         QCOMPARE(&cache.layout(QStringLiteral("Total do cliente"), f, -1), first);
+        QCOMPARE(cache.size(), 1);
+        QVERIFY(cache.layout(QStringLiteral("12345"), f, -1).width > 10);
         QCOMPARE(cache.size(), 1);
         // Design metrics: width scales with the size exactly.
         const double w16 = cache.layout(QStringLiteral("Total do cliente"), FontSpec{QStringLiteral("Arial"), 16}, -1).width;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 #include <functional>
@@ -231,6 +232,28 @@ private Q_SLOTS:
             QVERIFY2(avisos().isEmpty(), qPrintable(avisos().join(u'|')));
         });
         QCOMPARE(coluna("CGR_CODIGO_ESTRUTURADO", QStringLiteral("CGR_NOME_RELATORIO = 'NOVO'")), QStringLiteral("01.04"));
+    }
+
+    // Enter on the last field moves the focus to "Salvar", which shows it, so that a Space
+    // typed next is not a surprise save.
+    void enterMostraFocoEmSalvar()
+    {
+        cadfixture::novoCatalogo();
+        rodar([&](Editor* e) {
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(e->dbedit_codigo_id), 2000);
+            const QImage semFoco = e->BtnSalvar->grab().toImage();
+            QWidget* antes = e->BtnSalvar->previousInFocusChain();
+            antes->setFocus(Qt::MouseFocusReason);
+            e->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            QTest::keyClick(antes, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->BtnSalvar));
+            QStyleOptionButton opcao;
+            opcao.initFrom(e->BtnSalvar);
+            QVERIFY(opcao.state & QStyle::State_HasFocus);
+            QVERIFY(opcao.state & QStyle::State_KeyboardFocusChange);
+            QVERIFY(e->BtnSalvar->grab().toImage() != semFoco); // the focus is drawn
+            e->BtnFecharClick();
+        });
     }
 
     void saidaComCodigoCadastrado()

@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLabel>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -35,14 +36,78 @@ CubeChart::CubeChart(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(s
     marks->setChecked(false);
     connect(marks, &QAction::toggled, this, &CubeChart::setMarksVisible);
     m_toolBar->addAction(QStringLiteral("Salvar imagem"), this, [this] { savePicture(); });
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("ChartNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
     lay->addWidget(m_toolBar);
+    lay->addWidget(m_note);
     lay->addWidget(m_view, 1);
-    connect(slice, &Slice::changed, this, &CubeChart::rebuild);
-    rebuild();
+    connect(slice, &Slice::changed, this, &CubeChart::sliceChanged);
+    connect(slice->cube(), &Cube::captionChanged, this, &CubeChart::sliceChanged);
+}
+
+void CubeChart::sliceChanged()
+{
+    m_dirty = true;
+    // Shown: built once the changes of this turn are done; hidden: when shown.
+    if (isVisible() && !m_queued) {
+        m_queued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued = false;
+                ensureBuilt();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CubeChart::showEvent(QShowEvent* event)
+{
+    ensureBuilt();
+    QWidget::showEvent(event);
+}
+
+void CubeChart::ensureBuilt() const
+{
+    if (m_dirty)
+        const_cast<CubeChart*>(this)->rebuild();
+}
+
+QStringList CubeChart::categories() const
+{
+    ensureBuilt();
+    return m_categories;
+}
+
+QStringList CubeChart::seriesNames() const
+{
+    ensureBuilt();
+    return m_series;
+}
+
+int CubeChart::totalCategories() const
+{
+    ensureBuilt();
+    return m_totalCategories;
+}
+
+int CubeChart::totalSeries() const
+{
+    ensureBuilt();
+    return m_totalSeries;
+}
+
+QString CubeChart::noteText() const
+{
+    ensureBuilt();
+    return m_note->text();
 }
 
 double CubeChart::value(int series, int category) const
 {
+    ensureBuilt();
     if (series < 0 || series >= static_cast<int>(m_values.size()) || category < 0 ||
         category >= static_cast<int>(m_values[series].size()))
         return std::numeric_limits<double>::quiet_NaN();
@@ -57,14 +122,70 @@ void CubeChart::setMarksVisible(bool on)
             bars->setLabelsVisible(on);
 }
 
+namespace {
+
+// The first level of an axis in display order: its lines (depth 1), at most `limit`, and how
+// many there are in all. No level: the whole axis as one line named `whole`.
+int firstLevel(const PivotAxis& axis, const Cube& cube, const QString& whole, int limit, std::vector<AxisLine>& out,
+               QStringList& names)
+{
+    if (axis.levels() == 0) {
+        out.push_back(AxisLine{0, 0});
+        names << whole;
+        return 1;
+    }
+    const Dimension& dim = cube.dimension(axis.fields[0]);
+    const DataType type = cube.fieldType(axis.fields[0]);
+    std::vector<char> seen(static_cast<std::size_t>(axis.prefixCount(1)), 0);
+    int total = 0;
+    for (const AxisLine& l : axis.lines) {
+        if (l.depth < 1)
+            continue;
+        const int p = axis.ancestor(l, 1);
+        if (seen[p])
+            continue;
+        seen[p] = 1;
+        if (total++ < limit) {
+            out.push_back(AxisLine{1, p});
+            names << cube.displayText(dim.values[axis.code[1][p]], type);
+        }
+    }
+    return total;
+}
+
+// The category axis keeps one category per distinct, non-empty label: a label that is empty or
+// reads like an earlier one gets invisible zero-width spaces, so that each category keeps its
+// own place and bar.
+QStringList distinctLabels(const QStringList& texts)
+{
+    QHash<QString, int> used;
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts) {
+        int& n = used[t];
+        QString label = t;
+        if (n > 0 || t.isEmpty())
+            label += QString(n + (t.isEmpty() ? 1 : 0), QChar(0x200B));
+        ++n;
+        out << label;
+    }
+    return out;
+}
+
+} // namespace
+
 void CubeChart::rebuild()
 {
+    m_dirty = false;
     m_chart->removeAllSeries();
     for (QAbstractAxis* a : m_chart->axes())
         m_chart->removeAxis(a), delete a;
     m_categories.clear();
     m_series.clear();
     m_values.clear();
+    m_totalCategories = m_totalSeries = 0;
+    m_note->clear();
+    m_note->hide();
     const Cube& cube = *m_slice->cube();
     m_chart->setTitle(report::chartText(cube.caption()));
     if (!cube.active())
@@ -74,31 +195,15 @@ void CubeChart::rebuild()
         return;
     // Categories: values of the first row level (or the grand total); series: of the first column level.
     std::vector<AxisLine> cats, sers;
-    auto firstLevel = [](const PivotAxis& axis, std::vector<AxisLine>& out, QStringList& names, const Cube& c,
-                         const QString& whole) {
-        if (axis.levels() == 0) {
-            out.push_back(AxisLine{0, 0});
-            names << whole;
-            return;
-        }
-        const Dimension& dim = c.dimension(axis.fields[0]);
-        for (const AxisLine& l : axis.lines) {
-            if (l.depth < 1)
-                continue;
-            const int p = axis.ancestor(l, 1);
-            if (!out.empty() && out.back().prefix == p)
-                continue;
-            bool seen = false;
-            for (const AxisLine& o : out)
-                seen = seen || o.prefix == p;
-            if (seen)
-                continue;
-            out.push_back(AxisLine{1, p});
-            names << c.displayText(dim.values[axis.code[1][p]], c.fieldType(axis.fields[0]));
-        }
-    };
-    firstLevel(res.rows, cats, m_categories, cube, QStringLiteral("Total Geral"));
-    firstLevel(res.columns, sers, m_series, cube, m_slice->measureCaption(0));
+    m_totalCategories = firstLevel(res.rows, cube, QStringLiteral("Total Geral"), maxCategories, cats, m_categories);
+    m_totalSeries = firstLevel(res.columns, cube, m_slice->measureCaption(0), maxSeries, sers, m_series);
+    if (m_totalCategories > maxCategories || m_totalSeries > maxSeries) {
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        m_note->setText(QStringLiteral("Gráfico parcial: %1 de %2 categorias e %3 de %4 séries.")
+                            .arg(br.toString(int(cats.size())), br.toString(m_totalCategories),
+                                 br.toString(int(sers.size())), br.toString(m_totalSeries)));
+        m_note->show();
+    }
     auto* bars = new QBarSeries;
     bars->setLabelsVisible(m_marks);
     for (std::size_t s = 0; s < sers.size(); ++s) {
@@ -114,7 +219,7 @@ void CubeChart::rebuild()
     }
     m_chart->addSeries(bars);
     auto* x = new QBarCategoryAxis;
-    x->append(report::chartTexts(m_categories));
+    x->append(distinctLabels(report::chartTexts(m_categories)));
     m_chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     auto* y = new QValueAxis;

@@ -3,10 +3,7 @@
 #include "platform/cube/widgets/PivotGrid.h"
 
 #include <QApplication>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 
 namespace platform::cube {
@@ -38,7 +35,6 @@ Area FieldArea::areaOf(Kind kind)
 FieldArea::FieldArea(PivotGrid* grid, Kind kind, QWidget* parent) : QFrame(parent), m_grid(grid), m_kind(kind)
 {
     setFrameShape(QFrame::StyledPanel);
-    setAcceptDrops(true);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(4, 2, 4, 2);
     m_layout->setSpacing(3);
@@ -58,6 +54,7 @@ QStringList FieldArea::buttonTexts() const
 
 void FieldArea::rebuild()
 {
+    endDrag();
     // A button's own menu action can bring us here while that menu is still running: the old
     // buttons (and their menus) go when control is back in the event loop.
     for (QToolButton* b : m_buttons) {
@@ -79,7 +76,8 @@ void FieldArea::rebuild()
         b->setText(names[i]);
         b->setProperty("fieldIndex", i);
         b->setAutoRaise(false);
-        b->setPopupMode(QToolButton::InstantPopup);
+        // The press is taken by the event filter: a drag moves the field, a click opens the menu.
+        b->setPopupMode(QToolButton::DelayedPopup);
         auto* menu = new QMenu(b);
         if (m_kind == MeasureArea) {
             menu->addAction(QStringLiteral("Remover medida"), this, [slice, i] { slice->removeMeasure(i); });
@@ -89,8 +87,17 @@ void FieldArea::rebuild()
                 menu->clear();
                 fillMenu(menu, field);
             });
-            b->installEventFilter(this);
+            const bool filtering = slice->isFiltered(field);
+            b->setProperty("filtering", filtering);
+            if (filtering) {
+                QFont f = b->font();
+                f.setBold(true);
+                f.setItalic(true);
+                b->setFont(f);
+                b->setToolTip(QStringLiteral("%1: valores filtrados").arg(field));
+            }
         }
+        b->installEventFilter(this);
         b->setMenu(menu);
         m_layout->insertWidget(m_layout->count() - 1, b);
         m_buttons << b;
@@ -128,8 +135,11 @@ void FieldArea::fillMenu(QMenu* menu, const QString& field)
             menu->addAction(QStringLiteral("Ordenar por %1").arg(slice->measureCaption(m)), this,
                             [slice, field, m] { slice->setSort(field, SortBy::Measure, m, true); });
     }
-    if (slice->autoFilter())
-        menu->addAction(QStringLiteral("Filtrar valores..."), this, [grid, field] { grid->showValueFilter(field); });
+    // The value filter applies whether or not automatic filtering is on: it can always be
+    // opened and cleared.
+    menu->addAction(QStringLiteral("Filtrar valores..."), this, [grid, field] { grid->showValueFilter(field); });
+    menu->addAction(QStringLiteral("Limpar filtro"), this, [slice, field] { slice->setAllValuesVisible(field, true); })
+        ->setEnabled(fs && !fs->hiddenValues.isEmpty());
     QMenu* add = menu->addMenu(QStringLiteral("Adicionar como medida"));
     static const Aggregate aggs[] = {Aggregate::Sum, Aggregate::Count, Aggregate::Average,
                                      Aggregate::Min, Aggregate::Max, Aggregate::DistinctCount};
@@ -143,29 +153,59 @@ void FieldArea::fillMenu(QMenu* menu, const QString& field)
 bool FieldArea::eventFilter(QObject* watched, QEvent* event)
 {
     auto* b = qobject_cast<QToolButton*>(watched);
-    if (!b)
+    if (!b || !m_buttons.contains(b))
         return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_pressPos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    } else if (event->type() == QEvent::MouseMove) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if ((me->buttons() & Qt::LeftButton) &&
-            (me->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            auto* drag = new QDrag(b);
-            auto* mime = new QMimeData;
-            mime->setData(mimeType(), b->text().toUtf8());
-            drag->setMimeData(mime);
-            drag->exec(Qt::MoveAction);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        m_pressed = b;
+        m_pressPos = me->globalPosition().toPoint();
+        m_dragging = false;
+        b->setDown(true);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (m_pressed != b || !(me->buttons() & Qt::LeftButton))
+            return false;
+        // Measures stay where they are: only field buttons are dragged.
+        if (!m_dragging && m_kind != MeasureArea &&
+            (me->globalPosition().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (m_pressed != b || me->button() != Qt::LeftButton)
+            return false;
+        const bool dragged = m_dragging;
+        endDrag();
+        b->setDown(false);
+        if (!dragged) {
+            b->showMenu();
             return true;
         }
+        const QPoint at = me->globalPosition().toPoint();
+        if (FieldArea* target = m_grid->fieldAreaAt(at))
+            target->dropField(b->text(), target->mapFromGlobal(at));
+        return true;
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
-void FieldArea::dragEnterEvent(QDragEnterEvent* e)
+void FieldArea::endDrag()
 {
-    if (m_kind != MeasureArea && e->mimeData()->hasFormat(mimeType()))
-        e->acceptProposedAction();
+    if (m_dragging)
+        QApplication::restoreOverrideCursor();
+    m_dragging = false;
+    m_pressed = nullptr;
 }
 
 int FieldArea::positionAt(const QPoint& pos) const
@@ -179,15 +219,25 @@ int FieldArea::positionAt(const QPoint& pos) const
     return -1;
 }
 
-void FieldArea::dropEvent(QDropEvent* e)
+void FieldArea::dropField(const QString& field, const QPoint& pos)
 {
-    const QString field = QString::fromUtf8(e->mimeData()->data(mimeType()));
-    e->acceptProposedAction();
+    PivotGrid* grid = m_grid;
+    if (m_kind == MeasureArea) {
+        // Numbers add up; any other field is counted.
+        const Cube* cube = grid->cube();
+        const int f = cube->fieldIndex(field);
+        if (f < 0)
+            return;
+        const DataType t = cube->fieldType(f);
+        const Aggregate a = t == DataType::Integer || t == DataType::Float ? Aggregate::Sum : Aggregate::Count;
+        // Deferred: the dragged button goes away when the regions are rebuilt.
+        QMetaObject::invokeMethod(grid, [grid, field, a] { grid->addMeasure(field, a); }, Qt::QueuedConnection);
+        return;
+    }
     const Area area = areaOf(m_kind);
-    const int pos = positionAt(e->position().toPoint());
-    // Deferred: the drag's source button goes away when the regions are rebuilt.
+    const int pos2 = positionAt(pos);
     QMetaObject::invokeMethod(
-        m_grid, [grid = m_grid, field, area, pos] { grid->dropField(field, area, pos); }, Qt::QueuedConnection);
+        grid, [grid, field, area, pos2] { grid->dropField(field, area, pos2); }, Qt::QueuedConnection);
 }
 
 } // namespace platform::cube

@@ -11,7 +11,9 @@ namespace platform::cube {
 class PivotGrid;
 
 // A service region of the grid: the buttons of the fields in one area (or the measures), in
-// level order. Fields are dragged between regions; a button's menu offers the same moves.
+// level order. Pressing a field button and dragging it moves the field to the region where the
+// mouse is let go (the measures region adds it as a measure); a click without a drag opens the
+// button's menu, which offers the same moves. A field that filters values is marked.
 class FieldArea : public QFrame {
     Q_OBJECT
 public:
@@ -21,22 +23,25 @@ public:
     void rebuild();
     QStringList buttonTexts() const;
     static Area areaOf(Kind kind);
-    static QString mimeType() { return QStringLiteral("application/x-gr-cube-field"); }
+    // The level position a field dropped at `pos` (own coordinates) takes; -1: last.
+    int positionAt(const QPoint& pos) const;
+    // The field `field` let go on this region at `pos` (own coordinates).
+    void dropField(const QString& field, const QPoint& pos);
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int positionAt(const QPoint& pos) const;
     void fillMenu(QMenu* menu, const QString& field);
+    void endDrag();
     PivotGrid* m_grid;
     Kind m_kind;
     QHBoxLayout* m_layout;
     QLabel* m_title;
     QList<QToolButton*> m_buttons;
-    QPoint m_pressPos;
+    QToolButton* m_pressed = nullptr; // the button under a press, until its release
+    QPoint m_pressPos;                // global
+    bool m_dragging = false;
 };
 
 } // namespace platform::cube

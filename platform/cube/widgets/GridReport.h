@@ -11,7 +11,11 @@ class PivotGrid;
 
 // A printable report of a pivot grid as it is shown: the cube's caption, then the header rows
 // and lines of the grid, prepared by the report engine and shown in its preview (which offers
-// the registered export filters). Lengths are in screen pixels (96 per inch) and margins in mm.
+// the registered export filters). Columns that do not fit the page width follow in further
+// blocks of columns, each starting on a new page with the row headers again; the column
+// headers are printed again on every page; value columns are as wide as their longest text,
+// so no number is cut (row-header columns are capped at maxColumnWidth when fitted).
+// Lengths are in screen pixels (96 per inch) and margins in mm.
 class GridReport : public QObject {
     Q_OBJECT
 public:
@@ -31,16 +35,20 @@ public:
     // cleared afterwards.
     void showReport(QWidget* parent = nullptr);
     report::Report& report() { return *m_report; }
-    // Column widths (pixels) of the last preparation.
+    // Column widths (pixels) of the last preparation, one per grid column.
     QVector<int> columnWidths() const { return m_widths; }
+    // The grid's value columns of each block of the last preparation ([first, last)).
+    QVector<QPair<int, int>> columnBlocks() const { return m_blocks; }
 
 private:
     class Data;
+    class Block;
     PivotGrid* m_grid;
     std::unique_ptr<report::Report> m_report;
-    std::unique_ptr<Data> m_rows;
+    std::vector<std::unique_ptr<Block>> m_blockData;
     std::unique_ptr<Data> m_title;
     QVector<int> m_widths;
+    QVector<QPair<int, int>> m_blocks;
 };
 
 } // namespace platform::cube

@@ -1,7 +1,9 @@
 #include "platform/cube/widgets/PivotGrid.h"
 
 #include "platform/cube/widgets/FieldArea.h"
+#include "platform/cube/widgets/FrozenPanes.h"
 #include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/cube/widgets/SourceRowsModel.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QDialog>
@@ -12,7 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace platform::cube {
@@ -79,6 +81,11 @@ QVariant PivotModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QVariant PivotModel::headerData(int, Qt::Orientation, int role) const
+{
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+}
+
 // ---------------------------------------------------------------- grid
 
 PivotGrid::PivotGrid(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(slice)
@@ -108,8 +115,11 @@ PivotGrid::PivotGrid(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(s
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("PivotView"));
     m_view->setModel(m_model);
-    m_view->horizontalHeader()->hide();
     m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setMinimumSectionSize(8);
+    m_view->setWordWrap(false);
+    m_view->setTextElideMode(Qt::ElideRight);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,24 +132,43 @@ PivotGrid::PivotGrid(Slice* slice, QWidget* parent) : QWidget(parent), m_slice(s
     lay->addWidget(m_regions);
     lay->addWidget(m_view, 1);
 
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { drillThrough(i.row(), i.column()); });
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        const QModelIndex i = m_view->indexAt(p);
-        if (!i.isValid())
-            return;
-        m_view->setCurrentIndex(i);
-        if (QMenu* menu = contextMenuFor(i.row(), i.column()))
-            menu->popup(m_view->viewport()->mapToGlobal(p));
-    });
+    m_frozen = new FrozenPanes(m_view);
+    for (QTableView* v : {m_view, m_frozen->leftView(), m_frozen->topView(), m_frozen->cornerView()}) {
+        connect(v, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { drillThrough(i.row(), i.column()); });
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint& p) { openMenuAt(v, p); });
+    }
     connect(slice, &Slice::changed, this, &PivotGrid::rebuild);
     connect(slice->cube(), &Cube::captionChanged, this, &PivotGrid::rebuild);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PivotGrid::fitVisibleRows);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &PivotGrid::fitVisibleRows);
+    // Fitted after the scroll, not inside it: the view lays its range out again afterwards.
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { QMetaObject::invokeMethod(this, &PivotGrid::fitVisibleColumns, Qt::QueuedConnection); });
     m_view->viewport()->installEventFilter(this);
     rebuild();
 }
 
 PivotGrid::~PivotGrid() = default;
+
+void PivotGrid::openMenuAt(QTableView* view, const QPoint& pos)
+{
+    const QModelIndex i = view->indexAt(pos);
+    if (!i.isValid())
+        return;
+    m_view->setCurrentIndex(i);
+    if (QMenu* menu = contextMenuFor(i.row(), i.column()))
+        menu->popup(view->viewport()->mapToGlobal(pos));
+}
+
+FieldArea* PivotGrid::fieldAreaAt(const QPoint& globalPos) const
+{
+    if (!serviceRegionsVisible())
+        return nullptr;
+    for (FieldArea* a : m_areas)
+        if (a->isVisible() && a->rect().contains(a->mapFromGlobal(globalPos)))
+            return a;
+    return nullptr;
+}
 
 bool PivotGrid::captionVisible() const { return !m_caption->isHidden(); }
 void PivotGrid::setCaptionVisible(bool on)
@@ -172,7 +201,61 @@ void PivotGrid::rebuild()
         a->rebuild();
     m_view->horizontalHeader()->setDefaultSectionSize(m_slice->defaultColumnWidth());
     m_view->verticalHeader()->setDefaultSectionSize(m_slice->defaultRowHeight());
+    m_fittedColumns.assign(static_cast<std::size_t>(m_model->columnCount()), 0);
     resizeCells();
+    fitVisibleColumns();
+    if (m_model->rowCount() > 0) {
+        const PivotTable& t = m_model->table();
+        m_frozen->setFrozen(t.headerRows(), t.headerColumns());
+    } else {
+        m_frozen->setFrozen(0, 0);
+    }
+}
+
+int PivotGrid::fittedWidth(int column) const
+{
+    // The header rows, the first lines and the last ones (the grand total): a sample that is
+    // the same for a slice of any size.
+    const PivotTable& t = m_model->table();
+    const int rows = t.rowCount();
+    QFont bold = m_view->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int width = 0;
+    auto measure = [&](int r) {
+        const QString text = t.text(r, column);
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            width = std::max(width, fm.horizontalAdvance(line));
+    };
+    const int head = std::min(rows, t.headerRows() + 200);
+    for (int r = 0; r < head; ++r)
+        measure(r);
+    for (int r = std::max(head, rows - 50); r < rows; ++r)
+        measure(r);
+    const int margin = 2 * m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 12;
+    return std::clamp(width + margin, 24, maxFittedColumnWidth);
+}
+
+void PivotGrid::fitVisibleColumns()
+{
+    const int columns = m_model->columnCount();
+    if (columns == 0 || static_cast<int>(m_fittedColumns.size()) != columns)
+        return;
+    QHeaderView* hh = m_view->horizontalHeader();
+    auto fit = [&](int c) {
+        if (m_fittedColumns[c])
+            return;
+        m_fittedColumns[c] = 1;
+        hh->resizeSection(c, fittedWidth(c));
+    };
+    // The header columns first (they stay in view), then the columns on screen, left to right
+    // as each fitted width moves the next ones.
+    const int headers = m_model->table().headerColumns();
+    for (int c = 0; c < std::min(headers, columns); ++c)
+        fit(c);
+    const int right = m_view->viewport()->width();
+    for (int c = std::max(0, m_view->columnAt(0)); c < columns && m_view->columnViewportPosition(c) < right; ++c)
+        fit(c);
 }
 
 void PivotGrid::resizeCells()
@@ -191,8 +274,10 @@ void PivotGrid::resizeCells()
 
 bool PivotGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitVisibleRows();
+        fitVisibleColumns();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -267,20 +352,23 @@ int PivotGrid::drillThrough(int row, int column)
     dlg.setObjectName(QStringLiteral("DrillThroughWindow"));
     dlg.setWindowTitle(QStringLiteral("Registros de origem (%1)").arg(rows.size()));
     auto* lay = new QVBoxLayout(&dlg);
-    auto* table = new QTableWidget(static_cast<int>(rows.size()), cb->fieldCount(), &dlg);
+    const int count = static_cast<int>(rows.size());
+    auto* model = new SourceRowsModel(cb, std::move(rows), &dlg);
+    auto* table = new QTableView(&dlg);
     table->setObjectName(QStringLiteral("DrillThroughTable"));
-    table->setHorizontalHeaderLabels(cb->fieldNames());
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-        for (int f = 0; f < cb->fieldCount(); ++f)
-            table->setItem(i, f, new QTableWidgetItem(cb->displayText(cb->value(rows[i], f), cb->fieldType(f))));
+    table->setWordWrap(false);
+    // Every line one height, no per-line sizes: the view lays out any number of rows at once.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().lineSpacing() + 6);
+    table->setModel(model);
     lay->addWidget(table);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     lay->addWidget(box);
     dlg.resize(800, 500);
     ui::current().execModal(&dlg);
-    return static_cast<int>(rows.size());
+    return count;
 }
 
 void PivotGrid::showValueFilter(const QString& field)
@@ -337,7 +425,7 @@ QMenu* PivotGrid::contextMenuFor(int row, int column)
     m_menu->addAction(QStringLiteral("Registros de origem..."), this, [this, row, column] { drillThrough(row, column); })
         ->setEnabled(m_model->table().kind(row, column) == PivotTable::Kind::Value);
     const QString field = m_model->table().headerField(row, column);
-    if (!field.isEmpty() && m_slice->autoFilter())
+    if (!field.isEmpty())
         m_menu->addAction(QStringLiteral("Filtrar %1...").arg(field), this, [this, field] { showValueFilter(field); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Salvar layout"), this, &PivotGrid::requestSaveScheme);

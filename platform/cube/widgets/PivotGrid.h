@@ -16,6 +16,7 @@ namespace platform::cube {
 
 class PivotToolBar;
 class FieldArea;
+class FrozenPanes;
 
 // The grid's table model: the pivot table's texts, computed for the cells the view asks for.
 class PivotModel : public QAbstractTableModel {
@@ -25,6 +26,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The column header is there to resize the columns: it shows no text.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     const PivotTable& table() const;
     Slice* slice() const { return m_slice; }
     void refresh();
@@ -37,6 +40,9 @@ private:
 // The pivot grid of a slice: caption, tool bar, the service regions to drag fields between
 // areas (filter, columns, rows, measures, hidden fields), and the table. A right click selects
 // the cell and opens the grid's menu; a double click on a value cell lists its source rows.
+// Columns fit their texts up to a cap (a longer text shows whole in its tool tip) and can be
+// resized on the column header; the header rows and columns stay in view while the table
+// scrolls.
 class PivotGrid : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +54,11 @@ public:
     PivotToolBar* toolBar() const { return m_toolBar; }
     QTableView* view() const { return m_view; }
     PivotModel* model() const { return m_model; }
+    FrozenPanes* frozenPanes() const { return m_frozen; }
+    // The service region under a point of the screen; null when none.
+    FieldArea* fieldAreaAt(const QPoint& globalPos) const;
+    // The widest a column grows when fitted to its texts.
+    static constexpr int maxFittedColumnWidth = 320;
 
     bool captionVisible() const;
     void setCaptionVisible(bool on);
@@ -82,6 +93,11 @@ private:
     // Automatic row height: the rows on screen grow to their texts' lines (labels with line
     // breaks); rows are measured as they come into view, never the whole table.
     void fitVisibleRows();
+    // Columns fit their texts when they first come into view after a change (a column the
+    // user resized keeps its width until the pivot changes).
+    void fitVisibleColumns();
+    int fittedWidth(int column) const;
+    void openMenuAt(QTableView* view, const QPoint& pos);
     bool eventFilter(QObject* watched, QEvent* event) override;
     Slice* m_slice;
     PivotModel* m_model;
@@ -93,6 +109,8 @@ private:
     bool m_autoRowHeight = true;
     bool m_fitting = false;
     std::vector<int> m_fittedRows; // rows given a height of their own
+    std::vector<char> m_fittedColumns; // columns already fitted since the last change
+    FrozenPanes* m_frozen = nullptr;
     QMenu* m_menu = nullptr;
 };
 

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QTextBlock>
-#include <QTextDocument>
 #include <QTextFragment>
 
 namespace platform::report {
@@ -25,7 +24,7 @@ QString hexRgb(const QColor& color)
 
 QVector<RichParagraph> richParagraphs(const QString& html)
 {
-    QTextDocument doc;
+    SafeTextDocument doc;
     loadRichText(doc, html);
     const QFont base = doc.defaultFont();
     QVector<RichParagraph> paragraphs;

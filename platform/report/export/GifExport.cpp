@@ -4,9 +4,11 @@
 #include "platform/report/PagePainter.h"
 #include "platform/report/export/ReportExportSupport.h"
 
+#include <QHash>
 #include <QPainter>
 
 #include <gif_lib.h>
+#include <libimagequant.h>
 
 #include <cstring>
 
@@ -26,13 +28,81 @@ int appendBytes(GifFileType* gif, const GifByteType* data, int length)
 }
 } // namespace
 
+namespace {
+
+// A page as palette indexes and its palette of up to 256 colours.
+struct Indexed {
+    QVector<uchar> pixels; // width * height
+    QVector<QRgb> palette;
+};
+
+// A page of few colours keeps them exactly; one of more (a gradient, a picture) is quantised
+// to the 256 colours that serve it best, dithered.
+Indexed indexed(const QImage& source)
+{
+    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+    const int w = rgba.width(), h = rgba.height();
+    Indexed out;
+    out.pixels.resize(qsizetype(w) * h);
+    QHash<QRgb, uchar> seen;
+    bool few = true;
+    for (int y = 0; y < h && few; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgba.constScanLine(y)); // RGBA bytes, read as keys
+        for (int x = 0; x < w; ++x) {
+            auto it = seen.constFind(line[x]);
+            if (it == seen.constEnd()) {
+                if (seen.size() == 256) {
+                    few = false;
+                    break;
+                }
+                it = seen.insert(line[x], uchar(seen.size()));
+                const uchar* c = rgba.constScanLine(y) + x * 4;
+                out.palette.append(qRgb(c[0], c[1], c[2]));
+            }
+            out.pixels[qsizetype(y) * w + x] = *it;
+        }
+    }
+    if (few)
+        return out;
+
+    liq_attr* attr = liq_attr_create();
+    if (!attr)
+        throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: memória insuficiente."));
+    liq_set_speed(attr, 6);
+    QVector<void*> rows(h);
+    for (int y = 0; y < h; ++y)
+        rows[y] = const_cast<uchar*>(rgba.constScanLine(y));
+    liq_image* image = liq_image_create_rgba_rows(attr, rows.data(), w, h, 0);
+    liq_result* result = nullptr;
+    if (!image || liq_image_quantize(image, attr, &result) != LIQ_OK) {
+        if (image)
+            liq_image_destroy(image);
+        liq_attr_destroy(attr);
+        throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: a página não pôde ser reduzida a 256 cores."));
+    }
+    liq_set_dithering_level(result, 1.0f);
+    const liq_error written = liq_write_remapped_image(result, image, out.pixels.data(), size_t(out.pixels.size()));
+    const liq_palette* palette = liq_get_palette(result);
+    out.palette.clear();
+    for (unsigned i = 0; written == LIQ_OK && i < palette->count; ++i)
+        out.palette.append(qRgb(palette->entries[i].r, palette->entries[i].g, palette->entries[i].b));
+    liq_result_destroy(result);
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    if (written != LIQ_OK)
+        throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: a página não pôde ser reduzida a 256 cores."));
+    return out;
+}
+
+} // namespace
+
 QByteArray GifExport::encode(const QImage& source)
 {
     if (source.isNull() || source.width() > 65535 || source.height() > 65535)
         throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: tamanho inválido."));
-    // Up to 256 colours; a page of few colours keeps them exactly.
-    const QImage image = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    QVector<QRgb> table = image.colorTable();
+    const Indexed image = indexed(source);
+    const int width = source.width(), height = source.height();
+    QVector<QRgb> table = image.palette;
     if (table.isEmpty())
         table.append(qRgb(255, 255, 255));
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
@@ -59,10 +129,10 @@ QByteArray GifExport::encode(const QImage& source)
             fail(e);
         }
     };
-    check(EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map));
-    check(EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr));
-    for (int y = 0; y < image.height(); ++y)
-        check(EGifPutLine(gif, const_cast<GifByteType*>(image.constScanLine(y)), image.width()));
+    check(EGifPutScreenDesc(gif, width, height, 8, 0, map));
+    check(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr));
+    for (int y = 0; y < height; ++y)
+        check(EGifPutLine(gif, const_cast<GifByteType*>(image.pixels.constData() + qsizetype(y) * width), width));
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &error) == GIF_ERROR)
         fail(error);

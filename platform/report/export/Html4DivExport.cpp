@@ -1,6 +1,7 @@
 #include "platform/report/export/Html4DivExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/RichText.h"
 #include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/preview/ProgressWindow.h"
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
+#include <QtMath>
+
+#include <cmath>
 
 namespace platform::report {
 
@@ -44,7 +48,7 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
         const QString name = QStringLiteral("s%1").arg(classes.size() + 1);
         classes.insert(key, name);
         QString rule = QStringLiteral(".%1{font-family:'%2';font-size:%3pt;color:%4;")
-                           .arg(name, QString(f.family).remove(QLatin1Char('\'')).remove(QLatin1Char('}')),
+                           .arg(name, richTextFamilyName(f.family),
                                 num(f.pointSize), t.color.name());
         if (f.bold)
             rule += QStringLiteral("font-weight:bold;");
@@ -98,16 +102,22 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
                 if (r.frame.isValid())
                     style += QStringLiteral("border:%1pt solid %2;margin:-%3pt;")
                                  .arg(num(r.frameWidth), r.frame.name(), num(r.frameWidth / 2));
-                h += QStringLiteral("<div class=\"b\" style=\"%1\"></div>").arg(style);
+                h += QStringLiteral("<div class=\"b\" style=\"%1\"></div>").arg(style.toHtmlEscaped());
                 break;
             }
             case ItemList::Lines: {
-                // Horizontal and vertical lines as thin blocks (a div cannot draw a slanted line).
+                // Lines as thin blocks; a slanted one (a check box's tick) turned about its start.
                 const LineItem& l = page.lines[item.index];
                 const double x = qMin(l.from.x(), l.to.x()), y = qMin(l.from.y(), l.to.y());
                 const double w = qAbs(l.to.x() - l.from.x()), hgt = qAbs(l.to.y() - l.from.y());
-                if (w > 0.01 && hgt > 0.01)
+                if (w > 0.01 && hgt > 0.01) {
+                    const QPointF d = l.to - l.from;
+                    h += QStringLiteral("<div class=\"b\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt;background:%5;"
+                                        "transform-origin:0 50%;transform:rotate(%6deg)\"></div>")
+                             .arg(num(l.from.x()), num(l.from.y() - l.width / 2), num(std::hypot(d.x(), d.y())),
+                                  num(l.width), l.color.name(), num(qRadiansToDegrees(std::atan2(d.y(), d.x()))));
                     break;
+                }
                 h += QStringLiteral("<div class=\"b\" style=\"left:%1pt;top:%2pt;width:%3pt;height:%4pt;background:%5\"></div>")
                          .arg(num(w > 0.01 ? x : x - l.width / 2), num(hgt > 0.01 ? y : y - l.width / 2),
                               num(w > 0.01 ? w : l.width), num(hgt > 0.01 ? hgt : l.width), l.color.name());
@@ -139,7 +149,7 @@ Html4DivExport::Output Html4DivExport::render(const PreparedReport& report, cons
                     else
                         style += QStringLiteral(";line-height:%1pt").arg(num(2 * t.rect.height() - fontOf(report, t.font).pointSize * 1.2));
                 }
-                h += QStringLiteral("<div class=\"t %1\" style=\"%2\">%3</div>").arg(classOf(t), style, textHtml(t.text));
+                h += QStringLiteral("<div class=\"t %1\" style=\"%2\">%3</div>").arg(classOf(t), style.toHtmlEscaped(), textHtml(t.text));
                 break;
             }
             }

@@ -1,6 +1,7 @@
 #include "platform/report/export/HtmlExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/RichText.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/ReportExportSupport.h"
@@ -24,8 +25,7 @@ QString cssColor(const QColor& c)
 
 QString fontCss(const FontSpec& f)
 {
-    QString css = QStringLiteral("font-family:'%1';font-size:%2pt;").arg(QString(f.family).remove(QLatin1Char('\'')),
-                                                                          num(f.pointSize));
+    QString css = QStringLiteral("font-family:'%1';font-size:%2pt;").arg(richTextFamilyName(f.family), num(f.pointSize));
     if (f.bold)
         css += QStringLiteral("font-weight:bold;");
     if (f.italic)
@@ -160,7 +160,7 @@ QByteArray HtmlExport::render(const PreparedReport& report, const QString& pictu
                                                QStringLiteral("text-align:center;"), QStringLiteral("text-align:justify;"));
                 style += t.wordWrap ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
                 h += QStringLiteral("<div class=\"t\" style=\"%1\"><span>%2</span></div>\n")
-                         .arg(style, t.text.toHtmlEscaped());
+                         .arg(style.toHtmlEscaped(), t.text.toHtmlEscaped());
                 break;
             }
             }

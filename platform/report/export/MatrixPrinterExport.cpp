@@ -7,6 +7,7 @@
 #include "platform/ui/UserInteraction.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 
 namespace platform::report {
@@ -59,12 +60,14 @@ QByteArray MatrixPrinterExport::render(const PreparedReport& report) const
 
 void MatrixPrinterExport::sendToPrinter(const QByteArray& bytes, const QString& title) const
 {
-    if (printerName.startsWith(QLatin1Char('-')))
-        throw Exception(QStringLiteral("Nome de impressora inválido: \"%1\".").arg(printerName));
+    // Always a named queue: lp without one would pick whatever its environment names.
+    const QString queue = printerName.isEmpty() ? QPrinterInfo::defaultPrinterName() : printerName;
+    if (queue.isEmpty())
+        throw Exception(QStringLiteral("Nenhuma impressora foi escolhida e o sistema não tem impressora padrão."));
+    if (queue.startsWith(QLatin1Char('-')))
+        throw Exception(QStringLiteral("Nome de impressora inválido: \"%1\".").arg(queue));
     QStringList args;
-    if (!printerName.isEmpty())
-        args << QStringLiteral("-d") << printerName;
-    args << QStringLiteral("-o") << QStringLiteral("raw");
+    args << QStringLiteral("-d") << queue << QStringLiteral("-o") << QStringLiteral("raw");
     if (!title.isEmpty())
         args << QStringLiteral("-t") << title;
     QProcess lp;
@@ -83,7 +86,7 @@ void MatrixPrinterExport::sendToPrinter(const QByteArray& bytes, const QString& 
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
         const QString why = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
         throw Exception(QStringLiteral("Não foi possível enviar o relatório à impressora%1%2")
-                            .arg(printerName.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(printerName),
+                            .arg(QStringLiteral(" \"%1\"").arg(queue),
                                  why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
     }
 }
@@ -101,6 +104,15 @@ void MatrixPrinterExport::run(const PreparedReport& report)
             printer.setPrinterName(printerName);
         if (!ui::current().printDialog(&printer, nullptr))
             return;
+        if (!printer.outputFileName().isEmpty()) {
+            // "Print to file": the printer's own bytes go to the chosen file.
+            Progress progress(showProgress, caption(), 2);
+            const QByteArray bytes = render(report);
+            progress.step(1, QStringLiteral("Gravando arquivo..."));
+            writeExportFile(printer.outputFileName(), bytes);
+            progress.step(2, QString());
+            return;
+        }
         printerName = printer.printerName();
     }
     Progress progress(showProgress, caption(), 2);

@@ -2,9 +2,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/PagePainter.h"
-#include "platform/report/export/PdfFileUpdate.h"
+#include "platform/report/export/PdfPaintEngine.h"
 #include "platform/report/export/ReportExportSupport.h"
-#include "platform/report/export/StoredDeflate.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/ReportFonts.h"
 #include "platform/ui/UserInteraction.h"
@@ -19,24 +18,15 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 
 namespace platform::report {
 
 namespace {
-
-QPageSize pageSizeOf(const PreparedPage& page)
-{
-    return QPageSize(page.size, QPageSize::Point, QString(), QPageSize::ExactMatch);
-}
 
 QString cannotWrite(const QString& fileName, const QString& reason = QString())
 {
@@ -49,191 +39,104 @@ QString cannotWrite(const QString& fileName, const QString& reason = QString())
 
 namespace {
 
-// Passes the writer's output on to the file and keeps its last bytes (the trailer).
-class TailKeeper : public QIODevice {
+// The page target of the PDF writer: plain items written directly, the others through a
+// QPainter on the writer's paint device.
+class PdfPageTarget : public PageTarget {
 public:
-    explicit TailKeeper(QIODevice* target) : m_target(target) { open(QIODevice::WriteOnly); }
-    const QByteArray& tail() const { return m_tail; }
-    qint64 written() const { return m_written; }
+    explicit PdfPageTarget(PdfWriter& writer) : m_writer(writer), m_device(writer) {}
 
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override
+    void beginPage(const QSizeF& size)
     {
-        if (m_target->write(data, len) != len) {
-            setErrorString(m_target->errorString());
-            return -1;
+        m_writer.beginPage(size);
+        m_device.setPageSize(size);
+    }
+    void endPage()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+        m_writer.endPage();
+    }
+
+    void rect(const RectItem& r) override
+    {
+        if (r.fill.isValid())
+            m_writer.fillRect(r.rect, r.fill);
+        if (r.frame.isValid())
+            m_writer.strokeRect(r.rect, r.frame, r.frameWidth);
+    }
+    void line(const LineItem& l) override { m_writer.line(l.from, l.to, l.color, l.width); }
+    void image(const QRectF& rect, const QImage& image) override { m_writer.image(image, image.cacheKey(), rect); }
+    void glyphs(const QPointF& origin, const QGlyphRun& run, double scale, const QColor& color) override
+    {
+        m_writer.glyphs(run, origin, scale, color);
+    }
+    void clip(const QRectF& rect) override
+    {
+        m_writer.save();
+        m_writer.clipRect(rect);
+    }
+    void unclip() override { m_writer.restore(); }
+    QPainter& painter() override
+    {
+        m_writer.endText();
+        if (!m_painter.isActive()) {
+            m_painter.begin(&m_device);
+            m_painter.setRenderHint(QPainter::Antialiasing, true);
+            m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         }
-        m_written += len;
-        if (len >= kKept) {
-            m_tail = QByteArray(data + len - kKept, int(kKept));
-        } else {
-            m_tail.append(data, int(len));
-            if (m_tail.size() > 2 * kKept)
-                m_tail.remove(0, m_tail.size() - int(kKept));
-        }
-        return len;
+        return m_painter;
     }
 
 private:
-    static constexpr qint64 kKept = 4096;
-    QIODevice* m_target;
-    QByteArray m_tail;
-    qint64 m_written = 0;
+    PdfWriter& m_writer;
+    PdfPaintDevice m_device;
+    QPainter m_painter;
 };
 
 } // namespace
 
 struct PdfDocumentWriter::Impl {
-    // After the writer: nothing; the author and subject appended as an incremental update;
-    // or the whole file written again with plain streams.
-    enum class Pass { None, Update, Rewrite };
     QString fileName;
-    PdfSettings settings;
-    Pass pass = Pass::None;
-    QDateTime created;
     QSaveFile target;
-    QTemporaryFile first; // the writer's output before the rewrite
-    std::unique_ptr<TailKeeper> tail;
-    std::unique_ptr<QPdfWriter> writer;
-    QPainter painter;
-    PagePainter pages;
-    QSizeF size;
-    int count = 0;
-
-    QIODevice& output()
-    {
-        if (pass == Pass::Rewrite)
-            return first;
-        if (pass == Pass::Update)
-            return *tail;
-        return target;
-    }
-
-    PdfDocumentInfo info() const
-    {
-        PdfDocumentInfo i;
-        i.title = settings.title;
-        i.author = settings.author;
-        i.subject = settings.subject;
-        i.creator = settings.creator;
-        i.producer = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
-        i.created = created;
-        return i;
-    }
-
-    void rewrite()
-    {
-        if (!first.flush())
-            throw Exception(cannotWrite(fileName, first.errorString()));
-        const qint64 n = first.size();
-        QByteArray copy;
-        const char* data = reinterpret_cast<const char*>(first.map(0, n));
-        if (!data) {
-            first.seek(0);
-            copy = first.readAll();
-            data = copy.constData();
-        }
-        try {
-            writePdfUncompressed(data, n, info(), [this](const char* bytes, qint64 len) {
-                if (target.write(bytes, len) != len)
-                    throw std::runtime_error(target.errorString().toStdString());
-            });
-        } catch (const std::exception& e) {
-            throw Exception(cannotWrite(fileName, QString::fromLocal8Bit(e.what())));
-        }
-    }
-
-    void update()
-    {
-        PdfTrailer trailer;
-        if (!parsePdfTrailer(tail->tail(), &trailer))
-            throw Exception(cannotWrite(fileName, QStringLiteral("estrutura PDF inesperada")));
-        const QByteArray bytes = pdfInfoUpdate(trailer, tail->written(), info());
-        if (target.write(bytes) != bytes.size())
-            throw Exception(cannotWrite(fileName, target.errorString()));
-    }
+    std::unique_ptr<PdfWriter> writer;
+    std::unique_ptr<PdfPageTarget> pages;
+    PagePainter painter;
 };
 
 PdfDocumentWriter::PdfDocumentWriter(const QString& fileName, const PdfSettings& settings) : d(std::make_unique<Impl>())
 {
     registerReportFonts();
     d->fileName = fileName;
-    d->settings = settings;
-    d->created = QDateTime::currentDateTimeUtc();
-    if (!settings.compressed)
-        d->pass = Impl::Pass::Rewrite;
-    else if (!settings.author.isEmpty() || !settings.subject.isEmpty())
-        d->pass = Impl::Pass::Update;
     d->target.setFileName(fileName);
     if (!d->target.open(QIODevice::WriteOnly))
         throw Exception(cannotWrite(fileName, d->target.errorString()));
-    if (d->pass == Impl::Pass::Rewrite) {
-        d->first.setFileTemplate(QDir::tempPath() + QStringLiteral("/relatorio-XXXXXX.pdf"));
-        if (!d->first.open())
-            throw Exception(cannotWrite(fileName, d->first.errorString()));
-    } else if (d->pass == Impl::Pass::Update) {
-        d->tail = std::make_unique<TailKeeper>(&d->target);
-    }
+    d->writer = std::make_unique<PdfWriter>(&d->target, settings);
+    d->pages = std::make_unique<PdfPageTarget>(*d->writer);
 }
 
 PdfDocumentWriter::~PdfDocumentWriter()
 {
-    if (d->painter.isActive())
-        d->painter.end();
+    d->pages.reset();
     d->writer.reset();
     // Unfinished: the file named is left as it was.
     if (d->target.isOpen())
         d->target.cancelWriting();
 }
 
-int PdfDocumentWriter::pageCount() const { return d->count; }
+int PdfDocumentWriter::pageCount() const { return d->writer->pageCount(); }
 
 void PdfDocumentWriter::addPage(const PreparedReport& report, int pageIndex)
 {
-    const PreparedPage& page = report.pages.at(pageIndex);
-    // Plain streams are decoded again by the rewrite: the writer only stores them.
-    std::optional<StoredDeflateScope> stored;
-    if (d->pass == Impl::Pass::Rewrite)
-        stored.emplace();
-    if (!d->writer) {
-        d->writer = std::make_unique<QPdfWriter>(&d->output());
-        QPdfWriter& w = *d->writer;
-        w.setResolution(72); // one device unit is one point
-        w.setTitle(d->settings.title);
-        w.setCreator(d->settings.creator);
-        w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        w.setPageSize(pageSizeOf(page));
-        if (!d->painter.begin(&w))
-            throw Exception(cannotWrite(d->fileName));
-    } else {
-        if (page.size != d->size)
-            d->writer->setPageSize(pageSizeOf(page));
-        d->writer->newPage();
-    }
-    d->size = page.size;
-    if (d->settings.background)
-        d->painter.fillRect(QRectF(QPointF(0, 0), page.size), Qt::white);
-    d->pages.drawPage(d->painter, report, pageIndex);
-    ++d->count;
+    d->pages->beginPage(report.pages.at(pageIndex).size);
+    d->painter.drawPage(*d->pages, report, pageIndex);
+    d->pages->endPage();
 }
 
 void PdfDocumentWriter::finish()
 {
-    if (d->count == 0)
+    if (d->writer->pageCount() == 0)
         throw Exception(QStringLiteral("O relatório está vazio."));
-    {
-        std::optional<StoredDeflateScope> stored;
-        if (d->pass == Impl::Pass::Rewrite)
-            stored.emplace();
-        d->painter.end();
-        d->writer.reset();
-    }
-    if (d->pass == Impl::Pass::Rewrite)
-        d->rewrite();
-    else if (d->pass == Impl::Pass::Update)
-        d->update();
-    if (!d->target.commit())
+    if (!d->writer->finish() || !d->target.commit())
         throw Exception(cannotWrite(d->fileName, d->target.errorString()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/export/ExportFilter.h"
+#include "platform/report/export/PdfWriter.h"
 
 #include <QString>
 
@@ -8,19 +9,8 @@
 
 namespace platform::report {
 
-// How a PDF document is written.
-struct PdfSettings {
-    bool compressed = true;   // streams compressed (off: page content and fonts stored plain)
-    bool background = false;  // an opaque white page behind the content (off: transparent pages)
-    QString title;
-    QString author;
-    QString subject;
-    QString creator;
-};
-
-// Writes a PDF page by page: each page is drawn as soon as it is added. The document
-// information and plain streams are written by a second pass over the finished file
-// (only when they are asked for). Nothing exists at the file name before finish().
+// Writes a report to a PDF file page by page: each page is drawn as soon as it is added.
+// Nothing exists at the file name before finish().
 class PdfDocumentWriter {
 public:
     PdfDocumentWriter(const QString& fileName, const PdfSettings& settings);
@@ -37,7 +27,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The PDF filter: every page drawn by PagePainter into QPdfWriter, fonts embedded.
+// The PDF filter: every page drawn by PagePainter into a PdfWriter, fonts embedded and subset.
 // With showDialog set its options window (file name, compression) runs first through
 // the interaction seam; cancelling it ends the command silently (platform::SilentAbort).
 class PdfExport : public ExportFilter {
