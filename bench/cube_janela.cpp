@@ -6,9 +6,9 @@
 //                                PARTS: any of "c", "d", "a", default all)
 //
 // Prints one JSON line: chart_s and chart_mb (moving the fields into place with the chart page
-// built but hidden, then showing it), drill_s and drill_mb (the source-row window of the grand
-// total, opened and painted), axis_s and axis_mb (the grid of one row per distinct value, built
-// and painted), peak_mb.
+// kept but hidden, then showing it; chart_show_s the showing alone), drill_s and drill_mb (the
+// source-row window of the grand total, opened and painted), axis_s and axis_mb (the grid of one
+// row per distinct value, with the chart page kept but hidden, built and painted), peak_mb.
 #include "platform/cube/Cube.h"
 #include "platform/cube/Slice.h"
 #include "platform/cube/widgets/CubeChart.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
 
     // Chart beside the grid, on a hidden page; the layout is made in three moves.
-    double chartS = 0, chartMb = 0;
+    double chartS = 0, chartMb = 0, chartShowS = 0;
     if (parts.contains(QLatin1Char('c'))) {
         Cube cube;
         fill(cube, rows);
@@ -106,10 +106,12 @@ int main(int argc, char** argv)
         slice.moveField(QStringLiteral("CIDADE"), Area::Rows);
         slice.moveField(QStringLiteral("DATA"), Area::Columns);
         settle();
+        const qint64 shown = t.nsecsElapsed();
         tabs.setCurrentIndex(1);
         settle();
         chart->grab();
         chartS = t.nsecsElapsed() / 1e9;
+        chartShowS = (t.nsecsElapsed() - shown) / 1e9;
         chartMb = rssMb() - before;
     }
 
@@ -166,8 +168,8 @@ int main(int argc, char** argv)
         axisS = t.nsecsElapsed() / 1e9;
         axisMb = rssMb() - before;
     }
-    std::printf("{\"rows\": %d, \"chart_s\": %.3f, \"chart_mb\": %.1f, \"drill_s\": %.3f, \"drill_mb\": %.1f, "
+    std::printf("{\"rows\": %d, \"chart_s\": %.3f, \"chart_show_s\": %.3f, \"chart_mb\": %.1f, \"drill_s\": %.3f, \"drill_mb\": %.1f, "
                 "\"drill_rows\": %d, \"axis_s\": %.3f, \"axis_mb\": %.1f, \"peak_mb\": %.1f}\n",
-                rows, chartS, chartMb, drillS, drillMb, drillRows, axisS, axisMb, peakMb());
+                rows, chartS, chartShowS, chartMb, drillS, drillMb, drillRows, axisS, axisMb, peakMb());
     return 0;
 }

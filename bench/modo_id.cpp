@@ -226,13 +226,13 @@ int main(int argc, char** argv)
     if (getloadavg(carga, 3) < 0)
         carga[0] = carga[1] = carga[2] = -1;
     std::printf("runs: %d (medians); load average %.2f %.2f %.2f\n", runs, carga[0], carga[1], carga[2]);
-    std::printf("one-page PDF, whole process: %.3f s; beyond the 0.5 s pause: %.0f ms (target <= 250 ms); "
+    std::printf("one-page PDF, whole process: %.3f s; beyond the 0.5 s pause: %.0f ms (target <= 100 ms); "
                 "CPU %.0f ms\n",
                 mUma, (mUma - pausa) * 1000, cUma * 1000);
     std::printf("20,000 rows, whole process: %.3f s (%.3f s beyond the pause); CPU %.3f s\n", mGrande, mGrande - pausa,
                 cGrande);
     std::printf("report_pdf on the same data (load + prepare + render): %.3f s; CPU %.3f s\n", mRef, cRef);
-    std::printf("ratio mode ID beyond the pause / report_pdf: wall %.2f (target <= 1.20), CPU %.2f\n",
+    std::printf("ratio mode ID beyond the pause / report_pdf: wall %.2f (target <= 1.10), CPU %.2f\n",
                 (mGrande - pausa) / mRef, cGrande / cRef);
     return 0;
 }

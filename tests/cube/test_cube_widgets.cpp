@@ -7,6 +7,7 @@
 #include "platform/cube/widgets/GridReport.h"
 #include "platform/cube/widgets/PivotGrid.h"
 #include "platform/cube/widgets/PivotToolBar.h"
+#include "platform/cube/widgets/SourceRowsModel.h"
 #include "platform/report/export/PdfExport.h"
 #include "platform/ui/ScriptedInteraction.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -62,6 +64,7 @@ private slots:
     void chartKeepsEveryCategoryAndLabel();
     void chartIsBuiltWhenShownAndBounded();
     void chartShowsCaptionAsTyped();
+    void gridTipsShowValuesAsTyped();
     void gridReportPrintsTheGrid();
     void gridReportContinuesWideGridsInColumnBlocks();
     void autoRowHeightFitsMultiLineLabels();
@@ -391,6 +394,39 @@ void TestCubeWidgets::chartShowsCaptionAsTyped()
         for (int x = 0; x < shot.width(); ++x)
             redPixels += shot.pixel(x, y) == qRgb(255, 0, 0);
     QCOMPARE(redPixels, 0);
+}
+
+// A value that looks like HTML shows as typed in the grid's tips.
+void TestCubeWidgets::gridTipsShowValuesAsTyped()
+{
+    using C = Cube::ColumnData;
+    const QString hostile = QStringLiteral("<img src=\"/dev/zero\"><b>Norte</b>");
+    C regiao{"REGIAO", platform::DataType::String, {hostile, QStringLiteral("Sul")}};
+    C valor{"VALOR", platform::DataType::Float, {1.0, 2.0}};
+    Cube cube;
+    cube.setRows({regiao, valor});
+    Slice slice(&cube);
+    PivotGrid grid(&slice);
+    grid.dropField("REGIAO", Area::Rows);
+    grid.addMeasure("VALOR", Aggregate::Sum);
+    PivotModel& m = *grid.model();
+    bool found = false;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex at = m.index(r, 0);
+        if (m.data(at, Qt::DisplayRole).toString() != hostile)
+            continue;
+        const QString tip = m.data(at, Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QCOMPARE(shown.toPlainText(), hostile);
+        found = true;
+    }
+    QVERIFY(found);
+    // and so do the source rows listed from a cell
+    SourceRowsModel rows(&cube, {0, 1});
+    QTextDocument listed;
+    listed.setHtml(rows.data(rows.index(0, 0), Qt::ToolTipRole).toString());
+    QCOMPARE(listed.toPlainText(), hostile);
 }
 
 void TestCubeWidgets::gridReportPrintsTheGrid()

@@ -1,6 +1,7 @@
 #include "platform/cube/widgets/FieldArea.h"
 
 #include "platform/cube/widgets/PivotGrid.h"
+#include "platform/ui/PlainText.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -94,7 +95,7 @@ void FieldArea::rebuild()
                 f.setBold(true);
                 f.setItalic(true);
                 b->setFont(f);
-                b->setToolTip(QStringLiteral("%1: valores filtrados").arg(field));
+                b->setToolTip(ui::plainToolTip(QStringLiteral("%1: valores filtrados").arg(field)));
             }
         }
         b->installEventFilter(this);

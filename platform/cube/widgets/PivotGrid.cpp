@@ -4,6 +4,7 @@
 #include "platform/cube/widgets/FrozenPanes.h"
 #include "platform/cube/widgets/PivotToolBar.h"
 #include "platform/cube/widgets/SourceRowsModel.h"
+#include "platform/ui/PlainText.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <QDialog>
@@ -58,8 +59,9 @@ QVariant PivotModel::data(const QModelIndex& index, int role) const
     const int r = index.row(), c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return t.text(r, c);
+    case Qt::ToolTipRole:
+        return ui::plainToolTip(t.text(r, c));
     case Qt::TextAlignmentRole:
         return t.kind(r, c) == PivotTable::Kind::Value ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,5 +1,7 @@
 #include "platform/cube/widgets/SourceRowsModel.h"
 
+#include "platform/ui/PlainText.h"
+
 namespace platform::cube {
 
 SourceRowsModel::SourceRowsModel(const Cube* cube, std::vector<int> rows, QObject* parent)
@@ -24,8 +26,9 @@ QVariant SourceRowsModel::data(const QModelIndex& index, int role) const
     const int f = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return m_cube->displayText(m_cube->value(cubeRow(index.row()), f), m_cube->fieldType(f));
+    case Qt::ToolTipRole:
+        return ui::plainToolTip(m_cube->displayText(m_cube->value(cubeRow(index.row()), f), m_cube->fieldType(f)));
     case Qt::TextAlignmentRole: {
         const DataType t = m_cube->fieldType(f);
         const bool number = t == DataType::Integer || t == DataType::Float;

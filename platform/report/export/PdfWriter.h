@@ -7,9 +7,11 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <new>
 #include <vector>
 
 class QGlyphRun;
@@ -39,26 +41,45 @@ QByteArray pdfTextString(const QString& text);
 // Operators of a page being written: a byte buffer with cheap appends.
 class PdfContent {
 public:
+    PdfContent() = default;
+    PdfContent(const PdfContent&) = delete;
+    PdfContent& operator=(const PdfContent&) = delete;
+    ~PdfContent() { std::free(m_data); }
+
     PdfContent& operator+=(const char* s) { return append(s, std::strlen(s)); }
-    PdfContent& operator+=(char c)
-    {
-        m_data.push_back(c);
-        return *this;
-    }
+    PdfContent& operator+=(char c) { return append(&c, 1); }
     PdfContent& operator+=(const QByteArray& b) { return append(b.constData(), size_t(b.size())); }
     PdfContent& append(const char* s, size_t n)
     {
-        m_data.append(s, n);
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        std::memcpy(m_data + m_size, s, n);
+        m_size += n;
         return *this;
     }
-    const char* data() const { return m_data.data(); }
-    size_t size() const { return m_data.size(); }
-    size_t capacity() const { return m_data.capacity(); }
-    void clear() { m_data.clear(); }
-    void release() { std::string().swap(m_data); }
+    const char* data() const { return m_data ? m_data : ""; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    void clear() { m_size = 0; }
+    void release()
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
 
 private:
-    std::string m_data;
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max(needed, std::max<size_t>(2 * m_capacity, 65536));
+        char* data = static_cast<char*>(std::realloc(m_data, capacity));
+        if (!data)
+            throw std::bad_alloc();
+        m_data = data;
+        m_capacity = capacity;
+    }
+    char* m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
 };
 
 // Writes a PDF file in one pass, page after page: each page's content is written when the page
