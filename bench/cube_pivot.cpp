@@ -1,14 +1,14 @@
-// Opening the benchmark cube (1,000,000 sales on SQLite): query, load into the cube, pivot, and
-// pivot again after moving fields; against a floor that reads the same query with the SQLite C
-// API into plain column vectors and aggregates them in a flat loop, in the same run.
+// Opening the benchmark cube (1,000,000 sales): query, load into the cube, pivot, and pivot again
+// after moving fields. Its floor is the shared pivot_baseline program (SQLite C API into
+// dictionary-coded columns), run beside it on the same data file: compare whole processes.
 //
-//   cube_pivot DB OUT.csv            runs both and writes the pivot's cells to OUT.csv
+//   cube_pivot DB OUT.csv            the cube over the SQLite file DB; the pivot's cells to OUT.csv
+//   cube_pivot --udl FILE OUT.csv    the same over the connection of a data-link file (PostgreSQL)
 //   cube_pivot --create DB [ROWS]    builds the benchmark table VENDAS (1,000,000 rows)
 //
 // Prints one JSON line: query_s (connect and run the query), load_s (rows into the cube),
-// pivot_s, relayout_s (best of five), cells, peak_mb (before the floor runs), floor_s and ratio
-// ((query_s + load_s + pivot_s) / floor_s); and the same in processor time (*_cpu_s,
-// cpu_ratio), steadier than wall time on a busy machine.
+// pivot_s, total_s, relayout_s (best of five), cells, rows, grand_sum, peak_mb, and processor
+// times (*_cpu_s), steadier than wall time on a busy machine.
 #include "platform/core/Allocator.h"
 #include "platform/cube/Cube.h"
 #include "platform/cube/Slice.h"
@@ -152,61 +152,6 @@ int writeCsv(const Cube& cube, const Slice& slice, const QString& path)
     return cells;
 }
 
-// The floor: the C API straight into plain column vectors, then one flat aggregation loop.
-double floorRun(const QString& path, double* check, double* cpu)
-{
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuSeconds();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return -1;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kSql, -1, &st, nullptr);
-    std::vector<long long> id, qtd;
-    std::vector<double> valor;
-    std::vector<std::string> data, cliente, produto, regiao, vendedor, cat;
-    auto text = [&](int c) {
-        const unsigned char* p = sqlite3_column_text(st, c);
-        return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, c)) : std::string();
-    };
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        id.push_back(sqlite3_column_int64(st, 0));
-        data.push_back(text(1));
-        cliente.push_back(text(2));
-        produto.push_back(text(3));
-        regiao.push_back(text(4));
-        vendedor.push_back(text(5));
-        qtd.push_back(sqlite3_column_int64(st, 6));
-        valor.push_back(sqlite3_column_double(st, 7));
-        cat.push_back(text(8));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    struct Acc {
-        double sum = 0;
-        long long count = 0;
-    };
-    std::unordered_map<std::string, Acc> cells;
-    cells.reserve(4096);
-    const std::string star = "*";
-    for (std::size_t i = 0; i < valor.size(); ++i) {
-        const std::string* r[2] = {&regiao[i], &star};
-        const std::string* v[2] = {&vendedor[i], &star};
-        const std::string* c[2] = {&cat[i], &star};
-        for (int a = 0; a < 2; ++a)
-            for (int b = a; b < 2; ++b) // a seller total only inside its region, or the grand total
-                for (int k = 0; k < 2; ++k) {
-                    Acc& acc = cells[*r[a] + '\x1f' + *v[b] + '\x1f' + *c[k]];
-                    acc.sum += valor[i];
-                    ++acc.count;
-                }
-    }
-    *check = cells[star + '\x1f' + star + '\x1f' + star].sum;
-    *cpu = cpuSeconds() - cpu0;
-    return t.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,11 +164,13 @@ int main(int argc, char** argv)
         const int rows = args.size() > 2 ? args[2].toInt() : 1000000;
         return createDatabase(args[1], rows) ? 0 : 1;
     }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: cube_pivot DB OUT.csv | cube_pivot --create DB [ROWS]\n");
+    const bool udl = args.size() == 3 && args[0] == QLatin1String("--udl");
+    if (args.size() != 2 && !udl) {
+        std::fprintf(stderr, "usage: cube_pivot DB OUT.csv | cube_pivot --udl FILE OUT.csv | cube_pivot --create DB [ROWS]\n");
         return 2;
     }
-    const QString dbPath = args[0];
+    const QString dbPath = udl ? args[1] : args[0];
+    const QString outPath = udl ? args[2] : args[1];
     if (!QFileInfo::exists(dbPath)) {
         std::fprintf(stderr, "%s: no such file (cube_pivot --create %s)\n", qPrintable(dbPath), qPrintable(dbPath));
         return 1;
@@ -233,7 +180,8 @@ int main(int argc, char** argv)
     t.start();
     const double cpuStart = cpuSeconds();
     Connection conn;
-    conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + QFileInfo(dbPath).absoluteFilePath());
+    conn.setConnectionString(udl ? QStringLiteral("File Name=") + QFileInfo(dbPath).absoluteFilePath()
+                                 : QStringLiteral("Provider=SQLite;Data Source=") + QFileInfo(dbPath).absoluteFilePath());
     conn.open();
     Query query(&conn, QStringLiteral("QrySQL"));
     query.setCommandTimeout(100);
@@ -263,7 +211,7 @@ int main(int argc, char** argv)
     slice.result();
     const double pivotSeconds = t.nsecsElapsed() / 1e9;
     const double openCpu = cpuSeconds() - cpuStart;
-    const int cells = writeCsv(cube, slice, args[1]);
+    const int cells = writeCsv(cube, slice, outPath);
 
     // The drag of a field, five times (back to the first layout in between, not timed): the best
     // counts, as a busy machine only ever adds time.
@@ -290,12 +238,10 @@ int main(int argc, char** argv)
     const double grand = slice.result().value(AxisLine{0, 0}, AxisLine{0, 0}, 0).toDouble();
     cube.close();
 
-    double check = 0, floorCpu = 0;
-    const double floorSeconds = floorRun(dbPath, &check, &floorCpu);
-    std::printf("{\"query_s\":%.4f, \"load_s\":%.4f, \"pivot_s\":%.4f, \"relayout_s\":%.4f, \"cells\":%d, "
-                "\"rows\":%d, \"peak_mb\":%.1f, \"floor_s\":%.4f, \"ratio\":%.3f, \"open_cpu_s\":%.4f, "
-                "\"relayout_cpu_s\":%.4f, \"first_relayout_s\":%.4f, \"floor_cpu_s\":%.4f, \"cpu_ratio\":%.3f, \"same_total\":%s}\n",
-                querySeconds, loadSeconds, pivotSeconds, relayoutSeconds, cells, rowCount, peakMb,
-                floorSeconds, total / floorSeconds, openCpu, relayoutCpu, firstRelayout, floorCpu, openCpu / floorCpu, std::abs(check - grand) < 1e-3 * std::max(1.0, std::abs(grand)) ? "true" : "false");
+    std::printf("{\"query_s\":%.4f, \"load_s\":%.4f, \"pivot_s\":%.4f, \"total_s\":%.4f, \"relayout_s\":%.4f, "
+                "\"cells\":%d, \"rows\":%d, \"grand_sum\":%.2f, \"peak_mb\":%.1f, \"open_cpu_s\":%.4f, "
+                "\"relayout_cpu_s\":%.4f, \"first_relayout_s\":%.4f}\n",
+                querySeconds, loadSeconds, pivotSeconds, total, relayoutSeconds, cells, rowCount, grand, peakMb, openCpu,
+                relayoutCpu, firstRelayout);
     return 0;
 }

@@ -98,7 +98,11 @@ void Cube::adopt(std::shared_ptr<detail::RowStore> store)
     m_store = std::move(store);
     m_dims.clear();
     m_rows.clear();
-    if (m_store) {
+    if (m_store && m_store.use_count() == 1 && m_store->changeLog.empty()) {
+        // Rows as read, nobody else holding them: their order becomes the cube's rows.
+        m_rows.swap(m_store->order);
+        m_dims.resize(m_store->cols.size());
+    } else if (m_store) {
         m_rows.reserve(m_store->order.size());
         for (int slot : m_store->order)
             if (m_store->status[slot] != detail::RowStatus::Deleted &&

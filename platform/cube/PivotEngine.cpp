@@ -330,7 +330,7 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         for (int m = 0; m < nMeasures; ++m) {
             ++a[m].rows;
             const Source& s = src[m];
-            if (s.kind == 0 || s.nulls[slot])
+            if (s.kind == 0 || (s.nulls && s.nulls[slot]))
                 continue;
             a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>(s.ints[slot]) : cube.number(r, s.field));
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -259,9 +260,77 @@ namespace {
 constexpr std::size_t kMaxIndexedTexts = 1 << 16;
 } // namespace
 
+// UTF-8 of each text -> its code: open addressing on a cheap hash of 8-byte words (texts of a
+// column are short and many rows repeat them: this look-up is the heart of every load).
 struct Column::TextIndex {
-    std::deque<std::string> utf8; // by code; a deque never moves what it holds
-    std::unordered_map<std::string_view, std::uint32_t> codes;
+    struct Entry {
+        std::uint32_t code = 0; // 0: empty place (code 0, the empty text, is never indexed)
+        std::uint32_t hash = 0;
+    };
+    std::deque<std::string> utf8;         // the texts; a deque never moves what it holds
+    std::vector<std::string_view> byCode; // code -> text (codes not indexed: empty)
+    std::vector<Entry> table = std::vector<Entry>(64);
+    std::size_t count = 0;
+
+    static std::uint64_t hashOf(const char* p, std::size_t n)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+        while (n >= 8) {
+            std::uint64_t k;
+            std::memcpy(&k, p, 8);
+            h = (h ^ k) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 29;
+            p += 8;
+            n -= 8;
+        }
+        if (n) {
+            std::uint64_t k = 0;
+            std::memcpy(&k, p, n);
+            h = (h ^ k) * 0x94D049BB133111EBULL;
+        }
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ULL;
+        return h ^ (h >> 32);
+    }
+    // The code of the text, 0 when absent; `hash` is set for insert().
+    std::uint32_t find(const char* p, std::size_t n, std::uint32_t* hash) const
+    {
+        const auto h = static_cast<std::uint32_t>(hashOf(p, n));
+        *hash = h;
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const Entry& e = table[i];
+            if (e.code == 0)
+                return 0;
+            if (e.hash == h && byCode[e.code].size() == n && std::memcmp(byCode[e.code].data(), p, n) == 0)
+                return e.code;
+        }
+    }
+    void insert(std::uint32_t code, const char* p, std::size_t n, std::uint32_t hash)
+    {
+        utf8.emplace_back(p, n);
+        if (byCode.size() <= code)
+            byCode.resize(code + 1);
+        byCode[code] = utf8.back();
+        if (2 * (count + 1) > table.size()) {
+            std::vector<Entry> old(table.size() * 2);
+            old.swap(table);
+            for (const Entry& e : old)
+                if (e.code)
+                    place(e);
+        }
+        place(Entry{code, hash});
+        ++count;
+    }
+    void place(const Entry& e)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = e.hash & mask;
+        while (table[i].code)
+            i = (i + 1) & mask;
+        table[i] = e;
+    }
+    std::size_t size() const { return count; }
 };
 
 Column::Column(DataType type, bool typeKnown, int scale) : m_type(type), m_known(typeKnown), m_scale(scale) {}
@@ -269,7 +338,7 @@ Column::Column(Column&&) noexcept = default;
 Column& Column::operator=(Column&&) noexcept = default;
 Column::~Column() = default;
 
-std::uint32_t Column::addText(QString text, const char* utf8, int size)
+std::uint32_t Column::addText(QString text, const char* utf8, int size, std::uint32_t hash)
 {
     const auto code = static_cast<std::uint32_t>(m_dict.size());
     m_dict.push_back(std::move(text));
@@ -278,8 +347,7 @@ std::uint32_t Column::addText(QString text, const char* utf8, int size)
             m_index.reset();
             m_unique = false;
         } else {
-            m_index->utf8.emplace_back(utf8, static_cast<std::size_t>(size));
-            m_index->codes.emplace(std::string_view(m_index->utf8.back()), code);
+            m_index->insert(code, utf8, static_cast<std::size_t>(size), hash);
         }
     }
     return code;
@@ -291,14 +359,14 @@ std::uint32_t Column::internUtf8(const char* data, int size)
         return 0;
     if (m_unique && !m_index && !m_sealed)
         m_index = std::make_unique<TextIndex>();
+    std::uint32_t hash = 0;
     if (m_index) {
-        auto it = m_index->codes.find(std::string_view(data, static_cast<std::size_t>(size)));
-        if (it != m_index->codes.end())
-            return it->second;
+        if (const std::uint32_t code = m_index->find(data, static_cast<std::size_t>(size), &hash))
+            return code;
     }
     if (m_sealed)
         m_unique = false;
-    return addText(QString::fromUtf8(data, size), data, size);
+    return addText(QString::fromUtf8(data, size), data, size, hash);
 }
 
 std::uint32_t Column::intern(const QString& text)
@@ -307,20 +375,20 @@ std::uint32_t Column::intern(const QString& text)
         return 0;
     if (!m_unique || m_sealed) {
         m_unique = false; // the index is gone: equal texts may now get codes of their own
-        return addText(text, nullptr, 0);
+        return addText(text, nullptr, 0, 0);
     }
     const QByteArray u = text.toUtf8();
     if (!m_index)
         m_index = std::make_unique<TextIndex>();
-    auto it = m_index->codes.find(std::string_view(u.constData(), static_cast<std::size_t>(u.size())));
-    if (it != m_index->codes.end())
-        return it->second;
-    return addText(text, u.constData(), static_cast<int>(u.size()));
+    std::uint32_t hash = 0;
+    if (const std::uint32_t code = m_index->find(u.constData(), static_cast<std::size_t>(u.size()), &hash))
+        return code;
+    return addText(text, u.constData(), static_cast<int>(u.size()), hash);
 }
 
 void Column::finishLoad()
 {
-    if (m_index && m_index->codes.size() > 4096) {
+    if (m_index && m_index->size() > 4096) {
         // Small dictionaries keep their index (cheap); a large one goes, and a later edit
         // gives its text a code of its own.
         m_index.reset();
@@ -328,9 +396,19 @@ void Column::finishLoad()
     }
 }
 
+void Column::setNull(int slot, bool null)
+{
+    if (null) {
+        if (m_nulls.empty())
+            m_nulls.assign(static_cast<std::size_t>(m_size), 0);
+        m_nulls[slot] = 1;
+    } else if (!m_nulls.empty()) {
+        m_nulls[slot] = 0;
+    }
+}
+
 void Column::reserve(int n)
 {
-    m_nulls.reserve(n);
     switch (m_type) {
     case DataType::Float: m_dbls.reserve(n); break;
     case DataType::String: case DataType::Memo: m_codes.reserve(n); break;
@@ -341,7 +419,10 @@ void Column::reserve(int n)
 
 void Column::appendNull()
 {
+    if (m_nulls.empty())
+        m_nulls.assign(static_cast<std::size_t>(m_size), 0);
     m_nulls.push_back(1);
+    ++m_size;
     switch (m_type) {
     case DataType::Float: m_dbls.push_back(0.0); break;
     case DataType::String: case DataType::Memo: m_codes.push_back(0); break;
@@ -367,6 +448,7 @@ void Column::adopt(const QVariant& v)
     m_sealed = false;
     m_blobs.clear();
     m_nulls.clear();
+    m_size = 0;
     for (int i = 0; i < n; ++i)
         appendNull();
 }
@@ -379,7 +461,7 @@ void Column::append(const QVariant& v)
     }
     if (!m_known)
         adopt(v);
-    m_nulls.push_back(0);
+    markValue();
     switch (m_type) {
     case DataType::Integer:
         m_ints.push_back(v.metaType().id() == QMetaType::LongLong ? v.toLongLong() : convertTo(m_type, v).toLongLong());
@@ -406,7 +488,7 @@ void Column::store(int slot, const QVariant& v)
     bool ok = true;
     const QVariant c = convertTo(m_type, v, &ok);
     if (c.isNull()) {
-        m_nulls[slot] = 1;
+        setNull(slot, true);
         switch (m_type) {
         case DataType::Float: m_dbls[slot] = 0; break;
         case DataType::String: case DataType::Memo: m_codes[slot] = 0; break;
@@ -415,7 +497,7 @@ void Column::store(int slot, const QVariant& v)
         }
         return;
     }
-    m_nulls[slot] = 0;
+    setNull(slot, false);
     switch (m_type) {
     case DataType::BCD: {
         // A value with more places than the column raises its scale; one that cannot be
@@ -458,7 +540,7 @@ void Column::set(int slot, const QVariant& v)
 
 QVariant Column::get(int slot) const
 {
-    if (m_nulls[slot])
+    if (isNull(slot))
         return nullOf(m_type);
     switch (m_type) {
     case DataType::Integer: return QVariant(static_cast<qlonglong>(m_ints[slot]));
@@ -479,7 +561,7 @@ QVariant Column::get(int slot) const
 
 QString Column::textAt(int slot) const
 {
-    if (m_nulls[slot])
+    if (isNull(slot))
         return QString();
     switch (m_type) {
     case DataType::Integer: return QString::number(m_ints[slot]);
@@ -513,7 +595,7 @@ void Column::retype(DataType type)
     Column fresh(type, true, 0);
     fresh.reserve(n);
     for (int i = 0; i < n; ++i) {
-        if (m_nulls[i] || !m_known) {
+        if (isNull(i) || !m_known) {
             fresh.appendNull();
             continue;
         }
@@ -546,7 +628,7 @@ std::size_t Column::memoryUsed() const
                     m_codes.capacity() * sizeof(std::uint32_t) + m_dict.capacity() * sizeof(QString) +
                     m_blobs.capacity() * sizeof(QByteArray);
     if (m_index)
-        n += m_index->codes.size() * 64 + m_index->utf8.size() * 40;
+        n += m_index->table.size() * sizeof(TextIndex::Entry) + m_index->byCode.size() * 16 + m_index->utf8.size() * 40;
     for (const QString& s : m_dict)
         if (!s.isEmpty())
             n += 24 + static_cast<std::size_t>(s.capacity()) * 2; // shared header + characters
@@ -565,6 +647,7 @@ void Column::settleType()
         m_ints.clear();
         m_codes.clear();
         m_nulls.clear();
+        m_size = 0;
         for (int i = 0; i < n; ++i)
             appendNull();
     }

@@ -32,11 +32,11 @@ public:
     ~Column();
     DataType type() const { return m_type; }
     bool typeKnown() const { return m_known; }
-    int size() const { return static_cast<int>(m_nulls.size()); }
+    int size() const { return m_size; }
     void reserve(int n);
     void appendNull();
     void append(const QVariant& v); // converts to the column type; settles an unknown type first
-    bool isNull(int slot) const { return m_nulls[slot] != 0; }
+    bool isNull(int slot) const { return !m_nulls.empty() && m_nulls[slot] != 0; }
     QVariant get(int slot) const;
     void set(int slot, const QVariant& v);
     // Fast typed reads (no conversion when the type matches).
@@ -52,16 +52,17 @@ public:
     // Appends for readers that have the value in the column's own type already.
     // Integer, Boolean (0/1), BCD (units at scale()), Date (julian day), Time (ms of day),
     // DateTime (naive ms, see packDateTime).
-    void appendInt(qint64 v) { m_nulls.push_back(0); m_ints.push_back(v); }
-    void appendDouble(double v) { m_nulls.push_back(0); m_dbls.push_back(v); }
-    void appendUtf8(const char* data, int size) { m_nulls.push_back(0); m_codes.push_back(internUtf8(data, size)); }
+    void appendInt(qint64 v) { markValue(); m_ints.push_back(v); }
+    void appendDouble(double v) { markValue(); m_dbls.push_back(v); }
+    void appendUtf8(const char* data, int size) { m_codes.push_back(internUtf8(data, size)); markValue(); }
     // Drops the look-up index of the texts once no more rows arrive (edits append new texts).
     void finishLoad();
     const QByteArray& bytesAt(int slot) const { return m_blobs[slot]; }
     // Raw storage for tight loops (by slot): whole-number kinds, fractions, null marks.
     const qint64* intData() const { return m_ints.data(); }
     const double* floatData() const { return m_dbls.data(); }
-    const std::uint8_t* nullData() const { return m_nulls.data(); }
+    // nullptr while no row is null.
+    const std::uint8_t* nullData() const { return m_nulls.empty() ? nullptr : m_nulls.data(); }
     std::size_t memoryUsed() const;
     void settleType(); // an unknown type that never saw a value becomes String
     // BCD: digits after the point of every value (units = value × 10^scale).
@@ -76,11 +77,18 @@ public:
 
 private:
     struct TextIndex;
+    void markValue()
+    {
+        ++m_size;
+        if (!m_nulls.empty())
+            m_nulls.push_back(0);
+    }
+    void setNull(int slot, bool null);
     void adopt(const QVariant& v);
     void store(int slot, const QVariant& v);
     std::uint32_t intern(const QString& text);
     std::uint32_t internUtf8(const char* data, int size);
-    std::uint32_t addText(QString text, const char* utf8, int size);
+    std::uint32_t addText(QString text, const char* utf8, int size, std::uint32_t hash);
     DataType m_type;
     bool m_known;
     int m_scale = 0;
@@ -92,7 +100,8 @@ private:
     bool m_unique = true;
     bool m_sealed = false; // loading ended and the index was dropped
     std::vector<QByteArray> m_blobs; // Blob
-    std::vector<std::uint8_t> m_nulls;
+    std::vector<std::uint8_t> m_nulls; // per row, from the first null on (empty: no null)
+    int m_size = 0;
 };
 
 enum class RowStatus : std::uint8_t { Unmodified, Modified, Inserted, Deleted, Discarded };

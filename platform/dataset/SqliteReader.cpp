@@ -49,34 +49,36 @@ void readSqliteRows(Query& query, sqlite3* db, RowStore& store)
             Column& col = store.cols[c];
             const DataType t = col.type();
             const bool known = col.typeKnown();
-            switch (sqlite3_column_type(s.st, c)) {
+            // One call per value: the sqlite3_value_* readers take no connection lock.
+            sqlite3_value* v = sqlite3_column_value(s.st, c);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_NULL:
                 col.appendNull();
                 break;
             case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_column_int64(s.st, c);
+                const qint64 n = sqlite3_value_int64(v);
                 if (known && t == DataType::Integer)
-                    col.appendInt(v);
+                    col.appendInt(n);
                 else
-                    addInteger(col, v);
+                    addInteger(col, n);
                 break;
             }
             case SQLITE_FLOAT: {
-                const double v = sqlite3_column_double(s.st, c);
+                const double d = sqlite3_value_double(v);
                 if (known && t == DataType::Float)
-                    col.appendDouble(v);
+                    col.appendDouble(d);
                 else
-                    addReal(col, v);
+                    addReal(col, d);
                 break;
             }
             case SQLITE_BLOB: {
-                const void* p = sqlite3_column_blob(s.st, c);
-                addBlob(col, static_cast<const char*>(p), sqlite3_column_bytes(s.st, c));
+                const void* p = sqlite3_value_blob(v);
+                addBlob(col, static_cast<const char*>(p), sqlite3_value_bytes(v));
                 break;
             }
             default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.st, c));
-                const int size = sqlite3_column_bytes(s.st, c);
+                const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const int size = sqlite3_value_bytes(v);
                 if (known && (t == DataType::String || t == DataType::Memo))
                     col.appendUtf8(p, size);
                 else

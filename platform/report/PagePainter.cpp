@@ -215,6 +215,26 @@ void PagePainter::beginPage(QPainter& painter, double deviceDpi, double zoom, QP
     painter.scale(s, s);
 }
 
+QVector<QRectF> textDecorations(const QGlyphRun& run)
+{
+    QVector<QRectF> lines;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if ((!run.underline() && !run.strikeOut()) || glyphs.isEmpty() || positions.size() != glyphs.size())
+        return lines;
+    const QRawFont raw = run.rawFont();
+    const QList<QPointF> last = raw.advancesForGlyphIndexes({glyphs.last()}, QRawFont::UseDesignMetrics);
+    const double left = positions.first().x();
+    const double right = positions.last().x() + (last.isEmpty() ? 0 : last.first().x());
+    const double baseline = positions.first().y();
+    const double thickness = qMax(raw.lineThickness(), raw.pixelSize() / 40.0);
+    if (run.underline())
+        lines.append(QRectF(left, baseline + raw.underlinePosition() - thickness / 2, right - left, thickness));
+    if (run.strikeOut())
+        lines.append(QRectF(left, baseline - raw.xHeight() / 2 - thickness / 2, right - left, thickness));
+    return lines;
+}
+
 namespace {
 
 // The page target of a QPainter: texts are drawn with the painter scaled to shaping units,
@@ -257,7 +277,17 @@ public:
             m_color = color;
             m_painter.setPen(color);
         }
-        m_painter.drawGlyphRun(origin / scale, run);
+        if (!run.underline() && !run.strikeOut()) {
+            m_painter.drawGlyphRun(origin / scale, run);
+            return;
+        }
+        // Lines drawn here: the painter would put them at the unscaled place.
+        QGlyphRun plain = run;
+        plain.setUnderline(false);
+        plain.setStrikeOut(false);
+        m_painter.drawGlyphRun(origin / scale, plain);
+        for (const QRectF& line : textDecorations(run))
+            m_painter.fillRect(line.translated(origin / scale), color);
     }
     void clip(const QRectF& rect) override
     {

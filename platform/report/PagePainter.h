@@ -68,6 +68,9 @@ private:
     Layout m_passing;     // the last text shaped without being kept
 };
 
+// The underline and strike-out lines of a shaped run, as rectangles in the run's units.
+QVector<QRectF> textDecorations(const QGlyphRun& run);
+
 // One item of a page: its list and its place in that list.
 struct PaintedItem {
     ItemList list = ItemList::Rects;

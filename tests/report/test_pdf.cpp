@@ -352,6 +352,47 @@ private Q_SLOTS:
         QCOMPARE(img.pixel(50, 240), QColor(200, 200, 255).rgb());
     }
 
+    // Underline and strike-out lines run under and through the text itself, on a picture as in the PDF.
+    void textLinesUnderTheText()
+    {
+        PreparedReport r;
+        r.fonts << FontSpec{QStringLiteral("Arial"), 20, false, false, true} << FontSpec{QStringLiteral("Arial"), 20, false, false, false, true};
+        PreparedPage page;
+        page.size = QSizeF(300, 200);
+        for (int i = 0; i < 2; ++i) {
+            TextItem t;
+            t.rect = QRectF(100, 40 + i * 80, 190, 30);
+            t.text = QStringLiteral("Sublinhado");
+            t.font = i;
+            page.texts << t;
+        }
+        r.pages << page;
+        QImage img(300, 200, QImage::Format_RGB32);
+        img.setDotsPerMeterX(2835);
+        img.setDotsPerMeterY(2835);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            PagePainter().drawPage(p, r, 0);
+        }
+        // A row of dark pixels across the text's width: under the letters, and through them.
+        auto fullRow = [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                int dark = 0;
+                for (int x = 102; x < 190; ++x)
+                    dark += qGray(img.pixel(x, y)) < 128;
+                if (dark > 80)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(fullRow(40 + 14, 40 + 30));
+        QVERIFY(fullRow(120 + 4, 120 + 20));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                QCOMPARE(img.pixel(x, y), qRgb(255, 255, 255));
+    }
+
     // A text wider than its object does not spill over its neighbours.
     void overflowingTextIsClipped()
     {

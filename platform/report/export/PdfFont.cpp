@@ -102,8 +102,6 @@ PdfFontFace::PdfFontFace(const QRawFont& raw) : m_raw(raw)
     const QByteArray post = raw.fontTable("post");
     if (post.size() >= 12) {
         m_italicAngle = s16(u16(post, 4)) + u16(post, 6) / 65536.0;
-        m_underlinePosition = s16(u16(post, 8)) * 1000.0 / m_unitsPerEm;
-        m_underlineThickness = u16(post, 10) * 1000.0 / m_unitsPerEm;
     }
     const int metrics = qMin(int(u16(hhea, 34)), int(hmtx.size() / 4));
     m_widths.resize(m_numGlyphs);

@@ -24,9 +24,6 @@ public:
         if (glyph < m_used.size())
             m_used[glyph] = 1;
     }
-    // Underline place below the baseline and thickness, in thousandths of the font size.
-    double underlinePosition() const { return m_underlinePosition; }
-    double underlineThickness() const { return m_underlineThickness; }
 
     // "ABCDEF+PostScriptName": the subset's tag follows from the glyphs used.
     QByteArray baseFont() const;
@@ -53,7 +50,6 @@ private:
     std::vector<char> m_used; // by glyph
     QByteArray m_loca, m_glyf, m_cmap;
     QByteArray m_postScriptName;
-    double m_underlinePosition = -100, m_underlineThickness = 50;
     int m_bbox[4] = {0, 0, 1000, 1000};
     int m_ascent = 800, m_descent = -200, m_capHeight = 700;
     double m_italicAngle = 0;

@@ -1,5 +1,6 @@
 #include "platform/report/export/PdfWriter.h"
 
+#include "platform/report/PagePainter.h"
 #include "platform/report/export/PdfFont.h"
 
 #include <QGlyphRun>
@@ -588,17 +589,8 @@ void PdfWriter::glyphs(const QGlyphRun& run, const QPointF& origin, double scale
     }
     m_content += ")] TJ\n";
 
-    if (run.underline() || run.strikeOut()) {
-        const double left = origin.x() + positions[0].x() * scale;
-        const double right = penX;
-        const double baseline = origin.y() + positions[0].y() * scale;
-        const double thickness = qMax(face.underlineThickness() * perUnit, 0.1);
-        if (run.underline())
-            fillRect(QRectF(left, baseline - face.underlinePosition() * perUnit - thickness / 2, right - left, thickness),
-                     color);
-        if (run.strikeOut())
-            fillRect(QRectF(left, baseline - raw.xHeight() * scale / 2 - thickness / 2, right - left, thickness), color);
-    }
+    for (const QRectF& l : textDecorations(run))
+        fillRect(QRectF(origin + l.topLeft() * scale, l.size() * scale), color);
 }
 
 // A face without TrueType outlines: its glyphs as filled paths.
