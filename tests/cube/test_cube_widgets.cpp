@@ -388,12 +388,7 @@ void TestCubeWidgets::chartShowsCaptionAsTyped()
     slice.addMeasure("VALOR", Aggregate::Sum);
     chart.ensureBuilt(); // a chart never shown is built when asked
     QVERIFY(chart.isBuilt());
-    const QImage shot = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int redPixels = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            redPixels += shot.pixel(x, y) == qRgb(255, 0, 0);
-    QCOMPARE(redPixels, 0);
+    QCOMPARE(testsupport::pixelsOf(chart.grab().toImage(), qRgb(255, 0, 0)), 0);
 }
 
 // A value that looks like HTML shows as typed in the grid's tips.

@@ -173,11 +173,7 @@ private slots:
                 QPainter painter(&page);
                 drawChart(painter, item);
             }
-            int redPixels = 0;
-            for (int y = 0; y < page.height(); ++y)
-                for (int x = 0; x < page.width(); ++x)
-                    redPixels += page.pixel(x, y) == qRgb(255, 0, 0);
-            QVERIFY2(redPixels == 0, qPrintable(QStringLiteral("type %1: %2 pixels").arg(type).arg(redPixels)));
+            QVERIFY2(testsupport::pixelsOf(page, qRgb(255, 0, 0)) == 0, qPrintable(QString::number(type)));
         }
     }
 

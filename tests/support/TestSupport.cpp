@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -83,6 +84,16 @@ QString createPgDatabase(const QString& prefix)
     }
     QSqlDatabase::removeDatabase(conn);
     return ok ? name : QString();
+}
+
+int pixelsOf(const QImage& image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            n += rgb.pixel(x, y) == colour;
+    return n;
 }
 
 } // namespace testsupport

@@ -1,6 +1,9 @@
 #pragma once
+#include <QRgb>
 #include <QString>
 #include <QStringList>
+
+class QImage;
 
 // Shared helpers for the test executables.
 namespace testsupport {
@@ -21,5 +24,8 @@ struct PgServer { QString host; int port = 0; QString user; };
 bool pgServer(PgServer* out);
 // Creates a new empty PostgreSQL database with a unique name and returns the name ("" on failure).
 QString createPgDatabase(const QString& prefix);
+
+// How many pixels of the picture have exactly this colour.
+int pixelsOf(const QImage& image, QRgb colour);
 
 } // namespace testsupport
