@@ -327,6 +327,20 @@ void TestPivotGridUse::headersStayInViewWhileScrolling()
     QCOMPARE(left->indexAt(QPoint(1, y)).column(), 0);
     QCOMPARE(left->indexAt(QPoint(1, y)).row(), v->rowAt(y));
     QCOMPARE(left->indexAt(QPoint(1, y)).data().toString(), grid.model()->index(v->rowAt(y), 0).data().toString());
+    // The arrow keys bring the current cell out from under the panes.
+    v->setFocus();
+    v->setCurrentIndex(grid.model()->index(v->rowAt(y), v->columnAt(x)));
+    for (int i = 0; i < 60 && v->currentIndex().column() > t.headerColumns(); ++i)
+        QTest::keyClick(v, Qt::Key_Left);
+    for (int i = 0; i < 500 && v->currentIndex().row() > t.headerRows(); ++i)
+        QTest::keyClick(v, Qt::Key_Up);
+    QTest::qWait(0);
+    const QModelIndex current = v->currentIndex();
+    QCOMPARE(current.column(), t.headerColumns()); // the first value column
+    QCOMPARE(current.row(), t.headerRows());      // the first body line
+    const QRect cell = v->visualRect(current);
+    QVERIFY2(cell.left() >= left->width() && cell.top() >= top->height(),
+             qPrintable(QString("%1,%2").arg(cell.left()).arg(cell.top())));
     // The corner shows the first header cell.
     QVERIFY(panes->cornerView()->isVisible());
     QCOMPARE(panes->cornerView()->indexAt(QPoint(1, 1)), grid.model()->index(0, 0));

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
@@ -53,7 +54,27 @@ FrozenPanes::FrozenPanes(QTableView* view) : QObject(view), m_view(view)
     follow(m_view->horizontalScrollBar(), m_top->horizontalScrollBar());
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    // The current cell, moved by the keys, is brought out from under the panes.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { revealFromPanes(current); });
     update();
+}
+
+void FrozenPanes::revealFromPanes(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QRect cell = m_view->visualRect(index);
+    const int width = m_left->isVisible() ? m_left->width() : 0;
+    const int height = m_top->isVisible() ? m_top->height() : 0;
+    if (index.column() >= m_columns && cell.left() < width) {
+        QScrollBar* bar = m_view->horizontalScrollBar();
+        bar->setValue(bar->value() - (width - cell.left()));
+    }
+    if (index.row() >= m_rows && cell.top() < height) {
+        QScrollBar* bar = m_view->verticalScrollBar();
+        bar->setValue(bar->value() - (height - cell.top()));
+    }
 }
 
 QTableView* FrozenPanes::makePane(const QString& name, bool withHeader)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QModelIndex>
 #include <QObject>
 
 class QTableView;
@@ -22,6 +23,8 @@ public:
     QTableView* cornerView() const { return m_corner; }
     // Sizes and places the panes again (after the main view's sections changed wholesale).
     void update();
+    // Scrolls the main view so that a cell outside the frozen part is not under a pane.
+    void revealFromPanes(const QModelIndex& index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
