@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/Command.h"
 #include "shell/UVariaveis.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+
+#include <cstdio>
 
 using platform::ui::DialogKind;
 using platform::ui::ModalResult;
@@ -63,6 +66,12 @@ void MsgAviso(const QString& mensagem, bool abortar)
         throw platform::SilentAbort();
 }
 
+void RegistrarErroPadrao(const QString& texto)
+{
+    std::fprintf(stderr, "gerador-relatorios: %s\n", texto.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void Aguarde(const QString& texto, bool mostrar)
 {
     if (AvisoF) {
@@ -78,8 +87,14 @@ void Aguarde(const QString& texto, bool mostrar)
 
 void MostrarAviso(const QString& texto)
 {
-    if (!AvisoF)
+    if (!AvisoF) {
         AvisoF = new TAvisoF();
+        // A command's notice never outlives it, nor stays over its error box.
+        platform::ui::setCommandCleanup([] {
+            if (AvisoF && AvisoF->isVisible())
+                Aguarde(QString(), false);
+        });
+    }
     if (!AvisoF->isVisible())
         AvisoF->show();
     AvisoF->Msg->setText(texto);

@@ -27,6 +27,9 @@ bool Confirmacao(const QString& pergunta);
 // "Aviso" with OK; with abortar the running command then ends silently (platform::SilentAbort).
 void MsgAviso(const QString& mensagem, bool abortar);
 
+// A line "gerador-relatorios: <text>" on standard error, for the log of an unattended caller.
+void RegistrarErroPadrao(const QString& texto);
+
 // The stay-on-top notice "Aguarde...".
 void Aguarde(const QString& texto, bool mostrar);
 void MostrarAviso(const QString& texto);

@@ -19,13 +19,22 @@ TClienteDMGeradorRelatorios& ModuloDados()
 namespace {
 const int kTempoPadrao = 100; // seconds: connection and command time-outs
 const int kTempoPlataforma = 30;
+
+// A time-out in seconds: the environment's value when it names a positive whole number (a test
+// or a site that needs a shorter wait), otherwise 100.
+int TempoBanco(const char* variavel)
+{
+    bool ok = false;
+    const int segundos = qEnvironmentVariableIntValue(variavel, &ok);
+    return ok && segundos > 0 ? segundos : kTempoPadrao;
+}
 } // namespace
 
 platform::Query* TClienteDMGeradorRelatorios::NovaConsulta(const QString& nome, const QString& sql, int timeout)
 {
     auto* q = new platform::Query(Conexao, nome);
     q->setSql(sql);
-    q->setCommandTimeout(timeout);
+    q->setCommandTimeout(timeout > 0 ? timeout : TempoBanco("GR_COMMAND_TIMEOUT"));
     m_consultas.append(q);
     return q;
 }
@@ -45,8 +54,8 @@ TClienteDMGeradorRelatorios::TClienteDMGeradorRelatorios(QObject* owner) : QObje
 {
     setObjectName(QStringLiteral("ClienteDMGeradorRelatorios"));
     Conexao = new platform::Connection(QStringLiteral("Conexao"));
-    Conexao->setConnectionTimeout(kTempoPadrao);
-    Conexao->setCommandTimeout(kTempoPadrao);
+    Conexao->setConnectionTimeout(TempoBanco("GR_CONNECTION_TIMEOUT"));
+    Conexao->setCommandTimeout(TempoBanco("GR_COMMAND_TIMEOUT"));
     Conexao->setIsolationLevel(platform::IsolationLevel::ReadCommitted);
     Conexao->setKeepConnection(false);
     Conexao->onBeforeConnect = [this](platform::Connection& c) { ConexaoBeforeConnect(c); };
@@ -246,6 +255,9 @@ void TClienteDMGeradorRelatorios::ExecutarSQL(const QString& texto)
 
 void TClienteDMGeradorRelatorios::ControlarTransacao(const QString& codigo)
 {
+    // A rollback needs no link: one that broke has taken its transaction with it.
+    if (codigo == QLatin1String("R") && Conexao->inTransaction())
+        Conexao->rollbackTransaction();
     Conexao->open();
     if (codigo == QLatin1String("A")) {
         if (!Conexao->inTransaction())
@@ -253,9 +265,6 @@ void TClienteDMGeradorRelatorios::ControlarTransacao(const QString& codigo)
     } else if (codigo == QLatin1String("C")) {
         if (Conexao->inTransaction())
             Conexao->commitTransaction();
-    } else if (codigo == QLatin1String("R")) {
-        if (Conexao->inTransaction())
-            Conexao->rollbackTransaction();
     }
 }
 

@@ -90,9 +90,10 @@ public:
     void CDGeradorCuboAfterEdit(platform::ClientDataSet& DataSet);
 
 private:
-    platform::Query* NovaConsulta(const QString& nome, const QString& sql, int timeout = 100);
+    // A time-out of 0: the module's command time-out (100 s unless GR_COMMAND_TIMEOUT says otherwise).
+    platform::Query* NovaConsulta(const QString& nome, const QString& sql, int timeout = 0);
     void Triplet(const QString& tabela, platform::Query*& qry, platform::Provider*& p, platform::ClientDataSet*& cd,
-                 const QString& sql, int timeout = 100);
+                 const QString& sql, int timeout = 0);
     QList<platform::Query*> m_consultas;
     QList<platform::Provider*> m_provedores;
     QList<platform::ClientDataSet*> m_conjuntos;

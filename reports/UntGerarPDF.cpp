@@ -23,8 +23,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 TFormGerarPDF* FormGerarPDF = nullptr;
 
 namespace {
@@ -36,11 +34,7 @@ using platform::ClientDataSet;
 void RegistrarFalhaMotor()
 {
     const QString erro = ModuloDados().frxReport1->lastError();
-    std::fprintf(stderr, "gerador-relatorios: %s\n",
-                 (QString::fromUtf8("falha ao gerar o relatório: ") + (erro.isEmpty() ? QStringLiteral("?") : erro))
-                     .toLocal8Bit()
-                     .constData());
-    std::fflush(stderr);
+    RegistrarErroPadrao(QString::fromUtf8("falha ao gerar o relatório: ") + (erro.isEmpty() ? QStringLiteral("?") : erro));
 }
 
 // The follow-up program, started directly (no shell, no parsing of the path) and detached.
@@ -53,8 +47,7 @@ void IniciarPrograma()
     if (!platform::fileExistsCaseInsensitive(caminho))
         return;
     if (!QProcess::startDetached(caminho, QStringList()))
-        std::fprintf(stderr, "gerador-relatorios: %s\n",
-                     (QString::fromUtf8("não foi possível iniciar o programa: ") + caminho).toLocal8Bit().constData());
+        RegistrarErroPadrao(QString::fromUtf8("não foi possível iniciar o programa: ") + caminho);
 }
 
 // The window's pictures are drawn here: reading a picture file makes Qt load every image-format
@@ -189,6 +182,8 @@ void TFormGerarPDF::FormShow()
         FormClose();
         setResult(QDialog::Rejected);
     } catch (const std::exception& e) {
+        // A database's failure, say: the caller's log has it too.
+        RegistrarErroPadrao(platform::errorText(e));
         platform::ui::current().errorBox(platform::errorText(e));
         FormClose();
         setResult(QDialog::Rejected);
@@ -229,7 +224,9 @@ void TFormGerarPDF::Executar()
     MostrarSituacao(QStringLiteral("Abrindo consulta SQL!"));
     ClientDataSet& dados = *ModuloDados().CDDadosRelatorios;
     AbrirDadosRelatorio(m_linhasSQL, [this](const QString& erro) {
-        EncerrarComAviso(QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + erro);
+        const QString texto = QStringLiteral("Erro ao tentar carregar a consulta SQL! ") + erro;
+        RegistrarErroPadrao(texto);
+        EncerrarComAviso(texto);
     });
 
     MostrarSituacao(QString::fromUtf8("Gerando relatório!"));

@@ -56,14 +56,29 @@ void ClientDataSet::loadFromProvider(RowStore& store)
     if (!m_provider || !m_provider->dataSet())
         throw Exception(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
     Query& query = *m_provider->dataSet();
-    if (sqlite3* db = query.sqliteHandle()) {
-        detail::readSqliteRows(query, db, store);
-        return;
+    // A link found broken by the native read, before any row came, is opened again once (see
+    // Connection::reconnectAfter).
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (sqlite3* db = query.sqliteHandle()) {
+                detail::readSqliteRows(query, db, store);
+                return;
+            }
+            if (pg_conn* pg = query.postgresHandle()) {
+                // The rows arrive while they are read: the client-side time-out covers the whole read.
+                Connection::Busy busy(*query.connection(), query.commandTimeout());
+                detail::readPostgresRows(query, pg, store);
+                return;
+            }
+            break;
+        } catch (const Exception&) {
+            if (attempt > 0 || !store.order.empty() || !query.connection() ||
+                !query.connection()->reconnectIfBroken())
+                throw;
+        }
     }
-    if (pg_conn* conn = query.postgresHandle()) {
-        detail::readPostgresRows(query, conn, store);
-        return;
-    }
+    Connection& conn = *query.connection();
+    Connection::Busy busy(conn, query.commandTimeout());
     query.open();
     const bool odbc = query.connection()->database().driverName() == QLatin1String("QODBC");
     QSqlQuery& q = query.result();
@@ -96,10 +111,11 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         for (int c = 0; c < n; ++c)
             detail::addVariant(store.cols[c], q.value(c));
         store.order.push_back(rows++);
+        if ((rows & 63) == 0)
+            busy.renew(query.commandTimeout());
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw Exception(query.connection()->scrub(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                                         : q.lastError().databaseText()));
+        throw Exception(conn.failureText(q.lastError()));
     q.finish();
     store.finishLoad(rows);
 }

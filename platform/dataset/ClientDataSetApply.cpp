@@ -144,6 +144,7 @@ public:
         }
         QSqlQuery q(m_conn.database());
         q.setForwardOnly(true);
+        Connection::Busy busy(m_conn, m_timeout);
         if (!q.prepare(sql))
             return {};
         for (const QVariant& b : binds)
@@ -205,8 +206,24 @@ private:
 
     // Statements are prepared once per apply and kept until its end (also after a failure,
     // so that nothing is released inside a failed transaction).
+    // A failure that is not the row's (a broken link, a time-out, a locked or damaged database) ends
+    // the apply with its message; the row's own failures go to the reconcile dialog.
+    [[noreturn]] void fail(const QSqlError& e)
+    {
+        if (m_conn.isLinkFailure(e)) {
+            const QString cause = m_conn.failureText(e);
+            m_conn.reconnectAfter(e); // inside the transaction: only forgets a broken link
+            throw Exception(cause);
+        }
+        ReconcileError r = errorOf(e, m_conn);
+        if (r.message.isEmpty())
+            r.message = m_conn.failureText(e);
+        throw ApplyFailure{r};
+    }
+
     QSqlQuery& run(const QString& sql, const QVariantList& binds)
     {
+        Connection::Busy busy(m_conn, m_timeout);
         auto it = m_statements.find(sql);
         if (it == m_statements.end()) {
             auto q = std::make_unique<QSqlQuery>(m_conn.database());
@@ -216,13 +233,13 @@ private:
                 setOdbcCommandTimeout(*q, m_timeout);
             it = m_statements.emplace(sql, std::move(q)).first;
             if (!ok)
-                throw ApplyFailure{errorOf(it->second->lastError(), m_conn)};
+                fail(it->second->lastError());
         }
         QSqlQuery& q = *it->second;
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds[i]);
         if (!q.exec())
-            throw ApplyFailure{errorOf(q.lastError(), m_conn)};
+            fail(q.lastError());
         return q;
     }
 
@@ -407,7 +424,7 @@ int ClientDataSet::applyUpdates(int maxErrors)
     if (m_inApply)
         throw Exception(QStringLiteral("%1: as alterações já estão sendo gravadas.").arg(m_name));
     Connection& conn = *m_provider->dataSet()->connection();
-    conn.open();
+    conn.openForStatement();
     conn.useStatementTimeout(m_provider->dataSet()->commandTimeout());
     const QString table = m_provider->resolveTableName();
     if (table.trimmed().isEmpty())
@@ -424,7 +441,7 @@ int ClientDataSet::applyUpdates(int maxErrors)
     };
     std::vector<Done> done;
     std::vector<Failure> failures;
-    SqlWriter writer(conn, table, st, m_provider->updateMode(), m_provider->dataSet()->commandTimeout());
+    const int timeout = m_provider->dataSet()->commandTimeout();
     const bool own = !conn.inTransaction();
     const bool savepoints = maxErrors != 0 && conn.kind() == DatabaseKind::PostgreSQL;
     m_inApply = true;
@@ -433,9 +450,19 @@ int ClientDataSet::applyUpdates(int maxErrors)
         ~Guard() { flag = false; }
     } guard{m_inApply};
 
+    // The transaction first: a link found broken when it begins is opened again before anything runs.
     if (own)
         conn.beginTransaction();
+    SqlWriter writer(conn, table, st, m_provider->updateMode(), timeout);
+    // A failed rollback never replaces the error that caused it.
+    auto rollback = [&] {
+        try {
+            conn.rollbackTransaction();
+        } catch (...) {
+        }
+    };
     try {
+        Connection::Busy busy(conn, timeout); // the savepoints too
         const std::vector<int> log = st.changeLog;
         for (int slot : log) {
             const UpdateKind kind = kindOf(st.status[slot]);
@@ -456,13 +483,13 @@ int ClientDataSet::applyUpdates(int maxErrors)
         }
     } catch (...) {
         if (own)
-            conn.rollbackTransaction();
+            rollback();
         throw;
     }
     const bool tooMany = maxErrors >= 0 && static_cast<int>(failures.size()) > maxErrors;
     if (own) {
         if (tooMany)
-            conn.rollbackTransaction();
+            rollback();
         else
             conn.commitTransaction(); // a failed commit rolls back and raises: every change stays pending
     }

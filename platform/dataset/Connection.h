@@ -1,7 +1,9 @@
 #pragma once
+#include "platform/dataset/CommandTimeout.h"
 #include "platform/dataset/DataLink.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,12 @@ enum class IsolationLevel { Unspecified, ReadCommitted };
 // - PostgreSQL: connect_timeout and statement_timeout (per query too); read committed.
 // - SQLite: the connection time-out is the lock wait (busy time-out); no command time-out;
 //   SQLite transactions are always serializable.
+//
+// A broken link (the server restarted, a dropped network) is found when a round trip fails: the
+// connection then counts as closed and the next use opens it again with the same settings. A
+// command that finds the link broken outside a transaction reconnects once and runs again; a
+// transaction whose link broke is never resumed: its statements and its commit fail until the
+// caller rolls it back.
 class Query;
 
 class Connection {
@@ -54,11 +62,45 @@ public:
     bool connected() const { return m_connected; }
     void setConnected(bool on) { on ? open() : close(); }
 
-    // At most one transaction at a time.
-    bool inTransaction() const { return m_inTransaction; }
+    // At most one transaction at a time. A transaction whose link broke stays "in transaction"
+    // (and fails every statement and the commit) until it is rolled back.
+    bool inTransaction() const { return m_inTransaction || m_transactionLost; }
     void beginTransaction(); // raises when one is open already
     void commitTransaction();
-    void rollbackTransaction();
+    void rollbackTransaction(); // never raises for a link that broke: the server drops the transaction
+
+    // Opens the connection and raises when its transaction was lost with the link: what every
+    // statement calls before it runs.
+    void openForStatement();
+    // After a failed round trip: when the link broke outside a transaction (and the command did not
+    // run out of time), the connection is opened again and true is returned, for the command to run
+    // once more. Otherwise false; a broken link leaves the connection closed.
+    bool reconnectAfter(const QSqlError& error);
+    // The same after a failure of the native interface, judged by the state of the link.
+    bool reconnectIfBroken();
+    // The text of a failed round trip: what failed, in Portuguese, then the driver's text. Call it
+    // before reconnectAfter, which forgets the state of the broken link.
+    QString failureText(const QSqlError& error) const;
+    // The same for an error of the native SQLite interface (its text alone).
+    QString failureText(const QString& databaseText) const;
+    // A failure that is no fault of the statement (link lost, time-out, lock, damaged file):
+    // it ends the command instead of going to the reconcile dialog.
+    bool isLinkFailure(const QSqlError& error) const;
+
+    // Marks a round trip (or a run of them): while one is open on PostgreSQL, the client side ends a
+    // command whose server stops answering (see CommandWatch). Nested marks renew the limit.
+    class Busy {
+    public:
+        Busy(Connection& c, int seconds) : m_c(c) { m_c.beginBusy(seconds); }
+        ~Busy() { m_c.endBusy(); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        // Renews the limit (a long read, one more statement).
+        void renew(int seconds) { m_c.renewBusy(seconds); }
+
+    private:
+        Connection& m_c;
+    };
 
     // Valid only while connected.
     QSqlDatabase database() const;
@@ -78,6 +120,16 @@ public:
     void detachQuery(Query* q);
 
 private:
+    enum class Failure { Other, LinkLost, Refused, TooMany, TimeOut, Locked, Damaged };
+    Failure classify(const QString& text, const QString& code) const;
+    bool reconnectAfter(Failure kind);
+    QString describe(Failure kind, const QString& detail) const;
+    bool linkBroken() const;
+    // Forgets a broken link: queries closed, the connection closed, an open transaction lost.
+    void dropLink();
+    void beginBusy(int seconds);
+    void renewBusy(int seconds);
+    void endBusy();
     void applySessionSettings();
     QString m_name;
     QString m_sqlName; // QSqlDatabase connection name
@@ -88,6 +140,9 @@ private:
     bool m_keepConnection = false;
     bool m_connected = false;
     bool m_inTransaction = false;
+    bool m_transactionLost = false;
+    int m_busy = 0;
+    CommandWatch m_watch;
     int m_sessionTimeout = -1;
     int m_generation = 0;
     bool m_timeZoneSet = false;

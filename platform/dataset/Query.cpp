@@ -9,17 +9,6 @@
 
 namespace platform {
 
-namespace {
-QString sqlErrorText(const QSqlError& e)
-{
-    QString db = e.databaseText().trimmed();
-    QString drv = e.driverText().trimmed();
-    if (db.isEmpty())
-        return drv.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : drv;
-    return db;
-}
-} // namespace
-
 Query::Query(Connection* connection, const QString& name) : m_name(name), m_connection(nullptr)
 {
     setConnection(connection);
@@ -56,7 +45,7 @@ void Query::ensure()
 {
     if (!m_connection)
         throw Exception(QStringLiteral("%1: nenhuma conexão definida.").arg(m_name));
-    m_connection->open();
+    m_connection->openForStatement();
     m_connection->useStatementTimeout(m_commandTimeout);
     if (m_query && m_generation != m_connection->generation()) {
         m_query.reset();
@@ -72,26 +61,50 @@ bool Query::usesOdbc() const
     return m_connection && m_connection->database().driverName() == QLatin1String("QODBC");
 }
 
-void Query::prepareWithTimeout(const QString& text)
+bool Query::execText(const QString& text)
 {
-    if (!m_query->prepare(text))
-        fail(*m_query);
+    m_query->setForwardOnly(true);
     // Qt's ODBC driver sets no command time-out: the statement gets it before it runs.
-    if (usesOdbc())
+    if (usesOdbc()) {
+        if (!m_query->prepare(text))
+            return false;
         setOdbcCommandTimeout(*m_query, m_commandTimeout);
+        return m_query->exec();
+    }
+    return m_query->exec(text);
 }
 
-void Query::fail(const QSqlQuery& q) const
+bool Query::run(const std::function<bool()>& step)
 {
-    throw Exception(m_connection->scrub(sqlErrorText(q.lastError())));
+    // A link found broken outside a transaction is opened again and the statement runs once more.
+    for (int attempt = 0;; ++attempt) {
+        ensure();
+        bool ok;
+        {
+            Connection::Busy busy(*m_connection, m_commandTimeout);
+            ok = step();
+        }
+        if (ok)
+            return true;
+        const QSqlError e = m_query->lastError();
+        const QString cause = m_connection->failureText(e);
+        if (attempt == 0 && m_connection->reconnectAfter(e))
+            continue;
+        throw Exception(cause);
+    }
 }
 
 void Query::prepare()
 {
     close();
-    ensure();
     const QString text = sql();
-    prepareWithTimeout(text);
+    run([&] {
+        if (!m_query->prepare(text))
+            return false;
+        if (usesOdbc())
+            setOdbcCommandTimeout(*m_query, m_commandTimeout);
+        return true;
+    });
     m_prepared = true;
     m_preparedText = text;
 }
@@ -101,20 +114,12 @@ int Query::execSQL()
     const QString text = sql();
     if (text.trimmed().isEmpty())
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
-    ensure();
-    if (m_prepared && m_preparedText == text) {
-        if (!m_query->exec())
-            fail(*m_query);
-    } else if (usesOdbc()) {
-        m_query->setForwardOnly(true);
-        prepareWithTimeout(text);
-        if (!m_query->exec())
-            fail(*m_query);
-    } else {
-        m_query->setForwardOnly(true);
-        if (!m_query->exec(text))
-            fail(*m_query);
-    }
+    run([&] {
+        // A statement prepared on a link that broke is prepared again on the new one.
+        if (m_prepared && m_preparedText == text)
+            return m_query->exec();
+        return execText(text);
+    });
     const int n = m_query->numRowsAffected();
     m_query->finish();
     return n;
@@ -126,17 +131,12 @@ void Query::open()
     if (text.trimmed().isEmpty())
         throw Exception(QStringLiteral("%1: nenhum comando SQL definido.").arg(m_name));
     close();
-    ensure();
-    m_query->setForwardOnly(true);
-    if (usesOdbc()) {
+    run([&] {
         // Decimals arrive as their texts, to be read exactly.
-        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        prepareWithTimeout(text);
-        if (!m_query->exec())
-            fail(*m_query);
-    } else if (!m_query->exec(text)) {
-        fail(*m_query);
-    }
+        if (usesOdbc())
+            m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        return execText(text);
+    });
     m_active = true;
 }
 
@@ -161,8 +161,7 @@ pg_conn* Query::postgresHandle() { return static_cast<pg_conn*>(nativeHandle("QP
 
 void Query::raise(const QString& databaseText) const
 {
-    const QString t = databaseText.trimmed();
-    throw Exception(m_connection->scrub(t.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados.") : t));
+    throw Exception(m_connection->failureText(databaseText));
 }
 
 void Query::close()

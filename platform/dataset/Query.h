@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -60,8 +61,9 @@ private:
     void* nativeHandle(const char* driver, const char* typeName);
     void ensure();
     bool usesOdbc() const;
-    void prepareWithTimeout(const QString& text);
-    void fail(const QSqlQuery& q) const;
+    // Runs one round trip of the statement (see Connection::reconnectAfter); raises its failure.
+    bool run(const std::function<bool()>& step);
+    bool execText(const QString& text);
     QString m_name;
     Connection* m_connection;
     QStringList m_lines;

@@ -8,4 +8,8 @@ namespace platform::ui {
 // Returns true when the handler ran to its end.
 bool runCommand(const std::function<void()>& handler);
 
+// Runs when a command ends, whichever way, and before the error box of a failed one: the program
+// hides its "Aguarde..." notice there. Errors of the cleanup are ignored.
+void setCommandCleanup(std::function<void()> cleanup);
+
 } // namespace platform::ui

@@ -105,10 +105,12 @@ bool Conectar()
             ClienteDMGeradorRelatorios->Conexao->open();
         return true;
     } catch (const std::exception& e) {
-        platform::ui::current().plainMessage(
-            QString::fromUtf8("Ocorreu um erro ao conectar com o banco de dados!\nContate o Administrador do "
-                              "Sistema.\n\n") +
-            platform::errorText(e));
+        const QString texto = QString::fromUtf8("Ocorreu um erro ao conectar com o banco de dados!\nContate o "
+                                                "Administrador do Sistema.\n\n") +
+                              platform::errorText(e);
+        if (ModoExecucao == QLatin1String("ID"))
+            RegistrarErroPadrao(texto);
+        platform::ui::current().plainMessage(texto);
     }
     return false;
 }

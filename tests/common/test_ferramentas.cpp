@@ -132,6 +132,38 @@ private Q_SLOTS:
         QVERIFY(!AvisoF->isVisible());
     }
 
+    // A command's notice never outlives it: a failure's error box opens with the notice gone, and a
+    // command that ends (well, silently aborted or failed) leaves none on screen.
+    void avisoAoFimDoComando_data()
+    {
+        QTest::addColumn<int>("fim"); // 0 ends well, 1 silent abort, 2 error
+        QTest::newRow("fim normal") << 0;
+        QTest::newRow("aborto silencioso") << 1;
+        QTest::newRow("erro") << 2;
+    }
+    void avisoAoFimDoComando()
+    {
+        QFETCH(int, fim);
+        struct Caixa : ScriptedInteraction {
+            bool avisoNaCaixa = false;
+            void errorBox(const QString& texto) override
+            {
+                avisoNaCaixa = AvisoF && AvisoF->isVisible();
+                ScriptedInteraction::errorBox(texto);
+            }
+        } seam;
+        platform::ui::runCommand([fim] {
+            Aguarde(QStringLiteral("Salvando relatório!"), true);
+            if (fim == 1)
+                throw platform::SilentAbort();
+            if (fim == 2)
+                throw platform::Exception(QStringLiteral("falhou"));
+        });
+        QVERIFY(!AvisoF->isVisible());
+        QVERIFY(!seam.avisoNaCaixa);
+        QCOMPARE(seam.messages().size(), fim == 2 ? 1 : 0);
+    }
+
     void botaoDisponivel()
     {
         QWidget janela;

@@ -5,6 +5,7 @@
 #include "data/UntClienteDMGeradorRelatorios.h"
 #include "platform/core/Environment.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ScriptedInteraction.h"
 #include "shell/UVariaveis.h"
 #include "support/TestSupport.h"
 
@@ -201,6 +202,20 @@ inline void carregarUsuarios()
     filial.replace(u'\'', QStringLiteral("''"));
     consultar(ClienteDMGeradorRelatorios->CDUsuarios,
               QStringLiteral("SELECT * FROM TBUSUARIOSSENHAS WHERE CODFILIAL = '%1' ORDER BY NOME").arg(filial));
+}
+
+// Every message shown, in order: "title:text" for a message dialog, "plain:text" for the plain
+// message box and "erro:text" for the error box.
+inline QStringList mensagens(const platform::ui::ScriptedInteraction& seam)
+{
+    using Recorded = platform::ui::ScriptedInteraction::Recorded;
+    QStringList textos;
+    for (const Recorded& m : seam.messages())
+        textos << (m.type == Recorded::Type::Message ? m.title + u':'
+                                                       : (m.type == Recorded::Type::Plain ? QStringLiteral("plain:")
+                                                                                           : QStringLiteral("erro:"))) +
+                      m.text;
+    return textos;
 }
 
 // Shows a window and makes it the active one, as a modal run would.

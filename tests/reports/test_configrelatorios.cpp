@@ -143,16 +143,7 @@ class TestConfigRelatorios : public QObject {
         return Lista()->active() && Lista()->locate(QStringLiteral("CONFR_NOME_RELATORIO"), nome);
     }
 
-    QStringList Mensagens() const
-    {
-        QStringList textos;
-        for (const Recorded& m : m_seam->messages())
-            textos << (m.type == Recorded::Type::Message ? m.title + u':'
-                                                           : (m.type == Recorded::Type::Plain ? QStringLiteral("plain:")
-                                                                                               : QStringLiteral("erro:"))) +
-                          m.text;
-        return textos;
-    }
+    QStringList Mensagens() const { return cadfixture::mensagens(*m_seam); }
 
     QStringList NomesLista()
     {
