@@ -114,6 +114,11 @@ TComponentesRelatorio::TComponentesRelatorio()
     frxXLSXExport1 = new XlsxExport();
     frxXLSXExport1->pictures = true;
     frxXLSXExport1->openAfterExport = false;
+    frxBIFFExport1 = new BiffExport();
+    frxBIFFExport1->rowHeightScale = 1.0;
+    frxBIFFExport1->fitToPages = false;
+    frxBIFFExport1->pictures = true;
+    frxBIFFExport1->company = QStringLiteral("Gerador de Relatórios");
     frxDOCXExport1 = new DocxExport();
     frxDOCXExport1->pictures = true;
     frxDOCXExport1->openAfterExport = false;
@@ -193,6 +198,7 @@ TComponentesRelatorio::~TComponentesRelatorio()
     delete frxODSExport1;
     delete frxPPTXExport1;
     delete frxDOCXExport1;
+    delete frxBIFFExport1;
     delete frxXLSXExport1;
     delete frxXMLExport1;
     delete frxHTML4DivExport1;
@@ -212,7 +218,7 @@ TComponentesRelatorio::~TComponentesRelatorio()
 QList<ExportFilter*> TComponentesRelatorio::FiltrosExportacao() const
 {
     return {frxPDFExport1,      frxHTMLExport1,     frxHTML4DivExport1,   frxHTML5DivExport1, frxXMLExport1,
-            frxXLSXExport1,     frxDOCXExport1,     frxPPTXExport1,       frxODSExport1,      frxODTExport1,
+            frxXLSXExport1,     frxBIFFExport1,     frxDOCXExport1,     frxPPTXExport1,       frxODSExport1,      frxODTExport1,
             frxRTFExport1,      frxCSVExport1,      frxSimpleTextExport1, frxTXTExport1,      frxDotMatrixExport1,
             frxDBFExport1,      frxBMPExport1,      frxJPEGExport1,       frxTIFFExport1,     frxPNGExport1,
             frxGIFExport1,      frxMailExport1};

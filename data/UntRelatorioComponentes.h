@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/ClientDataSetReportData.h"
+#include "platform/report/export/BiffExport.h"
 #include "platform/report/export/CsvExport.h"
 #include "platform/report/export/DbfExport.h"
 #include "platform/report/export/DocxExport.h"
@@ -61,6 +62,7 @@ public:
     platform::report::Html4DivExport* frxHTML4DivExport1;
     platform::report::ExcelXmlExport* frxXMLExport1;
     platform::report::XlsxExport* frxXLSXExport1;
+    platform::report::BiffExport* frxBIFFExport1;
     platform::report::DocxExport* frxDOCXExport1;
     platform::report::PptxExport* frxPPTXExport1;
     platform::report::OdsExport* frxODSExport1;

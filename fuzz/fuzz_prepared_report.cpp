@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             a.lines.size() != b.lines.size() || a.images.size() != b.images.size())
             fuzzsupport::fail("a page read again differs");
         for (int i = 0; i < a.texts.size(); ++i)
-            if (a.texts[i].text != b.texts[i].text || a.texts[i].font != b.texts[i].font)
+            if (a.texts[i].text != b.texts[i].text || a.texts[i].font != b.texts[i].font ||
+                a.texts[i].valueType != b.texts[i].valueType || a.texts[i].value != b.texts[i].value ||
+                (a.texts[i].valueType != ValueType::Text &&
+                 !(report.valueFormats[a.texts[i].valueFormat] == back.valueFormats[b.texts[i].valueFormat])))
                 fuzzsupport::fail("a text read again differs");
     }
     PagePainter painter;

@@ -60,46 +60,101 @@ QString plain(const Value& v)
 
 } // namespace
 
-QString displayText(const Value& value, const DisplayFormat& format)
+DisplayedValue displayValue(const Value& value, const DisplayFormat& format)
 {
+    DisplayedValue out;
     if (value.isNull())
-        return QString();
+        return out;
+    auto number = [&](double d, int decimals, bool thousands) {
+        // Whole numbers past 2^53 cannot be kept exactly as a spreadsheet's number.
+        if ((value.type() == Value::Type::Int64 || value.type() == Value::Type::Integer) &&
+            std::fabs(double(value.rawInteger())) > 9007199254740992.0)
+            return;
+        out.type = ValueType::Number;
+        out.value = d;
+        out.format.decimals = decimals;
+        out.format.thousands = thousands;
+    };
+    // A date-time's type by what it shows: the date alone at midnight, the time alone before day 1.
+    auto dateTime = [&](double days, DisplayFormat::Kind kind, const QString& pattern) {
+        out.value = days;
+        const bool timeOnly = days >= 0 && days < 1 && days > 0;
+        const bool midnight = days == std::floor(days);
+        if (kind == DisplayFormat::Time || (kind == DisplayFormat::None && timeOnly))
+            out.type = ValueType::Time;
+        else if (kind == DisplayFormat::Date || midnight)
+            out.type = ValueType::Date;
+        else
+            out.type = ValueType::DateTime;
+        if (!pattern.isEmpty())
+            out.format.pattern = pattern;
+        else if (out.type == ValueType::Date)
+            out.format.pattern = script::format::shortDateFormat();
+        else if (out.type == ValueType::Time)
+            out.format.pattern = script::format::longTimeFormat();
+        else
+            out.format.pattern = script::format::shortDateFormat() + QLatin1Char(' ') + script::format::longTimeFormat();
+    };
     switch (format.kind) {
-    case DisplayFormat::None: return plain(value);
+    case DisplayFormat::None:
+        out.text = plain(value);
+        if (value.isNumeric()) {
+            double d = 0;
+            numericValue(value, &d);
+            number(d, -1, false);
+        } else if (value.type() == Value::Type::DateTime) {
+            dateTime(value.rawReal(), DisplayFormat::None, QString());
+        }
+        return out;
     case DisplayFormat::Number: {
         double d = 0;
-        if (!numericValue(value, &d))
-            return plain(value);
+        if (!numericValue(value, &d)) {
+            out.text = plain(value);
+            return out;
+        }
         QLocale locale;
         locale.setNumberOptions(format.thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
         QString s = locale.toString(decimal::roundHalfAway(d, format.decimals), 'f', format.decimals);
         // No "-0,00" for a negative value that rounds to zero.
         if (s.startsWith(locale.negativeSign()) && d > -0.5 * std::pow(10.0, -format.decimals))
             s.remove(0, locale.negativeSign().size());
-        return s;
+        out.text = s;
+        number(d, format.decimals, format.thousands);
+        return out;
     }
     case DisplayFormat::Date:
     case DisplayFormat::Time:
     case DisplayFormat::DateTime: {
         double days = 0;
-        if (!dateValue(value, &days))
-            return plain(value);
+        if (!dateValue(value, &days)) {
+            out.text = plain(value);
+            return out;
+        }
         if (!format.pattern.isEmpty()) {
             QDate date;
             QTime time;
             Value::splitDays(days, &date, &time);
             // Formatted in UTC so that no zone is looked up; only a zone name ("t") needs local time.
             const bool zone = format.pattern.contains(QLatin1Char('t'));
-            return QLocale().toString(zone ? QDateTime(date, time) : QDateTime(date, time, Qt::UTC), format.pattern);
+            out.text = QLocale().toString(zone ? QDateTime(date, time) : QDateTime(date, time, Qt::UTC), format.pattern);
+        } else if (format.kind == DisplayFormat::Date) {
+            out.text = script::format::date(days);
+        } else if (format.kind == DisplayFormat::Time) {
+            out.text = script::format::time(days);
+        } else {
+            out.text = script::format::dateTime(days);
         }
-        if (format.kind == DisplayFormat::Date)
-            return script::format::date(days);
-        if (format.kind == DisplayFormat::Time)
-            return script::format::time(days);
-        return script::format::dateTime(days);
+        dateTime(days, format.kind, format.pattern);
+        return out;
     }
     }
-    return plain(value);
+    out.text = plain(value);
+    return out;
+}
+
+QString displayText(const Value& value, const DisplayFormat& format)
+{
+    return displayValue(value, format).text;
 }
 
 } // namespace platform::report

@@ -164,6 +164,7 @@ const TextLayoutCache::Layout& TextLayoutCache::layout(const QString& text, cons
     QString shaped = text;
     shaped.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
     shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    shaped.replace(QLatin1Char('\r'), QChar::LineSeparator); // a carriage return alone breaks the line too
 
     Layout result;
     QTextLayout tl(shaped, m_fonts[id], pointDevice());

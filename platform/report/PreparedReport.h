@@ -27,6 +27,22 @@ struct FontSpec {
     }
 };
 
+// What a text shows when its text is one value: spreadsheets keep it as a number or date.
+enum class ValueType : quint8 { Text, Number, Date, Time, DateTime };
+constexpr quint8 valueTypeCount = 5;
+
+// How a text's value is shown: numbers with `decimals` (-1: as many as needed) and the group
+// separator when `thousands`; dates and times in `pattern` (a Qt date-time pattern).
+struct ValueFormat {
+    int decimals = -1;
+    bool thousands = false;
+    QString pattern;
+    bool operator==(const ValueFormat& o) const
+    {
+        return decimals == o.decimals && thousands == o.thousands && pattern == o.pattern;
+    }
+};
+
 struct TextItem {
     QRectF rect;
     QString text;
@@ -34,6 +50,11 @@ struct TextItem {
     QColor color = Qt::black;
     int alignment = 0x0001 | 0x0020; // Qt::AlignmentFlag bits (left | top)
     bool wordWrap = false;
+    // The value the text shows, when not Text: a number, or days since 30/12/1899 (the
+    // fraction is the time of day); its format is an index into PreparedReport::valueFormats.
+    ValueType valueType = ValueType::Text;
+    int valueFormat = -1;
+    double value = 0;
 };
 
 struct LineItem {
@@ -122,6 +143,17 @@ struct PreparedReport {
     QVector<QImage> images;
     QVector<PreparedPage> pages;
     QVector<OutlineEntry> outline;
+    QVector<ValueFormat> valueFormats;
+
+    // Index of the value format in `valueFormats`, added when it is not there yet.
+    int valueFormatIndex(const ValueFormat& format)
+    {
+        const int at = int(valueFormats.indexOf(format));
+        if (at >= 0)
+            return at;
+        valueFormats.append(format);
+        return int(valueFormats.size()) - 1;
+    }
 
     // Index of the font in `fonts`, added when it is not there yet.
     int fontIndex(const FontSpec& font)

@@ -241,17 +241,78 @@ void readAddedItems(Reader& r, PreparedPage& p)
         p.richTexts.append(t);
     }
 }
+// Version 5, after the outline: the value formats, then per page the texts that show one value.
+void writeTextValues(Writer& w, const PreparedReport& report)
+{
+    w.u32(quint32(report.valueFormats.size()));
+    for (const ValueFormat& f : report.valueFormats) {
+        w.u32(quint32(f.decimals));
+        w.u8(f.thousands);
+        w.text(f.pattern);
+    }
+    for (const PreparedPage& p : report.pages) {
+        quint32 typed = 0;
+        for (const TextItem& t : p.texts)
+            typed += t.valueType != ValueType::Text;
+        w.u32(typed);
+        for (int i = 0; i < p.texts.size(); ++i) {
+            const TextItem& t = p.texts[i];
+            if (t.valueType == ValueType::Text)
+                continue;
+            w.u32(quint32(i));
+            w.u8(quint8(t.valueType));
+            w.u32(quint32(t.valueFormat));
+            w.f64(t.value);
+        }
+    }
+}
+
+void readTextValues(Reader& r, PreparedReport& report)
+{
+    const quint32 formats = r.count(4 + 1 + 4);
+    for (quint32 i = 0; i < formats; ++i) {
+        ValueFormat f;
+        const qint32 decimals = qint32(r.u32());
+        if (decimals < -1 || decimals > 30)
+            r.fail();
+        f.decimals = decimals;
+        f.thousands = r.u8() != 0;
+        f.pattern = r.text();
+        report.valueFormats.append(f);
+    }
+    for (PreparedPage& p : report.pages) {
+        const quint32 typed = r.count(4 + 1 + 4 + 8);
+        qint64 last = -1;
+        for (quint32 k = 0; k < typed; ++k) {
+            const quint32 index = r.u32();
+            if (qint64(index) <= last || index >= quint32(p.texts.size()))
+                r.fail();
+            last = index;
+            TextItem& t = p.texts[int(index)];
+            const quint8 type = r.u8();
+            const quint32 format = r.u32();
+            const double value = r.f64();
+            if (type == 0 || type >= valueTypeCount || format >= formats || !std::isfinite(value))
+                r.fail();
+            t.valueType = ValueType(type);
+            t.valueFormat = int(format);
+            t.value = value;
+        }
+    }
+}
 } // namespace
 
 QByteArray serializePreparedReport(const PreparedReport& report)
 {
-    bool ordered = false, added = false;
+    bool ordered = false, added = false, typed = false;
     for (const PreparedPage& p : report.pages) {
         ordered = ordered || !p.order.isEmpty();
         added = added || !p.gradients.isEmpty() || !p.charts.isEmpty() || !p.richTexts.isEmpty();
+        for (int i = 0; i < p.texts.size() && !typed; ++i)
+            typed = p.texts[i].valueType != ValueType::Text;
     }
     // The lowest version that holds what the report has, so older programs read what they can.
-    const quint16 version = !report.outline.isEmpty() ? 4 : added ? 3 : ordered ? 2 : 1;
+    const quint16 version = typed ? 5 : !report.outline.isEmpty() ? 4 : added ? 3 : ordered ? 2 : 1;
     Writer w;
     w.text(report.title);
     w.u32(quint32(report.fonts.size()));
@@ -314,6 +375,8 @@ QByteArray serializePreparedReport(const PreparedReport& report)
             w.u32(quint32(e.level));
         }
     }
+    if (version >= 5)
+        writeTextValues(w, report);
     QByteArray out = kMagic;
     char versionBytes[2];
     qToBigEndian(version, versionBytes);
@@ -480,6 +543,8 @@ PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourc
             report.outline.append(e);
         }
     }
+    if (version >= 5)
+        readTextValues(r, report);
     if (!r.atEnd())
         r.fail();
     return report;

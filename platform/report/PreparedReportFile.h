@@ -10,8 +10,9 @@
 // (see FORMAT.md, "Prepared reports"). Every failure throws platform::Exception.
 namespace platform::report {
 
-// 1: pages; 2: pages may keep a paint order; 3: gradients, charts, rich texts; 4: and the outline.
-constexpr quint16 preparedReportFormatVersion = 4;
+// 1: pages; 2: pages may keep a paint order; 3: gradients, charts, rich texts; 4: and the outline;
+// 5: and the values of texts that show one number or date.
+constexpr quint16 preparedReportFormatVersion = 5;
 
 QByteArray serializePreparedReport(const PreparedReport& report);
 PreparedReport parsePreparedReport(const QByteArray& bytes, const QString& sourceName);

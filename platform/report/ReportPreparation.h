@@ -203,12 +203,18 @@ private:
         QRgb color;
         int alignment;
         bool wordWrap;
+        ValueType valueType;
+        int valueFormat;
         bool operator==(const TextStyle& o) const
         {
-            return font == o.font && color == o.color && alignment == o.alignment && wordWrap == o.wordWrap;
+            return font == o.font && color == o.color && alignment == o.alignment && wordWrap == o.wordWrap &&
+                   valueType == o.valueType && valueFormat == o.valueFormat;
         }
     };
-    friend size_t qHash(const TextStyle& k, size_t hashStart) { return qHashMulti(hashStart, k.font, k.color, k.alignment, k.wordWrap); }
+    friend size_t qHash(const TextStyle& k, size_t hashStart)
+    {
+        return qHashMulti(hashStart, k.font, k.color, k.alignment, k.wordWrap, int(k.valueType), k.valueFormat);
+    }
     QVector<TextStyle> m_styles;
     QHash<TextStyle, int> m_styleIndex;
     QVector<QByteArray> m_packed; // by page
@@ -217,8 +223,15 @@ private:
 
     // Evaluated texts and heights of a band being shown (one pair per nesting level:
     // a page break shows the page footer and header in between).
+    // The value a text object's text shows (Text when it is not one number or date).
+    struct TextValue {
+        ValueType type = ValueType::Text;
+        int format = -1;
+        double value = 0;
+    };
     struct BandBuffers {
         QVector<QString> texts;
+        QVector<TextValue> values; // of text objects
         QVector<double> tops; // band-relative, after objects above grew
         QVector<double> heights;
         QVector<QStringList> deferredParts;
@@ -355,7 +368,7 @@ private:
     void handOver(int p);
     void pack(int p);
     void unpack(int p);
-    QString objectText(const CompiledObject& c, const Band& band, QStringList* parts);
+    QString objectText(const CompiledObject& c, const Band& band, QStringList* parts, TextValue* value = nullptr);
     double evaluateBand(const CompiledBand& cb, BandBuffers& buffers);
     double arrange(const CompiledBand& cb, BandBuffers& b);
     double measure(const CompiledBand& cb);
@@ -400,7 +413,7 @@ private:
     static void noteOrder(PreparedPage& page, const ItemCounts& before, ObjectKind kind);
     static bool needsOrder(const Band& b);
     void placeOne(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,
-                  const QString& text, double top, double height);
+                  const QString& text, const TextValue& value, double top, double height);
     void placeFrame(PreparedPage& page, const QRectF& r, const ReportObject& o);
     void resolveDeferred(int page);
 };

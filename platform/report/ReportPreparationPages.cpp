@@ -78,7 +78,7 @@ void Preparation::pack(int p)
         bytes += 24 + 2 * t.text.size();
     out.reserve(bytes);
     for (const TextItem& t : page.texts) {
-        const TextStyle style{t.font, t.color.rgba(), t.alignment, t.wordWrap};
+        const TextStyle style{t.font, t.color.rgba(), t.alignment, t.wordWrap, t.valueType, t.valueFormat};
         auto it = m_styleIndex.constFind(style);
         if (it == m_styleIndex.constEnd()) {
             it = m_styleIndex.insert(style, m_styles.size());
@@ -91,6 +91,8 @@ void Preparation::pack(int p)
         const quint32 head[2] = {quint32(*it), quint32(t.text.size()) | (latin1 ? 0x80000000u : 0)};
         out.append(reinterpret_cast<const char*>(rect), sizeof rect);
         out.append(reinterpret_cast<const char*>(head), sizeof head);
+        if (t.valueType != ValueType::Text)
+            out.append(reinterpret_cast<const char*>(&t.value), sizeof t.value);
         if (latin1)
             out.append(t.text.toLatin1());
         else
@@ -124,6 +126,10 @@ void Preparation::unpack(int p)
         const TextStyle& style = m_styles[int(head[0])];
         TextItem t;
         t.rect = QRectF(rect[0], rect[1], rect[2], rect[3]);
+        if (style.valueType != ValueType::Text) {
+            std::memcpy(&t.value, at, sizeof t.value);
+            at += sizeof t.value;
+        }
         if (head[1] & 0x80000000u) {
             t.text = QString::fromLatin1(at, length);
             at += length;
@@ -135,17 +141,28 @@ void Preparation::unpack(int p)
         t.color = QColor::fromRgba(style.color);
         t.alignment = style.alignment;
         t.wordWrap = style.wordWrap;
+        t.valueType = style.valueType;
+        t.valueFormat = style.valueFormat;
         page.texts.append(std::move(t));
     }
 }
 
-QString Preparation::objectText(const CompiledObject& c, const Band& band, QStringList* parts)
+QString Preparation::objectText(const CompiledObject& c, const Band& band, QStringList* parts, TextValue* value)
 {
     const ReportObject& o = *c.object;
+    if (value)
+        *value = TextValue();
     if (c.constant)
         return c.pieces.isEmpty() ? QString() : c.pieces.first().literal;
-    if (c.pieces.size() == 1 && !c.deferred && o.kind != ObjectKind::RichText)
-        return displayText(evaluate(c.pieces.first().expression, band, &o), o.format);
+    if (c.pieces.size() == 1 && !c.deferred && o.kind != ObjectKind::RichText) {
+        if (!value)
+            return displayText(evaluate(c.pieces.first().expression, band, &o), o.format);
+        // A text that is one value keeps it (for spreadsheets).
+        DisplayedValue shown = displayValue(evaluate(c.pieces.first().expression, band, &o), o.format);
+        if (shown.type != ValueType::Text)
+            *value = TextValue{shown.type, m_out.valueFormatIndex(shown.format), shown.value};
+        return std::move(shown.text);
+    }
     QString text;
     for (const Piece& p : c.pieces) {
         QString s;
@@ -166,11 +183,13 @@ QString Preparation::objectText(const CompiledObject& c, const Band& band, QStri
 double Preparation::evaluateBand(const CompiledBand& cb, BandBuffers& buffers)
 {
     QVector<QString>& texts = buffers.texts;
+    QVector<TextValue>& values = buffers.values;
     QVector<double>& heights = buffers.heights;
     QVector<QStringList>& deferredParts = buffers.deferredParts;
     const Band& band = *cb.band;
     const int n = cb.objects.size();
     texts.resize(n);
+    values.resize(n);
     heights.resize(n);
     buffers.tops.resize(n);
     deferredParts.clear();
@@ -196,9 +215,9 @@ double Preparation::evaluateBand(const CompiledBand& cb, BandBuffers& buffers)
         if (c.deferred) {
             if (deferredParts.isEmpty())
                 deferredParts.resize(n);
-            texts[i] = objectText(c, band, &deferredParts[i]);
+            texts[i] = objectText(c, band, &deferredParts[i], &values[i]);
         } else {
-            texts[i] = objectText(c, band, nullptr);
+            texts[i] = objectText(c, band, nullptr, &values[i]);
         }
         if (o.growToFit) {
             const double width = toPoints(o.width);
@@ -400,7 +419,7 @@ void Preparation::placePart(const CompiledBand& cb, const BandBuffers& b, const 
                 return;
             const double savedY = m_y;
             m_y = shift + st.delta; // placeOne puts band-relative positions below m_y
-            placeOne(page, pageIndex, c, b.deferredParts.value(i), b.texts[i], b.tops[i], b.heights[i]);
+            placeOne(page, pageIndex, c, b.deferredParts.value(i), b.texts[i], b.values[i], b.tops[i], b.heights[i]);
             m_y = savedY;
             return;
         }
@@ -450,6 +469,9 @@ void Preparation::placePart(const CompiledBand& cb, const BandBuffers& b, const 
         if (whole) {
             item.text = b.texts[i];
             item.alignment = c.alignment;
+            item.valueType = b.values[i].type;
+            item.valueFormat = b.values[i].format;
+            item.value = b.values[i].value;
         } else {
             const int start = t.starts[firstLine];
             item.text = t.text.mid(start, t.starts[lastLine] + t.lengths[lastLine] - start);
@@ -555,7 +577,7 @@ void Preparation::place(const CompiledBand& cb, const BandBuffers& b)
     const bool record = !page.order.isEmpty();
     for (int i = 0; i < cb.objects.size(); ++i) {
         const ItemCounts before = record ? ItemCounts(page) : ItemCounts();
-        placeOne(page, pageIndex, cb.objects[i], b.deferredParts.value(i), b.texts[i], b.tops[i], b.heights[i]);
+        placeOne(page, pageIndex, cb.objects[i], b.deferredParts.value(i), b.texts[i], b.values[i], b.tops[i], b.heights[i]);
         if (record)
             noteOrder(page, before, cb.objects[i].object->kind);
     }
@@ -642,7 +664,7 @@ bool Preparation::needsOrder(const Band& b)
 
 // One object of a band whose top is at m_y.
 void Preparation::placeOne(PreparedPage& page, int pageIndex, const CompiledObject& c, const QStringList& deferredParts,
-                           const QString& text, double top, double height)
+                           const QString& text, const TextValue& value, double top, double height)
 {
     const ReportObject& o = *c.object;
     const QRectF r(m_left + toPoints(o.left), m_y + top, toPoints(o.width), height);
@@ -657,6 +679,9 @@ void Preparation::placeOne(PreparedPage& page, int pageIndex, const CompiledObje
             t.color = o.font.color;
             t.alignment = c.alignment;
             t.wordWrap = o.wordWrap;
+            t.valueType = value.type;
+            t.valueFormat = value.format;
+            t.value = value.value;
             if (c.deferred)
                 m_deferred.append({pageIndex, int(page.texts.size()), &c, r, deferredParts, m_ctx.rows(), m_ctx.line});
             page.texts.append(t);

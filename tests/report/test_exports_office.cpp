@@ -455,7 +455,7 @@ private Q_SLOTS:
         QStringList captions;
         for (QAction* a : preview.exportMenuActions())
             captions << a->text();
-        for (const char* c : {"Arquivo Excel (XLSX)", "Arquivo Excel XML", "Arquivo Word (DOCX)",
+        for (const char* c : {"Arquivo Excel (XLSX)", "Excel (BIFF)", "Arquivo Excel XML", "Arquivo Word (DOCX)",
                                  "Arquivo PowerPoint (PPTX)", "Planilha OpenDocument (ODS)", "Texto OpenDocument (ODT)",
                                  "Arquivo RTF", "Arquivo DBF", "Imagem GIF", "Texto para impressora matricial",
                                  "Impressora matricial", "Arquivo HTML 4 (camadas)"})

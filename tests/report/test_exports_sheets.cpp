@@ -108,38 +108,44 @@ private slots:
     void initTestCase() { QVERIFY(QFile::exists(QStringLiteral("/usr/bin/python3"))); }
 
     // The rich text's text in its cell, the gradient's middle colour behind the text on it,
-    // charts and gradients as pictures at their cell where the format holds pictures.
+    // charts and gradients as pictures at their cell where the format holds pictures. Where
+    // pictures are, their tops start rows of their own (tops 20, 60, 66, 200, 300), and rows
+    // are as tall as on the page.
     void spreadsheets_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<Filter>("filter");
         QTest::addColumn<QStringList>("pictureCells");
+        QTest::addColumn<QStringList>("textCells"); // of the text on the gradient, of the rich text
         QTest::newRow("XLSX") << QStringLiteral("xlsx")
                               << Filter([] { return std::unique_ptr<ExportFilter>(new XlsxExport); })
                               // the gradient under a text is its cells' colour only: a picture would hide the text
-                              << QStringList{QStringLiteral("C3"), QStringLiteral("C1")};
+                              << QStringList{QStringLiteral("C5"), QStringLiteral("C2")}
+                              << QStringList{QStringLiteral("B3"), QStringLiteral("A4")};
         QTest::newRow("ODS") << QStringLiteral("ods")
                              << Filter([] { return std::unique_ptr<ExportFilter>(new OdsExport); })
-                             << QStringList{QStringLiteral("A1"), QStringLiteral("C1"), QStringLiteral("C3")};
+                             << QStringList{QStringLiteral("A2"), QStringLiteral("C2"), QStringLiteral("C5")}
+                             << QStringList{QStringLiteral("B3"), QStringLiteral("A4")};
         QTest::newRow("Excel XML") << QStringLiteral("xml")
                                    << Filter([] { return std::unique_ptr<ExportFilter>(new ExcelXmlExport); })
-                                   << QStringList();
+                                   << QStringList() << QStringList{QStringLiteral("B2"), QStringLiteral("A3")};
     }
     void spreadsheets()
     {
         QFETCH(QString, format);
         QFETCH(Filter, filter);
         QFETCH(QStringList, pictureCells);
+        QFETCH(QStringList, textCells);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("objetos.") + format);
         runTo(*filter(), path, sample());
         const QJsonObject back = readBack(format, path);
         const QJsonObject cells = back.value(QStringLiteral("cells")).toObject();
         QCOMPARE(cells.value(QStringLiteral("A1")).toString(), QStringLiteral("Título"));
-        QCOMPARE(cells.value(QStringLiteral("B2")).toString(), QStringLiteral("Sobre o degradê"));
-        QCOMPARE(cells.value(QStringLiteral("A3")).toString(), kRichPlain);
+        QCOMPARE(cells.value(textCells[0]).toString(), QStringLiteral("Sobre o degradê"));
+        QCOMPARE(cells.value(textCells[1]).toString(), kRichPlain);
         const QJsonObject backgrounds = back.value(QStringLiteral("backgrounds")).toObject();
-        QCOMPARE(backgrounds.value(QStringLiteral("B2")).toString(), QStringLiteral("#800080"));
+        QCOMPARE(backgrounds.value(textCells[0]).toString(), QStringLiteral("#800080"));
         QVERIFY(!backgrounds.contains(QStringLiteral("A1")));
 
         const QJsonArray pictures = back.value(QStringLiteral("pictures")).toArray();
@@ -162,12 +168,12 @@ private slots:
             QPointF offset;
             QSizeF size;
         };
-        const QVector<Expected> expected{{QStringLiteral("C1"), 2, 0, QPointF(0, 40), QSizeF(200, 120)},
-                                         {QStringLiteral("C3"), 2, 2, QPointF(0, 100), QSizeF(100, 20)},
-                                         {QStringLiteral("A1"), 0, 0, QPointF(125, 40), QSizeF(140, 30)}};
+        const QVector<Expected> expected{{QStringLiteral("C2"), 2, 1, QPointF(0, 0), QSizeF(200, 120)},
+                                         {QStringLiteral("C5"), 2, 4, QPointF(0, 0), QSizeF(100, 20)},
+                                         {QStringLiteral("A2"), 0, 1, QPointF(125, 0), QSizeF(140, 30)}};
+        const QVector<double> pageTops{0, 60, 0, 0, 300}; // of the pictures' rows
         const bool xlsx = format == QLatin1String("xlsx");
         const QJsonArray lefts = back.value(QStringLiteral("columnLefts")).toArray();
-        const double rowHeight = back.value(QStringLiteral("rowHeight")).toDouble();
         for (const Expected& e : expected) {
             if (!pictureCells.contains(e.cell))
                 continue;
@@ -177,7 +183,8 @@ private slots:
                 pic = pictures[pictureCells.indexOf(e.cell)].toObject();
                 QVERIFY2(qAbs(pic.value(QStringLiteral("x")).toDouble() - lefts[e.column].toDouble() - e.offset.x()) < 1.5,
                          qPrintable(e.cell));
-                QVERIFY2(qAbs(pic.value(QStringLiteral("y")).toDouble() - e.row * rowHeight - e.offset.y()) < 1,
+                // Rows as tall as on the page: the picture as far below the first row (top 20) as there.
+                QVERIFY2(qAbs(pic.value(QStringLiteral("y")).toDouble() - (pageTops[e.row] - 20)) < 1,
                          qPrintable(e.cell));
             } else {
                 QVERIFY2(qAbs(pic.value(QStringLiteral("xOffset")).toDouble() - e.offset.x()) < 1, qPrintable(e.cell));
@@ -189,8 +196,8 @@ private slots:
         }
         if (format == QLatin1String("ods")) {
             // Gradients lie behind the cells, the chart over them.
-            QVERIFY(pictureAt(pictures, QStringLiteral("A1")).value(QStringLiteral("background")).toBool());
-            QVERIFY(!pictureAt(pictures, QStringLiteral("C1")).value(QStringLiteral("background")).toBool());
+            QVERIFY(pictureAt(pictures, QStringLiteral("A2")).value(QStringLiteral("background")).toBool());
+            QVERIFY(!pictureAt(pictures, QStringLiteral("C2")).value(QStringLiteral("background")).toBool());
         }
     }
 

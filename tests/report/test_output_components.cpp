@@ -136,10 +136,14 @@ private Q_SLOTS:
         QVERIFY(dm->frxMailExport1->showDialog);
         // Every filter serves the previews of the process; the e-mail export is left out of the menu.
         const QList<ExportFilter*> all = registeredExportFilters();
-        QCOMPARE(all.size(), 22);
+        QCOMPARE(all.size(), 23);
         QVERIFY(all.contains(dm->frxMailExport1));
         PreviewWindow w(PreparedReport{});
-        QCOMPARE(w.exportMenuActions().size(), 21);
+        QCOMPARE(w.exportMenuActions().size(), 22);
+        QCOMPARE(dm->frxBIFFExport1->rowHeightScale, 1.0);
+        QVERIFY(!dm->frxBIFFExport1->fitToPages);
+        QVERIFY(dm->frxBIFFExport1->pictures);
+        QVERIFY(!dm->frxBIFFExport1->company.isEmpty());
     }
 
     // A catalogue template carries its own query, which runs on the module's connection,

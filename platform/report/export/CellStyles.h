@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/report/export/ReportExportSupport.h"
 
+#include <QBitArray>
 #include <QHash>
 
 namespace platform::report {
@@ -12,6 +13,7 @@ struct CellLook {
     QColor color;
     QColor background; // invalid: none
     bool wrap = false; // the text has line breaks
+    QString numberFormat; // the cell's format code (CellValues.h); empty for a text
 };
 // The look of a cell of the grid; its background only when `withBackground`.
 CellLook cellLook(const PreparedReport& report, const TextGrid::Cell& cell, bool withBackground);
@@ -25,7 +27,8 @@ public:
     template <typename Make>
     Style of(const CellLook& look, Make&& make)
     {
-        const QString key = lookKey(look.font, look.alignment, look.color, look.background, look.wrap);
+        const QString key = lookKey(look.font, look.alignment, look.color, look.background, look.wrap) +
+                            QChar(0x1F) + look.numberFormat;
         auto it = m_styles.constFind(key);
         if (it != m_styles.constEnd())
             return *it;
@@ -38,5 +41,8 @@ public:
 private:
     QHash<QString, Style> m_styles;
 };
+
+// Per row of a grid page, the cells that another cell's span covers.
+QVector<QBitArray> coveredCells(const QVector<QVector<TextGrid::Cell>>& page, int columns);
 
 } // namespace platform::report

@@ -1,6 +1,7 @@
 #include "platform/report/export/ExcelXmlExport.h"
 
 #include "platform/report/export/CellStyles.h"
+#include "platform/report/export/CellValues.h"
 
 namespace platform::report {
 
@@ -46,6 +47,8 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
         styles += QStringLiteral("/>");
         if (look.background.isValid())
             styles += QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(look.background.name().toUpper());
+        if (!look.numberFormat.isEmpty())
+            styles += QStringLiteral("<NumberFormat ss:Format=\"%1\"/>").arg(xmlEscaped(look.numberFormat));
         styles += QStringLiteral("</Style>\n");
         return id;
     };
@@ -60,14 +63,29 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
         const auto& page = grid.pages[p];
         for (int r = 0; r < page.size(); ++r) {
             ++rowCount;
-            table += QStringLiteral("<Row ss:Index=\"%1\">").arg(rowCount);
+            table += QStringLiteral("<Row ss:Index=\"%1\" ss:AutoFitHeight=\"0\" ss:Height=\"%2\">")
+                         .arg(rowCount)
+                         .arg(num(qBound(1.0, grid.rowHeights[p][r], 409.0)));
             for (int c = 0; c < page[r].size(); ++c) {
                 const TextGrid::Cell& cell = page[r][c];
                 if (cell.text.isEmpty())
                     continue;
-                table += QStringLiteral("<Cell ss:Index=\"%1\" ss:StyleID=\"%2\"><Data ss:Type=\"String\">%3</Data></Cell>")
+                QString merge;
+                if (cell.span > 1)
+                    merge += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(cell.span - 1);
+                if (cell.rowSpan > 1)
+                    merge += QStringLiteral(" ss:MergeDown=\"%1\"").arg(cell.rowSpan - 1);
+                QString data;
+                if (!numericCell(report, cell))
+                    data = QStringLiteral("<Data ss:Type=\"String\">%1</Data>").arg(cellText(cell.text));
+                else if (cell.valueType == ValueType::Number)
+                    data = QStringLiteral("<Data ss:Type=\"Number\">%1</Data>").arg(QString::number(cell.value, 'g', 17));
+                else
+                    data = QStringLiteral("<Data ss:Type=\"DateTime\">%1</Data>")
+                               .arg(cellDateTime(cell).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+                table += QStringLiteral("<Cell ss:Index=\"%1\"%2 ss:StyleID=\"%3\">%4</Cell>")
                              .arg(c + 1)
-                             .arg(styleOf(cell), cellText(cell.text));
+                             .arg(merge, styleOf(cell), data);
             }
             table += QStringLiteral("</Row>\n");
         }
@@ -76,10 +94,10 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
     }
 
     QString columns;
-    for (int c = 0; c < grid.columns; ++c) {
-        const double next = c + 1 < grid.columns ? grid.columnLefts[c + 1] : grid.columnLefts[c] + 100;
-        columns += QStringLiteral("<Column ss:Index=\"%1\" ss:Width=\"%2\"/>\n").arg(c + 1).arg(num(qMax(6.0, next - grid.columnLefts[c])));
-    }
+    for (int c = 0; c < grid.columns; ++c)
+        columns += QStringLiteral("<Column ss:Index=\"%1\" ss:AutoFitWidth=\"0\" ss:Width=\"%2\"/>\n")
+                       .arg(c + 1)
+                       .arg(num(qMax(1.0, gridColumnWidth(grid, c))));
 
     const QSizeF size = report.pages.isEmpty() ? QSizeF(595, 842) : report.pages.first().size;
     QString x;
@@ -95,12 +113,7 @@ QByteArray ExcelXmlExport::render(const PreparedReport& report) const
     x += QStringLiteral("<Styles>\n<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Alignment ss:Vertical=\"Top\"/></Style>\n");
     x += styles;
     x += QStringLiteral("</Styles>\n");
-    QString sheet = report.title.trimmed().left(31);
-    for (QChar& ch : sheet)
-        if (QStringLiteral("[]:*?/\\").contains(ch))
-            ch = QLatin1Char('_');
-    if (sheet.isEmpty())
-        sheet = QStringLiteral("Relatorio");
+    const QString sheet = excelSheetName(report);
     x += QStringLiteral("<Worksheet ss:Name=\"%1\">\n<Table ss:ExpandedColumnCount=\"%2\" ss:ExpandedRowCount=\"%3\" "
                         "x:FullColumns=\"1\" x:FullRows=\"1\">\n")
              .arg(xmlEscaped(sheet))

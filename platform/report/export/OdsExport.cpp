@@ -2,12 +2,67 @@
 
 #include "platform/report/export/OpenDocumentPackage.h"
 #include "platform/report/export/CellStyles.h"
+#include "platform/report/export/CellValues.h"
 #include "platform/report/export/ExportPictures.h"
 
 namespace platform::report {
 
 namespace {
 QString pt(double v) { return QString::number(v, 'f', 2) + QStringLiteral("pt"); }
+
+// The data style that shows a cell's number or date as the report did; empty for texts and
+// numbers shown as they come.
+QString dataStyle(const QString& name, const PreparedReport& report, const TextGrid::Cell& cell)
+{
+    const ValueFormat* f = cellValueFormat(report, cell);
+    if (!f)
+        return QString();
+    if (cell.valueType == ValueType::Number) {
+        if (f->decimals < 0)
+            return QString();
+        return QStringLiteral("<number:number-style style:name=\"%1\"><number:number number:decimal-places=\"%2\" "
+                              "number:min-decimal-places=\"%2\" number:min-integer-digits=\"1\"%3/>"
+                              "</number:number-style>\n")
+            .arg(name)
+            .arg(f->decimals)
+            .arg(f->thousands ? QStringLiteral(" number:grouping=\"true\"") : QString());
+    }
+    auto style = [](int width, int longFrom) {
+        return width >= longFrom ? QStringLiteral(" number:style=\"long\"") : QString();
+    };
+    QString parts;
+    for (const DatePart& part : datePatternParts(f->pattern)) {
+        switch (part.what) {
+        case 'd': parts += QStringLiteral("<number:day%1/>").arg(style(part.width, 2)); break;
+        case 'E': parts += QStringLiteral("<number:day-of-week%1/>").arg(style(part.width, 4)); break;
+        case 'M':
+            parts += part.width >= 3 ? QStringLiteral("<number:month number:textual=\"true\"%1/>").arg(style(part.width, 4))
+                                     : QStringLiteral("<number:month%1/>").arg(style(part.width, 2));
+            break;
+        case 'y': parts += QStringLiteral("<number:year%1/>").arg(style(part.width, 4)); break;
+        case 'h':
+        case 'H': parts += QStringLiteral("<number:hours%1/>").arg(style(part.width, 2)); break;
+        case 'm': parts += QStringLiteral("<number:minutes%1/>").arg(style(part.width, 2)); break;
+        case 's': parts += QStringLiteral("<number:seconds%1/>").arg(style(part.width, 2)); break;
+        case 'a': parts += QStringLiteral("<number:am-pm/>"); break;
+        case 0: parts += QStringLiteral("<number:text>%1</number:text>").arg(xmlEscaped(part.text)); break;
+        default: break;
+        }
+    }
+    return QStringLiteral("<number:date-style style:name=\"%1\">%2</number:date-style>\n").arg(name, parts);
+}
+
+// The value attributes of a number or date cell; a text cell's otherwise.
+QString valueAttributes(const PreparedReport& report, const TextGrid::Cell& cell)
+{
+    if (cell.valueType == ValueType::Number)
+        return QStringLiteral("office:value-type=\"float\" office:value=\"%1\"")
+            .arg(QString::number(cell.value, 'g', 17));
+    if (cellValueFormat(report, cell))
+        return QStringLiteral("office:value-type=\"date\" office:date-value=\"%1\"")
+            .arg(cellDateTime(cell).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    return QStringLiteral("office:value-type=\"string\"");
+}
 
 QString paragraphs(const QString& text)
 {
@@ -22,16 +77,19 @@ QString paragraphs(const QString& text)
 
 QByteArray OdsExport::render(const PreparedReport& report) const
 {
-    const TextGrid grid = buildTextGrid(report);
+    const TextGrid grid = buildTextGrid(report, true);
     QString styles;
     CellStyles<QString> cellStyles;
+    const TextGrid::Cell* styled = nullptr; // the cell whose style is being made
     auto defineStyle = [&](const CellLook& look, int number) {
         const QString name = QStringLiteral("ce%1").arg(number + 1);
+        const QString data = dataStyle(QStringLiteral("N%1").arg(number + 1), report, *styled);
+        styles += data;
         const QString align = byHorizontalAlignment(look.alignment, QStringLiteral("start"), QStringLiteral("end"),
                                                     QStringLiteral("center"), QStringLiteral("justify"));
         const QString valign = byVerticalAlignment(look.alignment, QStringLiteral("top"), QStringLiteral("middle"),
                                                    QStringLiteral("bottom"));
-        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\">"
+        styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\"%7>"
                                  "<style:table-cell-properties style:vertical-align=\"%2\"%3%4/>"
                                  "<style:paragraph-properties fo:text-align=\"%5\"/>%6</style:style>\n")
                       .arg(name, valign,
@@ -39,11 +97,27 @@ QByteArray OdsExport::render(const PreparedReport& report) const
                                ? QStringLiteral(" fo:background-color=\"%1\"").arg(look.background.name())
                                : QString(),
                            look.wrap ? QStringLiteral(" fo:wrap-option=\"wrap\"") : QString(), align,
-                           textProperties(look.font, look.color));
+                           textProperties(look.font, look.color),
+                           data.isEmpty() ? QString()
+                                          : QStringLiteral(" style:data-style-name=\"N%1\"").arg(number + 1));
         return name;
     };
     auto styleOf = [&](const TextGrid::Cell& cell) {
+        styled = &cell;
         return cellStyles.of(cellLook(report, cell, background), defineStyle);
+    };
+    // One row style per height (and page break before it).
+    QHash<QString, QString> rowStyles;
+    auto rowStyle = [&](double height, bool pageBreak) {
+        const QString key = pt(height) + (pageBreak ? QStringLiteral("b") : QString());
+        QString& name = rowStyles[key];
+        if (name.isEmpty()) {
+            name = QStringLiteral("ro%1").arg(rowStyles.size());
+            styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties "
+                                     "style:row-height=\"%2\" style:use-optimal-row-height=\"false\"%3/></style:style>\n")
+                          .arg(name, pt(height), pageBreak ? QStringLiteral(" fo:break-before=\"page\"") : QString());
+        }
+        return name;
     };
 
     QString table;
@@ -52,13 +126,11 @@ QByteArray OdsExport::render(const PreparedReport& report) const
         styles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\">"
                                  "<style:table-column-properties style:column-width=\"%2\"/></style:style>\n")
                       .arg(c + 1)
-                      .arg(pt(qMax(6.0, next - grid.columnLefts[c])));
+                      .arg(pt(qMax(1.0, next - grid.columnLefts[c])));
         table += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
     }
     if (grid.columns == 0)
         table += QStringLiteral("<table:table-column/>");
-    styles += QStringLiteral("<style:style style:name=\"ro1\" style:family=\"table-row\"><style:table-row-properties "
-                             "fo:break-before=\"page\"/></style:style>\n");
     table += QLatin1Char('\n');
     // Pictures (report images, charts, gradients) anchored to the cell at their top-left
     // corner, in paint order; gradients go to the background, under the cells' texts.
@@ -95,11 +167,12 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     for (int p = 0; p < grid.pages.size(); ++p) {
         const auto& page = grid.pages[p];
         const QVector<QHash<int, QString>> frames = framesOf(p);
+        const QVector<QBitArray> covered = coveredCells(page, columns);
         // A page of pictures only still has a row to hold them.
         const int rows = frames.first().isEmpty() ? int(page.size()) : qMax(1, int(page.size()));
         for (int r = 0; r < rows; ++r) {
-            table += p > 0 && r == 0 ? QStringLiteral("<table:table-row table:style-name=\"ro1\">")
-                                     : QStringLiteral("<table:table-row>");
+            const double height = r < grid.rowHeights[p].size() ? grid.rowHeights[p][r] : 12.0;
+            table += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(rowStyle(height, p > 0 && r == 0));
             anyRow = true;
             const QHash<int, QString>& rowFrames = frames[r];
             int empty = 0;
@@ -107,19 +180,27 @@ QByteArray OdsExport::render(const PreparedReport& report) const
                 static const TextGrid::Cell none;
                 const TextGrid::Cell& cell = r < page.size() && c < page[r].size() ? page[r][c] : none;
                 const QString framed = rowFrames.isEmpty() ? QString() : rowFrames.value(c);
-                if (cell.text.isEmpty() && framed.isEmpty()) {
+                const bool isCovered = r < covered.size() && covered[r].testBit(c);
+                if (cell.text.isEmpty() && framed.isEmpty() && !isCovered) {
                     ++empty;
                     continue;
                 }
                 if (empty > 0)
                     table += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(empty);
                 empty = 0;
-                if (cell.text.isEmpty())
+                if (isCovered) {
+                    table += QStringLiteral("<table:covered-table-cell>%1</table:covered-table-cell>").arg(framed);
+                } else if (cell.text.isEmpty()) {
                     table += QStringLiteral("<table:table-cell>%1</table:table-cell>").arg(framed);
-                else
-                    table += QStringLiteral("<table:table-cell table:style-name=\"%1\" office:value-type=\"string\">%2%3"
-                                            "</table:table-cell>")
-                                 .arg(styleOf(cell), framed, paragraphs(cell.text));
+                } else {
+                    QString spans;
+                    if (cell.span > 1)
+                        spans += QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(cell.span);
+                    if (cell.rowSpan > 1)
+                        spans += QStringLiteral(" table:number-rows-spanned=\"%1\"").arg(cell.rowSpan);
+                    table += QStringLiteral("<table:table-cell table:style-name=\"%1\"%2 %3>%4%5</table:table-cell>")
+                                 .arg(styleOf(cell), spans, valueAttributes(report, cell), framed, paragraphs(cell.text));
+                }
             }
             if (empty > 0)
                 table += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(empty);

@@ -9,6 +9,7 @@
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <QBitArray>
 #include <QFile>
 #include <QPainter>
 #include <QFileInfo>
@@ -141,6 +142,48 @@ QColor topFillAt(const QVector<Fill>& fills, const QPointF& point)
 
 } // namespace
 
+namespace {
+
+// Each text's cell spans the columns, then the rows, that its frame covers, as far as
+// cells without text that no other span holds go.
+void spanCells(QVector<QVector<TextGrid::Cell>>& page, const QVector<double>& columns, const QVector<double>& rows,
+               const QVector<QVector<QPointF>>& corners)
+{
+    const int columnCount = columns.size();
+    QVector<QBitArray> taken(rows.size(), QBitArray(columnCount));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columnCount; ++c) {
+            TextGrid::Cell& cell = page[r][c];
+            if (cell.text.isEmpty())
+                continue;
+            taken[r].setBit(c);
+            while (c + cell.span < columnCount && columns[c + cell.span] < corners[r][c].x() - kTolerance &&
+                   page[r][c + cell.span].text.isEmpty())
+                taken[r].setBit(c + cell.span++);
+        }
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < columnCount; ++c) {
+            TextGrid::Cell& cell = page[r][c];
+            if (cell.text.isEmpty())
+                continue;
+            for (;;) {
+                const int below = r + cell.rowSpan;
+                if (below >= rows.size() || rows[below] >= corners[r][c].y() - kTolerance)
+                    break;
+                bool free = true;
+                for (int k = c; k < c + cell.span && free; ++k)
+                    free = !taken[below].testBit(k);
+                if (!free)
+                    break;
+                for (int k = c; k < c + cell.span; ++k)
+                    taken[below].setBit(k);
+                ++cell.rowSpan;
+            }
+        }
+}
+
+} // namespace
+
 QString richTextExportHtml(const QString& html)
 {
     if (html.trimmed().isEmpty())
@@ -161,7 +204,7 @@ QString richTextCellText(const QString& html)
     return text;
 }
 
-TextGrid buildTextGrid(const PreparedReport& report)
+TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows)
 {
     TextGrid grid;
     // Rich texts take part as plain texts (their paragraphs on lines of their own).
@@ -201,30 +244,70 @@ TextGrid buildTextGrid(const PreparedReport& report)
             items.append(&t);
             tops.append(t.rect.top());
         }
+        // Bottoms of the pictures that start rows, to size the rows they start.
+        QVector<QRectF> pictures;
+        if (pictureRows) {
+            for (const ImageItem& im : p.images)
+                pictures.append(im.rect);
+            for (const ChartItem& ch : p.charts)
+                pictures.append(ch.rect);
+            for (const GradientItem& g : p.gradients)
+                pictures.append(g.rect);
+            for (const QRectF& r : std::as_const(pictures))
+                tops.append(r.top());
+        }
         const QVector<double> rows = clusterStarts(tops);
         const QVector<Fill> fills = p.rects.isEmpty() && p.gradients.isEmpty() ? QVector<Fill>() : fillsOf(p);
         QVector<QVector<TextGrid::Cell>> page(rows.size(), QVector<TextGrid::Cell>(grid.columns));
         // Left to right inside a cell when two texts share it.
         std::stable_sort(items.begin(), items.end(),
                          [](const TextItem* a, const TextItem* b) { return a->rect.left() < b->rect.left(); });
+        QVector<double> bottoms(rows.size(), 0.0);
+        QVector<QVector<QPointF>> corners(rows.size(), QVector<QPointF>(grid.columns)); // bottom-right
         for (const TextItem* t : items) {
-            TextGrid::Cell& cell = page[clusterOf(rows, t->rect.top())][clusterOf(columns, t->rect.left())];
-            const QString text = t->text.trimmed();
+            const int row = clusterOf(rows, t->rect.top());
+            const int column = clusterOf(columns, t->rect.left());
+            TextGrid::Cell& cell = page[row][column];
+            bottoms[row] = qMax(bottoms[row], t->rect.bottom());
+            QPointF& corner = corners[row][column];
+            corner = QPointF(qMax(corner.x(), t->rect.right()), qMax(corner.y(), t->rect.bottom()));
+            QString text = t->text.trimmed();
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             if (cell.text.isEmpty()) {
                 cell.text = text;
                 cell.alignment = t->alignment;
                 cell.font = t->font;
                 cell.color = t->color;
+                cell.valueType = t->valueType;
+                cell.valueFormat = t->valueFormat;
+                cell.value = t->value;
                 if (!fills.isEmpty())
                     cell.background = topFillAt(fills, t->rect.center());
             } else {
                 cell.text += QLatin1Char(' ') + text;
+                cell.valueType = ValueType::Text;
             }
         }
+        spanCells(page, columns, rows, corners);
+        for (const QRectF& rect : std::as_const(pictures)) {
+            const int row = clusterOf(rows, rect.top());
+            if (row < bottoms.size())
+                bottoms[row] = qMax(bottoms[row], rect.bottom());
+        }
+        QVector<double> heights(rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            heights[r] = r + 1 < rows.size() ? rows[r + 1] - rows[r] : qMax(1.0, bottoms[r] - rows[r]);
         grid.pages.append(page);
         grid.rowTops.append(rows);
+        grid.rowHeights.append(heights);
     }
     return grid;
+}
+
+double gridColumnWidth(const TextGrid& grid, int column)
+{
+    return column + 1 < grid.columns ? grid.columnLefts[column + 1] - grid.columnLefts[column] : 100.0;
 }
 
 GridAnchor gridAnchor(const TextGrid& grid, int page, const QPointF& topLeft)
@@ -320,6 +403,17 @@ QColor backgroundAt(const PreparedPage& page, const QPointF& point)
     return topFillAt(fillsOf(page), point);
 }
 
+namespace {
+bool xmlCharacter(ushort u) { return (u >= 0x20 || u == '\t' || u == '\n' || u == '\r') && u != 0xFFFE && u != 0xFFFF; }
+} // namespace
+
+QString xmlCharacters(const QString& text)
+{
+    QString out = text;
+    out.removeIf([](QChar c) { return !xmlCharacter(c.unicode()); });
+    return out;
+}
+
 QString xmlEscaped(const QString& text)
 {
     QString out;
@@ -333,11 +427,8 @@ QString xmlEscaped(const QString& text)
         case '"': out += QLatin1String("&quot;"); break;
         case '\'': out += QLatin1String("&apos;"); break;
         default:
-            if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
-                break;
-            if (u == 0xFFFE || u == 0xFFFF)
-                break;
-            out += c;
+            if (xmlCharacter(u))
+                out += c;
         }
     }
     return out;

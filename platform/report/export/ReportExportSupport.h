@@ -27,9 +27,10 @@ void writeExportFile(const QString& path, const QByteArray& bytes);
 QString reportBaseName(const PreparedReport& report);
 
 // The texts of a prepared report laid out as a matrix: one column per distinct left edge
-// over the whole report, one row per distinct top edge within a page. Empty texts are left out;
-// rich texts take part with their plain text. A cell's background is the topmost fill under
-// its text: a frame's fill or a gradient's middle colour.
+// over the whole report, one row per distinct top edge within a page (with `pictureRows`, the
+// top edges of pictures, charts and gradients start rows too). Empty texts are left out;
+// rich texts take part with their plain text; line breaks are "\n". A cell's background is
+// the topmost fill under its text: a frame's fill or a gradient's middle colour.
 struct TextGrid {
     struct Cell {
         QString text;
@@ -37,14 +38,28 @@ struct TextGrid {
         int font = -1;        // of the first text in the cell; -1 for an empty cell
         QColor color;         // text colour
         QColor background;    // fill of the frame under the text; invalid when none
+        // A cell of one text that shows one number or date: its value (see TextItem).
+        ValueType valueType = ValueType::Text;
+        int valueFormat = -1;
+        double value = 0;
+        // Columns and rows the text's frame covers from this cell, over cells without text
+        // (no two cells' areas overlap).
+        int span = 1;
+        int rowSpan = 1;
     };
     int columns = 0;
     // pages -> rows -> cells (each row has `columns` cells)
     QVector<QVector<QVector<Cell>>> pages;
     QVector<double> columnLefts;        // points, per column
     QVector<QVector<double>> rowTops;   // points, per page and row
+    // Points, per page and row: down to the next row; the last row of a page down to the
+    // lowest text or picture starting in it.
+    QVector<QVector<double>> rowHeights;
 };
-TextGrid buildTextGrid(const PreparedReport& report);
+TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows = false);
+
+// A column's width in points: to the next column's left edge, the last one 100 points.
+double gridColumnWidth(const TextGrid& grid, int column);
 
 // Where a picture goes in a page of the grid: the cell at or above-left of its top-left
 // corner (row 0 of the page when the page has no rows) and its offset from that cell, points.
@@ -113,6 +128,9 @@ QString lookKey(const FontSpec& font, int alignment, const QColor& color, const 
 
 // Text for XML content: &, <, >, quotes escaped; characters XML cannot hold dropped.
 QString xmlEscaped(const QString& text);
+// The text without the characters XML cannot hold (control characters but tab, line feed and
+// carriage return; U+FFFE, U+FFFF), for libraries that write XML of what they are given.
+QString xmlCharacters(const QString& text);
 
 // The file's bytes, read back whole; throws when it cannot be read.
 QByteArray readExportFile(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/export/CellStyles.h"
+#include "platform/report/export/CellValues.h"
 #include "platform/report/export/ExportPictures.h"
 
 #include <QDir>
@@ -21,22 +22,10 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxCellText = 32767;
 
+constexpr double kMaxRowHeight = 409; // points
+
 lxw_color_t rgb(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
 
-QString sheetName(const PreparedReport& report)
-{
-    QString name = report.title.trimmed();
-    static const QString bad = QStringLiteral("[]:*?/\\");
-    for (QChar& c : name)
-        if (bad.contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    name = name.left(31);
-    while (name.startsWith(QLatin1Char('\'')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char('\'')))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Relatorio") : name;
-}
 
 // Closes the workbook however the export ends.
 struct Workbook {
@@ -52,7 +41,7 @@ struct Workbook {
 
 void XlsxExport::write(const PreparedReport& report, const QString& path) const
 {
-    const TextGrid grid = buildTextGrid(report);
+    const TextGrid grid = buildTextGrid(report, true);
     int totalRows = 0;
     for (const auto& page : grid.pages)
         totalRows += page.size();
@@ -76,15 +65,12 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     if (!wb.book)
         throw Exception(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(path));
     lxw_workbook* book = wb.book;
-    const QByteArray name = sheetName(report).toUtf8();
+    const QByteArray name = excelSheetName(report).toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
 
-    // Column widths from the distance to the next column (Excel measures in characters of ~5.25 pt).
-    for (int c = 0; c < grid.columns; ++c) {
-        const double next = c + 1 < grid.columns ? grid.columnLefts[c + 1] : grid.columnLefts[c] + 100;
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(1.0, (next - grid.columnLefts[c]) / 5.25),
-                             nullptr);
-    }
+    // Column widths from the distance to the next column.
+    for (int c = 0; c < grid.columns; ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnCharacters(gridColumnWidth(grid, c)), nullptr);
 
     // One format per look; font names must live until the workbook is written.
     CellStyles<lxw_format*> formats;
@@ -92,7 +78,7 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     auto defineFormat = [&](const CellLook& look, int) {
         const FontSpec& f = look.font;
         lxw_format* fmt = workbook_add_format(book);
-        keep.append(f.family.toUtf8());
+        keep.append(xmlCharacters(f.family).toUtf8());
         format_set_font_name(fmt, keep.last().constData());
         format_set_font_size(fmt, f.pointSize);
         if (f.bold)
@@ -114,6 +100,10 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
         if (look.background.isValid()) {
             format_set_pattern(fmt, LXW_PATTERN_SOLID);
             format_set_bg_color(fmt, rgb(look.background));
+        }
+        if (!look.numberFormat.isEmpty()) {
+            keep.append(look.numberFormat.toUtf8());
+            format_set_num_format(fmt, keep.last().constData());
         }
         return fmt;
     };
@@ -157,22 +147,35 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
         return placed;
     };
 
+    auto check = [](lxw_error err, int row) {
+        if (err != LXW_NO_ERROR)
+            throw Exception(QStringLiteral("Não foi possível gravar a célula da linha %1: %2")
+                                .arg(row + 1)
+                                .arg(QString::fromLatin1(lxw_strerror(err))));
+    };
     QVector<lxw_row_t> breaks;
     int row = 0;
     for (int p = 0; p < grid.pages.size(); ++p) {
         const int firstRow = row;
-        for (const auto& cells : grid.pages[p]) {
+        const QVector<double>& heights = grid.rowHeights[p];
+        for (int r = 0; r < grid.pages[p].size(); ++r) {
+            const auto& cells = grid.pages[p][r];
+            // Rows as tall as on the page, so pictures cover the rows they cover there.
+            check(worksheet_set_row(sheet, lxw_row_t(row), qBound(1.0, heights[r], kMaxRowHeight), nullptr), row);
             for (int c = 0; c < cells.size(); ++c) {
                 const TextGrid::Cell& cell = cells[c];
                 if (cell.text.isEmpty())
                     continue;
-                const QByteArray text = cell.text.left(kMaxCellText).toUtf8();
-                const lxw_error err = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), text.constData(),
-                                                             formatOf(cell));
-                if (err != LXW_NO_ERROR)
-                    throw Exception(QStringLiteral("Não foi possível gravar a célula da linha %1: %2")
-                                        .arg(row + 1)
-                                        .arg(QString::fromLatin1(lxw_strerror(err))));
+                lxw_format* format = formatOf(cell);
+                const QByteArray text = xmlCharacters(cell.text.left(kMaxCellText)).toUtf8();
+                if (cell.span > 1 || cell.rowSpan > 1)
+                    check(worksheet_merge_range(sheet, lxw_row_t(row), lxw_col_t(c), lxw_row_t(row + cell.rowSpan - 1),
+                                                lxw_col_t(c + cell.span - 1), "", format),
+                          row);
+                if (numericCell(report, cell))
+                    check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c), cell.value, format), row);
+                else
+                    check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), text.constData(), format), row);
             }
             ++row;
         }

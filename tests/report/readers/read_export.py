@@ -116,7 +116,9 @@ def read_ods(path):
         if styles.get(r.get(q("table:style-name")), {}).get("break"):
             breaks.append(row_no)
         col = 0
-        for c in r.findall(q("table:table-cell")):
+        for c in r:
+            if c.tag not in (q("table:table-cell"), q("table:covered-table-cell")):
+                continue
             repeat = int(c.get(q("table:number-columns-repeated"), "1"))
             paras = c.findall(q("text:p"))
             if paras:

@@ -147,7 +147,9 @@ def read_ods(path):
     row = 0
     for r in table.findall(q("table:table-row")):
         col = 0
-        for c in r.findall(q("table:table-cell")):
+        for c in r:
+            if c.tag not in (q("table:table-cell"), q("table:covered-table-cell")):
+                continue
             ref = col_name(col) + str(row + 1)
             paragraphs = c.findall(q("text:p"))
             if paragraphs:
