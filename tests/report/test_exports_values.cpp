@@ -443,7 +443,7 @@ private slots:
         const QJsonArray merged = sheet.value(QStringLiteral("merged")).toArray();
         bool idMerged = false;
         for (const QJsonValue& m : merged)
-            idMerged = idMerged || m.toString().startsWith(QLatin1String("A")) && !m.toString().startsWith(QLatin1String("A1:"));
+            idMerged = idMerged || (m.toString().startsWith(QLatin1String("A")) && !m.toString().startsWith(QLatin1String("A1:")));
         QVERIFY(idMerged);
     }
 

@@ -147,7 +147,7 @@ QByteArray compoundFile(const QByteArray& workbook, const QString& title, const 
             g_value_init(v, G_TYPE_STRING);
             g_value_set_string(v, xmlCharacters(value).toUtf8().constData());
             gsf_doc_meta_data_insert(meta, g_strdup(name), v);
-            const bool written = gsf_msole_metadata_write(out, meta, document);
+            const bool written = gsf_doc_meta_data_write_to_msole(meta, out, document);
             g_object_unref(meta);
             return written;
         });

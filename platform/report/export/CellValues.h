@@ -35,9 +35,11 @@ double columnCharacters(double points);
 // 'a' am/pm marker, 0 literal text) and how (`width`: 1 short, 2 two digits, 3 short name,
 // 4 long name; for years 2 or 4; `upper` for the am/pm marker).
 struct DatePart {
-    char what = 0;
-    int width = 1;
-    bool upper = true;
+    DatePart(char w = 0, int wd = 1, bool up = true, QString t = QString())
+        : what(w), width(wd), upper(up), text(std::move(t)) {}
+    char what;
+    int width;
+    bool upper;
     QString text; // literal
 };
 QVector<DatePart> datePatternParts(const QString& qtPattern);
