@@ -268,7 +268,7 @@ private slots:
         for (const TextItem& t : oldBack.pages.first().texts)
             QVERIFY(t.valueType == ValueType::Text);
 
-        // A version 5 file written by hand from the format's description (also a fuzz seed).
+        // A version 5 file written by hand from the format's description (also in the fuzz corpus).
         const PreparedReport stored =
             loadPreparedReport(testsupport::sourcePath(QStringLiteral("fuzz/corpus/prepared_report/text_values.rpp")));
         const QVector<TextItem>& texts = stored.pages.first().texts;
