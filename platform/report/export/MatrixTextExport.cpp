@@ -54,28 +54,6 @@ QString printable(const QString& text)
     return out;
 }
 
-// The text's lines broken between words to at most `width` characters; a longer word keeps
-// its line whole (a value is never cut).
-QStringList wrapped(const QString& text, int width)
-{
-    QStringList out;
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        QString line;
-        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (line.isEmpty())
-                line = word;
-            else if (line.size() + 1 + word.size() <= width)
-                line += QLatin1Char(' ') + word;
-            else {
-                out << line;
-                line = word;
-            }
-        }
-        out << line;
-    }
-    return out;
-}
-
 // A text of the report on the grid: its lines, first row and the stops of its frame's edges.
 struct GridText {
     int page = 0;
@@ -149,7 +127,7 @@ QVector<MatrixPage> MatrixTextExport::layout(const PreparedReport& report) const
             t.right = qMax(rect.right(), rect.left());
             const QString clean = printable(text);
             const int natural = qMax(1, int(std::lround(t.right / cw)) - int(std::lround(t.left / cw)));
-            t.lines = wrap ? wrapped(clean, natural) : clean.split(QLatin1Char('\n'));
+            t.lines = wrap ? wrappedLines(clean.split(QLatin1Char('\n')), natural) : clean.split(QLatin1Char('\n'));
             for (QString& line : t.lines) {
                 line = line.trimmed();
                 t.width = qMax(t.width, int(line.size()));

@@ -475,4 +475,24 @@ QImage itemPicture(const GradientItem& gradient, double dpi)
     return pictureOf(gradient, dpi, [](QPainter& p, const GradientItem& g) { drawGradient(p, g); });
 }
 
+QStringList wrappedLines(const QStringList& lines, int width)
+{
+    QStringList out;
+    for (const QString& paragraph : lines) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (line.isEmpty())
+                line = word;
+            else if (line.size() + 1 + word.size() <= width)
+                line += QLatin1Char(' ') + word;
+            else {
+                out << line;
+                line = word;
+            }
+        }
+        out << line;
+    }
+    return out;
+}
+
 } // namespace platform::report

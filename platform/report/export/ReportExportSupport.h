@@ -132,6 +132,10 @@ QString xmlEscaped(const QString& text);
 // carriage return; U+FFFE, U+FFFF), for libraries that write XML of what they are given.
 QString xmlCharacters(const QString& text);
 
+// Lines broken between words to at most `width` characters; a longer word keeps its line whole
+// (a value is never cut).
+QStringList wrappedLines(const QStringList& lines, int width);
+
 // The file's bytes, read back whole; throws when it cannot be read.
 QByteArray readExportFile(const QString& path);
 

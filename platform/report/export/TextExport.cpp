@@ -24,27 +24,6 @@ int longest(const QStringList& lines)
     return n;
 }
 
-// Lines broken between words to at most `width` characters (a longer word keeps its line).
-QStringList wrappedLines(const QStringList& lines, int width)
-{
-    QStringList out;
-    for (const QString& paragraph : lines) {
-        QString line;
-        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (line.isEmpty())
-                line = word;
-            else if (line.size() + 1 + word.size() <= width)
-                line += QLatin1Char(' ') + word;
-            else {
-                out << line;
-                line = word;
-            }
-        }
-        out << line;
-    }
-    return out;
-}
-
 // The next column of the row holding a text, after `c` (the row's column count when none).
 int nextFilled(const QVector<TextGrid::Cell>& row, int c)
 {
