@@ -125,101 +125,27 @@ QString shapeGraphic(const QString& geometry, const QString& flip, const QRectF&
         .arg(connector ? QStringLiteral("<wps:cNvCnPr/>") : QStringLiteral("<wps:cNvSpPr/>"), flip,
              emu(r.width()), emu(r.height()), geometry, fillAndLine);
 }
-} // namespace
 
-QByteArray DocxExport::render(const PreparedReport& report) const
-{
-    ZipPackage zip;
+// The body of document.xml, page by page, and what it finds on the way: the pictures and
+// their relationships.
+struct DocumentBody {
+    DocumentBody(const PreparedReport& r, bool p) : report(r), withPictures(p), pictures(r) {}
+    QString page(int p);
+    static QString begin();
+    QString end() const;
+    QString relationships() const;
+
+    const PreparedReport& report;
+    const bool withPictures;
+    ExportPictures pictures;
     QString rels;
-    ExportPictures pictureStore(report);
     QList<QPair<QString, QByteArray>> media;
     int drawingId = 0;
+};
 
-    QString body;
-    for (int p = 0; p < report.pages.size(); ++p) {
-        const PreparedPage& page = report.pages[p];
-        QString anchors;
-        for (const DocumentItem& d : documentItems(report, page, pictures)) {
-            const int at = d.item.index;
-            switch (d.kind()) {
-            case ItemList::Texts: {
-                const TextItem& t = page.texts[at];
-                ++drawingId;
-                anchors += anchor(drawingId, drawingId, true, t.rect,
-                                  textBoxGraphic(t.rect, t.alignment,
-                                                 boxParagraph(t.alignment) +
-                                                     runsOf(t.text, runProperties(fontOf(report, t.font), t.color)) +
-                                                     QStringLiteral("</w:p>")));
-                break;
-            }
-            case ItemList::RichTexts: {
-                const RichTextItem& rt = page.richTexts[at];
-                QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
-                if (paragraphs.isEmpty())
-                    paragraphs.append(RichParagraph());
-                QString content;
-                for (const RichParagraph& par : paragraphs) {
-                    content += boxParagraph(par.alignment);
-                    for (const RichRun& run : par.runs)
-                        content += runsOf(run.text, runProperties(run.font, run.color));
-                    content += QStringLiteral("</w:p>");
-                }
-                ++drawingId;
-                anchors += anchor(drawingId, drawingId, true, rt.rect,
-                                  textBoxGraphic(rt.rect, Qt::AlignTop, content));
-                break;
-            }
-            case ItemList::Rects: {
-                const RectItem& r = page.rects[at];
-                const QString fill = r.fill.isValid() && r.fill.alpha() > 0
-                                         ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(hexRgb(r.fill))
-                                         : QStringLiteral("<a:noFill/>");
-                const QString line = r.frame.isValid() ? lineFill(r.frameWidth, r.frame) : QStringLiteral("<a:ln><a:noFill/></a:ln>");
-                ++drawingId;
-                anchors += anchor(drawingId, drawingId, d.overText, r.rect,
-                                  shapeGraphic(QStringLiteral("rect"), QString(), r.rect, fill + line, false));
-                break;
-            }
-            case ItemList::Lines: {
-                const LineItem& l = page.lines[at];
-                const QRectF r = QRectF(l.from, l.to).normalized();
-                const bool flip = lineFlipped(l);
-                ++drawingId;
-                anchors += anchor(drawingId, drawingId, d.overText, r,
-                                  shapeGraphic(QStringLiteral("line"), flip ? QStringLiteral(" flipV=\"1\"") : QString(), r,
-                                               lineFill(l.width, l.color), true));
-                break;
-            }
-            case ItemList::Images:
-            case ItemList::Charts:
-            case ItemList::Gradients: {
-                const ExportPictures::Placed pic = pictureStore.place(page, d.item, d.bars);
-                if (pic.png.isEmpty())
-                    break;
-                const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);
-                if (pic.added) {
-                    const QString name = QStringLiteral("image%1.png").arg(pic.id);
-                    media.append({name, pic.png});
-                    rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/"
-                                           "officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
-                                .arg(rid, name);
-                }
-                const QRectF r = d.rect;
-                ++drawingId;
-                anchors += anchor(drawingId, drawingId, d.overText, r, pictureGraphic(drawingId, rid, r));
-                break;
-            }
-            }
-        }
-        if (!anchors.isEmpty())
-            body += QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>") + anchors +
-                    QStringLiteral("</w:p>\n");
-        if (p + 1 < report.pages.size())
-            body += QStringLiteral("<w:p><w:pPr>") + sectionOf(page) + QStringLiteral("</w:pPr></w:p>\n");
-    }
-    const PreparedPage last = report.pages.isEmpty() ? PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}, {}, {}, {}}
-                                                     : report.pages.last();
-    QString doc = QStringLiteral(
+QString DocumentBody::begin()
+{
+    return QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -227,10 +153,111 @@ QByteArray DocxExport::render(const PreparedReport& report) const
         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
         "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
         "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><w:body>\n");
-    doc += body;
-    doc += sectionOf(last);
-    doc += QStringLiteral("</w:body></w:document>\n");
+}
 
+QString DocumentBody::page(int p)
+{
+    const PreparedPage& page = report.pages[p];
+    QString anchors;
+    for (const DocumentItem& d : documentItems(report, page, withPictures)) {
+        const int at = d.item.index;
+        switch (d.kind()) {
+        case ItemList::Texts: {
+            const TextItem& t = page.texts[at];
+            ++drawingId;
+            anchors += anchor(drawingId, drawingId, true, t.rect,
+                              textBoxGraphic(t.rect, t.alignment,
+                                             boxParagraph(t.alignment) +
+                                                 runsOf(t.text, runProperties(fontOf(report, t.font), t.color)) +
+                                                 QStringLiteral("</w:p>")));
+            break;
+        }
+        case ItemList::RichTexts: {
+            const RichTextItem& rt = page.richTexts[at];
+            QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
+            if (paragraphs.isEmpty())
+                paragraphs.append(RichParagraph());
+            QString content;
+            for (const RichParagraph& par : paragraphs) {
+                content += boxParagraph(par.alignment);
+                for (const RichRun& run : par.runs)
+                    content += runsOf(run.text, runProperties(run.font, run.color));
+                content += QStringLiteral("</w:p>");
+            }
+            ++drawingId;
+            anchors += anchor(drawingId, drawingId, true, rt.rect,
+                              textBoxGraphic(rt.rect, Qt::AlignTop, content));
+            break;
+        }
+        case ItemList::Rects: {
+            const RectItem& r = page.rects[at];
+            const QString fill = r.fill.isValid() && r.fill.alpha() > 0
+                                     ? QStringLiteral("<a:solidFill><a:srgbClr val=\"%1\"/></a:solidFill>").arg(hexRgb(r.fill))
+                                     : QStringLiteral("<a:noFill/>");
+            const QString line = r.frame.isValid() ? lineFill(r.frameWidth, r.frame) : QStringLiteral("<a:ln><a:noFill/></a:ln>");
+            ++drawingId;
+            anchors += anchor(drawingId, drawingId, d.overText, r.rect,
+                              shapeGraphic(QStringLiteral("rect"), QString(), r.rect, fill + line, false));
+            break;
+        }
+        case ItemList::Lines: {
+            const LineItem& l = page.lines[at];
+            const QRectF r = QRectF(l.from, l.to).normalized();
+            const bool flip = lineFlipped(l);
+            ++drawingId;
+            anchors += anchor(drawingId, drawingId, d.overText, r,
+                              shapeGraphic(QStringLiteral("line"), flip ? QStringLiteral(" flipV=\"1\"") : QString(), r,
+                                           lineFill(l.width, l.color), true));
+            break;
+        }
+        case ItemList::Images:
+        case ItemList::Charts:
+        case ItemList::Gradients: {
+            const ExportPictures::Placed pic = pictures.place(page, d.item, d.bars);
+            if (pic.png.isEmpty())
+                break;
+            const QString rid = QStringLiteral("rIdImg%1").arg(pic.id);
+            if (pic.added) {
+                const QString name = QStringLiteral("image%1.png").arg(pic.id);
+                media.append({name, pic.png});
+                rels += QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/"
+                                       "officeDocument/2006/relationships/image\" Target=\"media/%2\"/>")
+                            .arg(rid, name);
+            }
+            const QRectF r = d.rect;
+            ++drawingId;
+            anchors += anchor(drawingId, drawingId, d.overText, r, pictureGraphic(drawingId, rid, r));
+            break;
+        }
+        }
+    }
+    QString body;
+    if (!anchors.isEmpty())
+        body += QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>") + anchors +
+                QStringLiteral("</w:p>\n");
+    if (p + 1 < report.pages.size())
+        body += QStringLiteral("<w:p><w:pPr>") + sectionOf(page) + QStringLiteral("</w:pPr></w:p>\n");
+    return body;
+}
+
+QString DocumentBody::end() const
+{
+    const PreparedPage last = report.pages.isEmpty() ? PreparedPage{QSizeF(595, 842), {}, {}, {}, {}, {}, {}, {}, {}}
+                                                     : report.pages.last();
+    return sectionOf(last) + QStringLiteral("</w:body></w:document>\n");
+}
+
+QString DocumentBody::relationships() const
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+           rels + QStringLiteral("</Relationships>\n");
+}
+} // namespace
+
+QByteArray DocxExport::render(const PreparedReport& report) const
+{
+    ZipPackage zip;
     zip.add(QStringLiteral("[Content_Types].xml"),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -254,12 +281,16 @@ QByteArray DocxExport::render(const PreparedReport& report) const
                            "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>"
                            "<dc:creator>Gerador de Relatórios</dc:creator></cp:coreProperties>\n")
                 .arg(xmlEscaped(report.title)));
-    zip.add(QStringLiteral("word/document.xml"), doc);
-    zip.add(QStringLiteral("word/_rels/document.xml.rels"),
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
-                rels + QStringLiteral("</Relationships>\n"));
-    for (const auto& m : media)
+    // document.xml goes into the file as it is made, a page at a time; its relationships and
+    // pictures follow it.
+    DocumentBody body(report, pictures);
+    const int document = zip.begin(QStringLiteral("word/document.xml"));
+    zip.write(document, DocumentBody::begin());
+    for (int p = 0; p < report.pages.size(); ++p)
+        zip.write(document, body.page(p));
+    zip.write(document, body.end());
+    zip.add(QStringLiteral("word/_rels/document.xml.rels"), body.relationships());
+    for (const auto& m : body.media)
         zip.add(QStringLiteral("word/media/") + m.first, m.second, true);
     return zip.finish();
 }
