@@ -4,9 +4,13 @@
 #include "platform/report/export/ExportPictures.h"
 #include "platform/report/export/OpenDocumentPackage.h"
 #include "platform/report/export/ReportExportSupport.h"
+#include "platform/report/export/XmlBytes.h"
 #include "platform/report/export/ZipPackage.h"
 
 #include <QHash>
+
+#include <array>
+#include <cstring>
 
 namespace platform::report {
 
@@ -29,7 +33,7 @@ public:
     }
     // With `out`, appends the frames of page `p`; without, only meets the styles they use
     // (the styles come before the frames in the file).
-    void page(int p, QString* out);
+    void page(int p, QByteArray* out);
 
     QString styles = QStringLiteral(
         "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties fo:border=\"none\" "
@@ -43,43 +47,81 @@ public:
 private:
     // The style of `key`, named `prefix`N and defined by `define(name)` the first time it is asked for.
     template <typename Define>
-    QString styleFor(const QString& key, const QString& prefix, const Define& define)
+    QByteArray styleFor(const QString& key, const QString& prefix, const Define& define)
     {
         auto it = m_named.constFind(key);
         if (it != m_named.constEnd())
             return *it;
         const QString name = prefix + QString::number(m_named.size() + 1);
-        m_named.insert(key, name);
+        m_named.insert(key, name.toLatin1());
         styles += define(name);
-        return name;
+        return name.toLatin1();
     }
-    QString paragraphStyle(const TextItem& t);
-    QString shapeStyle(const QColor& fill, const QColor& stroke, double width);
-    QString richParagraphStyle(int alignment);
-    QString runStyle(const RichRun& run);
-    void frame(QString& out, int p, const QString& style, const QRectF& r, const QString& inner);
+    const QByteArray& paragraphStyle(const TextItem& t);
+    QByteArray shapeStyle(const QColor& fill, const QColor& stroke, double width);
+    QByteArray richParagraphStyle(int alignment);
+    QByteArray runStyle(const RichRun& run);
+    // A length in points, as pt() writes it.
+    void points(XmlBytes& x, double v);
+    // A frame anchored to page `p`; what it holds goes between frameBegin and frameEnd.
+    void frameBegin(XmlBytes& x, int p, const QByteArray& style, const QRectF& r);
+    static void frameEnd(XmlBytes& x) { x << "</draw:frame>\n"; }
+    // The attributes that every shape has after its name: page, place and size (or ends), z.
+    void placed(XmlBytes& x, int p, const char* (&names)[4], const double (&values)[4]);
 
     const PreparedReport& m_report;
     const bool m_pictures;
     const bool m_background;
     ExportPictures m_pictureStore;
-    QHash<QString, QString> m_named;
+    QHash<QString, QByteArray> m_named;
+    QHash<QPair<QPair<int, int>, QRgb>, QByteArray> m_textStyles; // by font, alignment and colour
+    // The lengths written last, by their bits (pages repeat the same few places and sizes).
+    struct Points {
+        quint64 bits = 0;
+        bool used = false;
+        char text[30];
+        qsizetype size = 0;
+    };
+    std::array<Points, 1024> m_points;
     int m_frameNo = 0;
 };
 
-QString TextContent::paragraphStyle(const TextItem& t)
+void TextContent::points(XmlBytes& x, double v)
 {
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Points& known = m_points[((bits ^ (bits >> 31)) * 0x9E3779B97F4A7C15ULL) >> 54];
+    if (!known.used || known.bits != bits) {
+        const QByteArray text = pt(v).toLatin1();
+        if (text.size() > qsizetype(sizeof known.text)) {
+            x << text;
+            return;
+        }
+        std::memcpy(known.text, text.constData(), size_t(text.size()));
+        known.size = text.size();
+        known.bits = bits;
+        known.used = true;
+    }
+    x.put(known.text, known.size);
+}
+
+const QByteArray& TextContent::paragraphStyle(const TextItem& t)
+{
+    QByteArray& style = m_textStyles[qMakePair(qMakePair(t.font, t.alignment), t.color.rgb())];
+    if (!style.isEmpty())
+        return style;
     const QString align = textAlign(t.alignment);
     const QString props = textProperties(fontOf(m_report, t.font), t.color);
-    return styleFor(align + props, QStringLiteral("P"), [&](const QString& name) {
+    style = styleFor(align + props, QStringLiteral("P"), [&](const QString& name) {
         return QStringLiteral("<style:style style:name=\"%1\" style:family=\"paragraph\"><style:paragraph-properties "
                               "fo:text-align=\"%2\" fo:margin-top=\"0pt\" fo:margin-bottom=\"0pt\"/>%3</style:style>\n")
             .arg(name, align, props);
     });
+    return style;
 }
 
 // Graphic styles of frames and lines: fill (or none) and stroke (or none).
-QString TextContent::shapeStyle(const QColor& fill, const QColor& stroke, double width)
+QByteArray TextContent::shapeStyle(const QColor& fill, const QColor& stroke, double width)
 {
     const bool filled = fill.isValid() && fill.alpha() > 0;
     const QString key = QStringLiteral("shape%1|%2|%3")
@@ -101,7 +143,7 @@ QString TextContent::shapeStyle(const QColor& fill, const QColor& stroke, double
 }
 
 // Paragraph (by alignment) and text (by look) styles of formatted text.
-QString TextContent::richParagraphStyle(int alignment)
+QByteArray TextContent::richParagraphStyle(int alignment)
 {
     const QString align = textAlign(alignment);
     return styleFor(QStringLiteral("rich") + align, QStringLiteral("RP"), [&](const QString& name) {
@@ -111,7 +153,7 @@ QString TextContent::richParagraphStyle(int alignment)
     });
 }
 
-QString TextContent::runStyle(const RichRun& run)
+QByteArray TextContent::runStyle(const RichRun& run)
 {
     const QString props = textProperties(run.font, run.color);
     return styleFor(QStringLiteral("run") + props, QStringLiteral("T"), [&](const QString& name) {
@@ -119,23 +161,33 @@ QString TextContent::runStyle(const RichRun& run)
     });
 }
 
-void TextContent::frame(QString& out, int p, const QString& style, const QRectF& r, const QString& inner)
+void TextContent::placed(XmlBytes& x, int p, const char* (&names)[4], const double (&values)[4])
 {
-    ++m_frameNo;
-    out += QStringLiteral("<draw:frame draw:style-name=\"%1\" draw:name=\"Quadro%2\" text:anchor-type=\"page\" "
-                          "text:anchor-page-number=\"%3\" svg:x=\"%4\" svg:y=\"%5\" svg:width=\"%6\" "
-                          "svg:height=\"%7\" draw:z-index=\"%8\">%9</draw:frame>\n")
-               .arg(style)
-               .arg(m_frameNo)
-               .arg(p + 1)
-               .arg(pt(r.left()), pt(r.top()), pt(r.width()), pt(r.height()))
-               .arg(m_frameNo - 1) // z from 0 without gaps, or office suites hide frames
-               .arg(inner);
+    x << "\" text:anchor-type=\"page\" text:anchor-page-number=\"" << (p + 1) << "\"";
+    for (int i = 0; i < 4; ++i) {
+        x << " ";
+        x.bytes().append(names[i]);
+        x << "=\"";
+        points(x, values[i]);
+        x << "\"";
+    }
+    x << " draw:z-index=\"" << (m_frameNo - 1) << "\""; // z from 0 without gaps, or office suites hide frames
 }
 
-void TextContent::page(int p, QString* out)
+void TextContent::frameBegin(XmlBytes& x, int p, const QByteArray& style, const QRectF& r)
+{
+    static const char* names[4] = {"svg:x", "svg:y", "svg:width", "svg:height"};
+    ++m_frameNo;
+    x << "<draw:frame draw:style-name=\"" << style << "\" draw:name=\"Quadro" << m_frameNo;
+    placed(x, p, names, {r.left(), r.top(), r.width(), r.height()});
+    x << ">";
+}
+
+void TextContent::page(int p, QByteArray* out)
 {
     const PreparedPage& page = m_report.pages[p];
+    QByteArray none;
+    XmlBytes x(out ? *out : none);
     for (const DocumentItem& d : documentItems(m_report, page, m_pictures)) {
         const int at = d.item.index;
         switch (d.kind()) {
@@ -144,34 +196,26 @@ void TextContent::page(int p, QString* out)
             const QColor fill = m_background ? r.fill : QColor();
             if (!(fill.isValid() && fill.alpha() > 0) && !r.frame.isValid())
                 break;
-            const QString style = shapeStyle(fill, r.frame, r.frameWidth);
+            const QByteArray style = shapeStyle(fill, r.frame, r.frameWidth);
             if (!out)
                 break;
+            static const char* names[4] = {"svg:x", "svg:y", "svg:width", "svg:height"};
             ++m_frameNo;
-            *out += QStringLiteral("<draw:rect draw:style-name=\"%1\" draw:name=\"Quadro%2\" text:anchor-type=\"page\" "
-                                   "text:anchor-page-number=\"%3\" svg:x=\"%4\" svg:y=\"%5\" svg:width=\"%6\" "
-                                   "svg:height=\"%7\" draw:z-index=\"%8\"/>\n")
-                        .arg(style)
-                        .arg(m_frameNo)
-                        .arg(p + 1)
-                        .arg(pt(r.rect.left()), pt(r.rect.top()), pt(r.rect.width()), pt(r.rect.height()))
-                        .arg(m_frameNo - 1);
+            x << "<draw:rect draw:style-name=\"" << style << "\" draw:name=\"Quadro" << m_frameNo;
+            placed(x, p, names, {r.rect.left(), r.rect.top(), r.rect.width(), r.rect.height()});
+            x << "/>\n";
             break;
         }
         case ItemList::Lines: {
             const LineItem& l = page.lines[at];
-            const QString style = shapeStyle(QColor(), l.color, l.width);
+            const QByteArray style = shapeStyle(QColor(), l.color, l.width);
             if (!out)
                 break;
+            static const char* names[4] = {"svg:x1", "svg:y1", "svg:x2", "svg:y2"};
             ++m_frameNo;
-            *out += QStringLiteral("<draw:line draw:style-name=\"%1\" draw:name=\"Linha%2\" text:anchor-type=\"page\" "
-                                   "text:anchor-page-number=\"%3\" svg:x1=\"%4\" svg:y1=\"%5\" svg:x2=\"%6\" "
-                                   "svg:y2=\"%7\" draw:z-index=\"%8\"/>\n")
-                        .arg(style)
-                        .arg(m_frameNo)
-                        .arg(p + 1)
-                        .arg(pt(l.from.x()), pt(l.from.y()), pt(l.to.x()), pt(l.to.y()))
-                        .arg(m_frameNo - 1);
+            x << "<draw:line draw:style-name=\"" << style << "\" draw:name=\"Linha" << m_frameNo;
+            placed(x, p, names, {l.from.x(), l.from.y(), l.to.x(), l.to.y()});
+            x << "/>\n";
             break;
         }
         case ItemList::Images:
@@ -185,48 +229,60 @@ void TextContent::page(int p, QString* out)
             const QString name = QStringLiteral("Pictures/img%1.png").arg(pic.id);
             if (pic.added)
                 media.append({name, pic.png});
-            frame(*out, p, QStringLiteral("fr1"), d.rect,
-                  QStringLiteral("<draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" "
-                                 "xlink:actuate=\"onLoad\"/>")
-                      .arg(name));
+            frameBegin(x, p, QByteArrayLiteral("fr1"), d.rect);
+            x << "<draw:image xlink:href=\"" << name.toUtf8()
+              << "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>";
+            frameEnd(x);
             break;
         }
         case ItemList::Texts: {
             const TextItem& t = page.texts[at];
-            const QString style = paragraphStyle(t);
+            const QByteArray& style = paragraphStyle(t);
             if (!out)
                 break;
-            QString inner = QStringLiteral("<draw:text-box>");
-            for (QString line : t.text.split(QLatin1Char('\n'))) {
-                line.remove(QLatin1Char('\r'));
-                inner += QStringLiteral("<text:p text:style-name=\"%1\">%2</text:p>").arg(style, xmlEscaped(line));
+            frameBegin(x, p, QByteArrayLiteral("fr1"), t.rect);
+            x << "<draw:text-box>";
+            for (QStringView line : QStringView(t.text).split(QLatin1Char('\n'))) {
+                x << "<text:p text:style-name=\"" << style << "\">";
+                if (line.contains(QLatin1Char('\r')))
+                    x.text(line.toString().remove(QLatin1Char('\r')));
+                else
+                    x.text(line);
+                x << "</text:p>";
             }
-            inner += QStringLiteral("</draw:text-box>");
-            frame(*out, p, QStringLiteral("fr1"), t.rect, inner);
+            x << "</draw:text-box>";
+            frameEnd(x);
             break;
         }
         case ItemList::RichTexts: {
             const RichTextItem& rt = page.richTexts[at];
-            QString inner = QStringLiteral("<draw:text-box>");
-            for (const RichParagraph& par : richParagraphs(rt.html)) {
-                inner += QStringLiteral("<text:p text:style-name=\"%1\">").arg(richParagraphStyle(par.alignment));
+            const QVector<RichParagraph> paragraphs = richParagraphs(rt.html);
+            if (!out) {
+                for (const RichParagraph& par : paragraphs) {
+                    richParagraphStyle(par.alignment);
+                    for (const RichRun& run : par.runs)
+                        runStyle(run);
+                }
+                break;
+            }
+            frameBegin(x, p, QByteArrayLiteral("fr1"), rt.rect);
+            x << "<draw:text-box>";
+            for (const RichParagraph& par : paragraphs) {
+                x << "<text:p text:style-name=\"" << richParagraphStyle(par.alignment) << "\">";
                 for (const RichRun& run : par.runs) {
-                    inner += QStringLiteral("<text:span text:style-name=\"%1\">").arg(runStyle(run));
-                    if (!out)
-                        continue;
+                    x << "<text:span text:style-name=\"" << runStyle(run) << "\">";
                     const QStringList lines = run.text.split(QLatin1Char('\n'));
                     for (int i = 0; i < lines.size(); ++i) {
                         if (i > 0)
-                            inner += QStringLiteral("<text:line-break/>");
-                        inner += xmlEscaped(lines[i]);
+                            x << "<text:line-break/>";
+                        x.text(lines[i]);
                     }
-                    inner += QStringLiteral("</text:span>");
+                    x << "</text:span>";
                 }
-                inner += QStringLiteral("</text:p>");
+                x << "</text:p>";
             }
-            inner += QStringLiteral("</draw:text-box>");
-            if (out)
-                frame(*out, p, QStringLiteral("fr1"), rt.rect, inner);
+            x << "</draw:text-box>";
+            frameEnd(x);
             break;
         }
         }
@@ -263,9 +319,9 @@ QByteArray OdtExport::render(const PreparedReport& report) const
         zip.write(part, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
                                        "<office:automatic-styles>\n%2</office:automatic-styles><office:body><office:text>\n")
                             .arg(openDocumentNamespaces(), content.styles));
-        QString frames;
+        QByteArray frames; // one buffer for every page
         for (int p = 0; p < report.pages.size(); ++p) {
-            frames.clear();
+            frames.truncate(0);
             content.page(p, &frames);
             zip.write(part, frames);
         }
