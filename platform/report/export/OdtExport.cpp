@@ -66,8 +66,12 @@ private:
     // A frame anchored to page `p`; what it holds goes between frameBegin and frameEnd.
     void frameBegin(XmlBytes& x, int p, const QByteArray& style, const QRectF& r);
     static void frameEnd(XmlBytes& x) { x << "</draw:frame>\n"; }
-    // The attributes that every shape has after its name: page, place and size (or ends), z.
-    void placed(XmlBytes& x, int p, const char* (&names)[4], const double (&values)[4]);
+    // Opens a shape (or frame) `element` anchored to page `p`: its style, its name (`name` and
+    // its number), page, place and size (or ends) as `names` say, and z; the caller ends the tag.
+    void shapeBegin(XmlBytes& x, int p, const char* element, const char* name, const QByteArray& style,
+                    const char* const (&names)[4], const double (&values)[4]);
+    static constexpr const char* kBox[4] = {"svg:x", "svg:y", "svg:width", "svg:height"};
+    static constexpr const char* kEnds[4] = {"svg:x1", "svg:y1", "svg:x2", "svg:y2"};
 
     const PreparedReport& m_report;
     const bool m_pictures;
@@ -161,9 +165,15 @@ QByteArray TextContent::runStyle(const RichRun& run)
     });
 }
 
-void TextContent::placed(XmlBytes& x, int p, const char* (&names)[4], const double (&values)[4])
+void TextContent::shapeBegin(XmlBytes& x, int p, const char* element, const char* name, const QByteArray& style,
+                             const char* const (&names)[4], const double (&values)[4])
 {
-    x << "\" text:anchor-type=\"page\" text:anchor-page-number=\"" << (p + 1) << "\"";
+    ++m_frameNo;
+    x << "<";
+    x.bytes().append(element);
+    x << " draw:style-name=\"" << style << "\" draw:name=\"";
+    x.bytes().append(name);
+    x << m_frameNo << "\" text:anchor-type=\"page\" text:anchor-page-number=\"" << (p + 1) << "\"";
     for (int i = 0; i < 4; ++i) {
         x << " ";
         x.bytes().append(names[i]);
@@ -176,10 +186,7 @@ void TextContent::placed(XmlBytes& x, int p, const char* (&names)[4], const doub
 
 void TextContent::frameBegin(XmlBytes& x, int p, const QByteArray& style, const QRectF& r)
 {
-    static const char* names[4] = {"svg:x", "svg:y", "svg:width", "svg:height"};
-    ++m_frameNo;
-    x << "<draw:frame draw:style-name=\"" << style << "\" draw:name=\"Quadro" << m_frameNo;
-    placed(x, p, names, {r.left(), r.top(), r.width(), r.height()});
+    shapeBegin(x, p, "draw:frame", "Quadro", style, kBox, {r.left(), r.top(), r.width(), r.height()});
     x << ">";
 }
 
@@ -199,10 +206,8 @@ void TextContent::page(int p, QByteArray* out)
             const QByteArray style = shapeStyle(fill, r.frame, r.frameWidth);
             if (!out)
                 break;
-            static const char* names[4] = {"svg:x", "svg:y", "svg:width", "svg:height"};
-            ++m_frameNo;
-            x << "<draw:rect draw:style-name=\"" << style << "\" draw:name=\"Quadro" << m_frameNo;
-            placed(x, p, names, {r.rect.left(), r.rect.top(), r.rect.width(), r.rect.height()});
+            shapeBegin(x, p, "draw:rect", "Quadro", style, kBox,
+                       {r.rect.left(), r.rect.top(), r.rect.width(), r.rect.height()});
             x << "/>\n";
             break;
         }
@@ -211,10 +216,7 @@ void TextContent::page(int p, QByteArray* out)
             const QByteArray style = shapeStyle(QColor(), l.color, l.width);
             if (!out)
                 break;
-            static const char* names[4] = {"svg:x1", "svg:y1", "svg:x2", "svg:y2"};
-            ++m_frameNo;
-            x << "<draw:line draw:style-name=\"" << style << "\" draw:name=\"Linha" << m_frameNo;
-            placed(x, p, names, {l.from.x(), l.from.y(), l.to.x(), l.to.y()});
+            shapeBegin(x, p, "draw:line", "Linha", style, kEnds, {l.from.x(), l.from.y(), l.to.x(), l.to.y()});
             x << "/>\n";
             break;
         }
