@@ -66,10 +66,11 @@ QFont chartFont(double points, bool bold = false)
         return pixels > 0 ? pixels / 720.0 : 1.0;
     }();
     registerReportFonts();
-    QFont font(resolveFontFamily(QStringLiteral("Arial")));
-    font.setPointSizeF(points / pixelsPerPoint);
-    font.setBold(bold);
-    return font;
+    FontSpec spec;
+    spec.family = QStringLiteral("Arial");
+    spec.pointSize = points / pixelsPerPoint;
+    spec.bold = bold;
+    return reportFont(spec);
 }
 
 // Decimals that show every step of the value axis (none for whole steps).
