@@ -7,10 +7,13 @@
 #include "platform/report/PrintJob.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/designer/ReportDesignerSettings.h"
+#include "platform/report/DialogPageWindow.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/TemplateDialogs.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 
@@ -82,9 +85,14 @@ bool Report::prepare()
     if (m_loadFailed)
         return false; // the load's error was told already; lastError() keeps it
     return guarded([&] {
+        Template run = m_template;
+        if (m_reuseDialogValues)
+            run.dialogs = m_dialogValues;
+        else if (!run.dialogs.isEmpty())
+            askDialogs(run);
         Progress progress(showProgress, QStringLiteral("Preparando relatório..."));
         ReportEngine engine;
-        engine.setTemplate(m_template, m_fileName);
+        engine.setTemplate(run, m_fileName);
         for (ReportDataSet* ds : m_dataSets)
             engine.addDataSet(ds);
         if (m_connection)
@@ -117,7 +125,10 @@ void Report::showPreparedReport(QWidget* parent)
     window.setPageSetup(m_template.page, [this](const PageSettings& page, PreparedReport& out) {
         const PageSettings before = m_template.page;
         m_template.page = page;
-        if (!prepare() || m_prepared.pages.isEmpty()) {
+        m_reuseDialogValues = true; // the pages again with the values given before
+        const bool ok = prepare() && !m_prepared.pages.isEmpty();
+        m_reuseDialogValues = false;
+        if (!ok) {
             m_template.page = before;
             return false;
         }
@@ -216,6 +227,16 @@ bool Report::guarded(const std::function<void()>& step)
         reportError(errorText(e));
     }
     return false;
+}
+
+void Report::askDialogs(Template& run)
+{
+    // A silent run (or one without windows) shows nothing: the stored values stand.
+    if (silentMode || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        checkUnattendedDialogs(run, m_fileName.isEmpty() ? run.settings.title : m_fileName);
+    else if (!askDialogValues(run))
+        throw SilentAbort(); // cancelled: no output and nothing to tell
+    m_dialogValues = run.dialogs;
 }
 
 bool Report::refuseEmpty()
