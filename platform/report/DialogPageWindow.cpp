@@ -57,8 +57,20 @@ QWidget* makeWidget(const DialogControl& c, QWidget* parent, QDialog* window)
     case DialogControlKind::Edit: {
         auto* w = new QLineEdit(parent);
         w->setText(c.value);
-        if (c.valueType != DialogControl::Text)
+        if (c.valueType != DialogControl::Text) {
+            // the stored number (C notation) as the user's locale writes it
+            bool ok = false;
+            if (c.valueType == DialogControl::Integer) {
+                const qlonglong v = c.value.trimmed().toLongLong(&ok);
+                if (ok)
+                    w->setText(QLocale().toString(v));
+            } else {
+                const double v = c.value.trimmed().toDouble(&ok);
+                if (ok)
+                    w->setText(QLocale().toString(v, 'g', QLocale::FloatingPointShortest));
+            }
             w->setAlignment(Qt::AlignRight);
+        }
         return w;
     }
     case DialogControlKind::Memo: {

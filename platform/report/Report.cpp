@@ -51,6 +51,7 @@ void Report::clear()
     m_prepared = PreparedReport();
     m_isPrepared = false;
     m_loadFailed = false;
+    m_dialogValues.clear();
 }
 
 bool Report::loadFromFile(const QString& fileName)
@@ -86,10 +87,12 @@ bool Report::prepare()
         return false; // the load's error was told already; lastError() keeps it
     return guarded([&] {
         Template run = m_template;
-        if (m_reuseDialogValues)
-            run.dialogs = m_dialogValues;
-        else if (!run.dialogs.isEmpty())
-            askDialogs(run);
+        if (!run.dialogs.isEmpty()) {
+            if (m_reuseDialogValues && m_dialogValues.size() == run.dialogs.size())
+                run.dialogs = m_dialogValues;
+            else
+                askDialogs(run);
+        }
         Progress progress(showProgress, QStringLiteral("Preparando relatório..."));
         ReportEngine engine;
         engine.setTemplate(run, m_fileName);

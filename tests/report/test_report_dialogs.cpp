@@ -210,20 +210,23 @@ private Q_SLOTS:
         QVERIFY(serializeTemplate(plain).contains("version=\"1\""));
     }
 
-    // Stored templates of the older versions read and write back byte for byte.
+    // Templates of the older versions, as the program wrote them before dialog pages existed
+    // (tests/report/templates), read and write back byte for byte.
     void olderTemplatesKeepTheirBytes()
     {
-        const QStringList files = {QStringLiteral("demo/templates/DADOS_TELA.FR3"),
-                                   QStringLiteral("demo/templates/LISTA_VENDAS.FR3"),
-                                   QStringLiteral("fuzz/corpus/template_reader/all_objects.fr3"),
-                                   QStringLiteral("fuzz/corpus/template_reader/master_detail_bands.fr3")};
-        for (const QString& name : files) {
-            QFile f(testsupport::sourcePath(name));
+        const QDir dir(testsupport::sourcePath(QStringLiteral("tests/report/templates")));
+        QStringList versions;
+        for (const QString& name : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
             const QByteArray bytes = f.readAll();
-            QVERIFY2(!bytes.contains("version=\"4\""), qPrintable(name));
-            QCOMPARE(serializeTemplate(parseTemplate(bytes, name)), bytes);
+            const Template t = parseTemplate(bytes, name);
+            QVERIFY(t.dialogs.isEmpty());
+            versions << QString::number(formatVersionFor(t));
+            QCOMPARE(serializeTemplate(t), bytes);
         }
+        versions.sort();
+        QCOMPARE(versions, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     }
 
     void hostileFiles_data()
@@ -235,7 +238,7 @@ private Q_SLOTS:
             return "<dialogs><dialogPage name=\"P\" width=\"1000\" height=\"500\">" + controls + "</dialogPage></dialogs>";
         };
         const QByteArray edit = "<edit name=\"edtA\" left=\"0\" top=\"0\" width=\"10\" height=\"10\"";
-        QTest::newRow("older version") << page("") << "3" << "(linha 3, coluna 2): elemento inesperado <dialogs>";
+        QTest::newRow("older version") << page("") << "3" << "(linha 3, coluna 45): elemento inesperado <dialogs>";
         QTest::newRow("two lists") << page("") + page("") << "4" << "elemento inesperado <dialogs>";
         QTest::newRow("unknown control") << page("<button left=\"0\" top=\"0\" width=\"1\" height=\"1\"/>") << "4"
                                          << "elemento inesperado <button>";
@@ -255,11 +258,11 @@ private Q_SLOTS:
                                            << "4" << "nome de controle inválido \"a b\"";
         QTest::newRow("name with SQL") << page("<edit name=\"a;DROP\" left=\"0\" top=\"0\" width=\"1\" height=\"1\"/>")
                                        << "4" << "nome de controle inválido";
-        QTest::newRow("two of a name") << page(edit + "/>" + edit.replace("edtA", "EDTA") + "/>") << "4"
+        auto named = [&](const char* name) { return QByteArray(edit).replace("edtA", name) + "/>"; };
+        QTest::newRow("two of a name") << page(edit + "/>" + named("EDTA")) << "4"
                                        << "há dois controles com o nome \"EDTA\"";
-        QTest::newRow("a band's name") << page(edit.replace("edtA", "Dados") + "/>") << "4"
-                                       << "o nome do controle \"Dados\" já é usado";
-        QTest::newRow("a variable's name") << page(edit.replace("edtA", "Date") + "/>") << "4" << "já é usado";
+        QTest::newRow("a band's name") << page(named("Dados")) << "4" << "o nome do controle \"Dados\" já é usado";
+        QTest::newRow("a variable's name") << page(named("Date")) << "4" << "já é usado";
         QTest::newRow("valueType of a label") << page("<label left=\"0\" top=\"0\" width=\"1\" height=\"1\" valueType=\"number\"/>")
                                               << "4" << "valueType só vale para caixas de edição";
         QTest::newRow("unknown valueType") << page(edit + " valueType=\"money\"/>") << "4"
@@ -380,8 +383,8 @@ private Q_SLOTS:
         QCOMPARE(seam.texts(), QStringList({requiredValueMessage(dialogTemplate(false).dialogs[0].controls[1]),
                                             QStringLiteral("O valor de \"edtMinimo\" não é um número.")}));
         const QString simple = text.simplified();
-        QVERIFY2(simple.contains(QStringLiteral("Cliente=Ana Desde=01/01/2024 Minimo=21 Todos=nao Regiao=Sul; e ilhas "
-                                                "Vendedor=Ana Ano=sim")),
+        QVERIFY2(simple.contains(QStringLiteral("Cliente=Ana Minimo=21 Todos=False Regiao=Sul; e ilhas Vendedor=Ana "
+                                                "Ano=True Desde=01/01/2024")),
                  qPrintable(simple));
         QVERIFY2(simple.contains(QStringLiteral("Caderno de Ana")), qPrintable(simple));
         for (const char* absent : {"Lapis", "Mochila", "Estojo", "Caneta", "Tesoura"})
@@ -436,7 +439,11 @@ private Q_SLOTS:
         Template t = dialogTemplate(true);
         t.dialogs[0].controls.removeLast();
         t.dialogs[0].controls.removeLast();
+        t.dialogs[0].controls.last().value = QStringLiteral("linha 1\nlinha 2"); // a memo shows line breaks as LF
+        t.dialogs[0].controls[7].value = QStringLiteral("false"); // a radio button shown unchecked
+        t.dialogs[0].controls[2].value = QStringLiteral("1234.5");
         DialogPageWindow window(t.dialogs[0]);
+        QCOMPARE(widget<QLineEdit>(&window, "edtMinimo")->text(), QLocale().toString(1234.5));
         QVERIFY(window.findChild<QDialogButtonBox*>(QStringLiteral("botoes")));
         QCOMPARE(window.values(), t.dialogs[0]); // the stored values as shown
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -453,15 +460,15 @@ private Q_SLOTS:
         bool ok = false;
         QString text = runToPdf(report, writeTemplate(dialogTemplate(true)), &ok).simplified();
         QVERIFY2(ok, qPrintable(report.lastError()));
-        QVERIFY2(text.contains(QStringLiteral("Cliente=Ana Desde=01/01/2024 Minimo=21 Todos=sim Regiao=Sul; e ilhas "
-                                              "Vendedor=Rui Ano=sim")),
+        QVERIFY2(text.contains(QStringLiteral("Cliente=Ana Minimo=21 Todos=True Regiao=Sul; e ilhas Vendedor=Rui "
+                                              "Ano=True Desde=01/01/2024")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Caderno de Ana")) && text.contains(QStringLiteral("Estojo de Ana")),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Lapis")));
 
         Template t = dialogTemplate(false);
-        t.dialogs[0].controls[2].value = QStringLiteral("2024-01-01"); // the date has one, the client not
+        t.dialogs[0].controls[3].value = QStringLiteral("2024-01-01"); // the date has one, the client not
         text = runToPdf(report, writeTemplate(t), &ok);
         QVERIFY(!ok);
         QVERIFY(text.isEmpty());
