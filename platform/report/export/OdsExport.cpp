@@ -139,15 +139,11 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     int frameNo = 0;
     auto framesOf = [&](int p) {
         QVector<QHash<int, QString>> frames(qMax(1, int(grid.pages[p].size())));
-        const PreparedPage& page = report.pages[p];
-        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
-            return frames;
-        for (const PaintedItem& item : paintSequence(page)) {
-            const int id = pictures.of(page, item);
-            if (id < 0)
-                continue;
-            const QRectF rect = pictureRect(page, item);
-            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+        for (const GridPicture& picture : gridPictures(grid, p, pictures, true)) {
+            const QRectF& rect = picture.rect;
+            const GridAnchor& at = picture.at;
+            const int id = picture.id;
+            const PaintedItem& item = picture.item;
             ++frameNo;
             frames[at.row][at.column] +=
                 QStringLiteral("<draw:frame draw:name=\"Imagem%1\" draw:z-index=\"%2\" svg:x=\"%3\" svg:y=\"%4\" "
