@@ -4,6 +4,7 @@
 // format, to compare what two builds put inside them (bench/compare_parts.sh).
 //
 //   export_parts FOLDER
+#include "platform/report/export/BiffExport.h"
 #include "platform/report/export/DocxExport.h"
 #include "platform/report/export/OdsExport.h"
 #include "platform/report/export/OdtExport.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
         {QStringLiteral("vendas.ods"), OdsExport().render(report)},
         {QStringLiteral("vendas.pptx"), PptxExport().render(report)},
         {QStringLiteral("vendas.xlsx"), XlsxExport().render(report)},
+        {QStringLiteral("vendas.xls"), BiffExport().render(report)},
         {QStringLiteral("paginas.docx"), DocxExport().render(pages)},
         {QStringLiteral("paginas.odt"), OdtExport().render(pages)},
         {QStringLiteral("paginas.ods"), OdsExport().render(pages)},
