@@ -66,6 +66,16 @@ int main(int argc, char** argv)
         pages.pages.append(page);
     }
 
+    // Pages of pictures only: a gradient and the logo; the sales report's first page once more.
+    PreparedPage pictured;
+    pictured.size = QSizeF(595, 842);
+    pictured.gradients << GradientItem{QRectF(40, 40, 300, 100), QColor(255, 0, 0), QColor(0, 0, 255), 0};
+    pictured.images << ImageItem{QRectF(100, 300, 60, 30), 0};
+    pages.pages.insert(100, pictured);
+    pages.pages.append(pictured);
+    pages.pages.insert(1, report.pages.first());
+    pages.images = report.images;
+
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     const QList<QPair<QString, QByteArray>> files{
