@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/report/designer/DesignerCanvas.h"
+#include "platform/report/designer/DesignerCheck.h"
 #include "platform/report/designer/DesignerDialogCanvas.h"
 #include "platform/report/designer/DesignerDialogPanel.h"
 #include "platform/report/designer/DesignerWindow.h"
@@ -150,6 +151,14 @@ private slots:
         window.dialogPanel()->apply();
         QCOMPARE(model->reportTemplate().dialogs[0].caption, QStringLiteral("Filtro das vendas"));
         QCOMPARE(model->reportTemplate().dialogs[0].width, 1200);
+
+        // A band renamed as a control: the design cannot be saved.
+        QVERIFY(findDesignProblem(model->reportTemplate(), {}).isEmpty());
+        Template clash = model->reportTemplate();
+        clash.bands[0].name = QStringLiteral("EDTCLIENTE");
+        const DesignProblem problem = findDesignProblem(clash, {});
+        QVERIFY(problem.blocksSave);
+        QVERIFY2(problem.text.contains(QStringLiteral("\"edtCliente\"")), qPrintable(problem.text));
 
         // Written and read back as designed.
         const Template designed = model->reportTemplate();

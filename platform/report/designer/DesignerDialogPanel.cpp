@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace platform::report {
 
@@ -33,7 +34,10 @@ QDoubleSpinBox* millimetres(QWidget* parent, const QString& name)
 DesignerDialogPanel::DesignerDialogPanel(DesignerModel* model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("designerDialogPanel"));
-    auto* form = new QFormLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    outer->addLayout(form);
+    outer->addStretch(1);
     m_kind = new QLabel(this);
     m_kind->setObjectName(QStringLiteral("dlgKind"));
     m_name = new QLineEdit(this);
