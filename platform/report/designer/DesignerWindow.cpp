@@ -104,36 +104,27 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     m_properties->pickCondition = [this] { return pickExpression(); };
     m_properties->pickDataSet = [this](const QString& current) { return pickDataSet(current); };
 
-    // Above the page: its tabs, the report's page and each dialog page.
-    auto* dialogScroll = new QScrollArea;
-    dialogScroll->setWidget(m_dialogCanvas);
-    dialogScroll->setWidgetResizable(true);
-    dialogScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_center = new QStackedWidget;
-    m_center->addWidget(m_scroll);
-    m_center->addWidget(dialogScroll);
+    // Below the page: its tabs, the report's page and each dialog page, which the same scroll
+    // area shows in turn (the canvas not shown is kept hidden by the window).
+    m_dialogCanvas->setParent(this);
+    m_dialogCanvas->hide();
     m_pages = new QTabBar;
     m_pages->setObjectName(QStringLiteral("designerPages"));
     m_pages->setShape(QTabBar::RoundedSouth);
     m_pages->setDrawBase(false);
-    auto* centerArea = new QWidget;
-    auto* centerLayout = new QVBoxLayout(centerArea);
-    centerLayout->setContentsMargins(0, 0, 0, 0);
-    centerLayout->setSpacing(0);
-    centerLayout->addWidget(m_center, 1);
-    centerLayout->addWidget(m_pages);
     m_propertyStack = new QStackedWidget;
     m_propertyStack->addWidget(m_properties);
     m_propertyStack->addWidget(m_dialogPanel);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_side);
-    splitter->addWidget(centerArea);
+    splitter->addWidget(m_scroll);
     splitter->addWidget(m_propertyStack);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
     layout->addWidget(splitter, 1);
+    layout->addWidget(m_pages);
     // Wide enough for the page's whole width beside the panels, as far as the screen allows.
     const int sideWidth = 240, propertiesWidth = 320;
     const int pageWidth = m_canvas->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() +

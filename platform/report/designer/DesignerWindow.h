@@ -147,7 +147,6 @@ private:
     DesignerPropertyPanel* m_properties;
     QScrollArea* m_scroll;
     QTabBar* m_pages = nullptr;
-    QStackedWidget* m_center = nullptr;
     QStackedWidget* m_propertyStack = nullptr;
     DesignerDialogCanvas* m_dialogCanvas = nullptr;
     DesignerDialogPanel* m_dialogPanel = nullptr;

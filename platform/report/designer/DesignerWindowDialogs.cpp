@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
@@ -78,7 +79,14 @@ void DesignerWindow::refreshPageTabs()
     }
     const int tab = m_model->currentDialog() + 1;
     m_pages->setCurrentIndex(tab);
-    m_center->setCurrentIndex(tab > 0 ? 1 : 0);
+    QWidget* shown = tab > 0 ? static_cast<QWidget*>(m_dialogCanvas) : m_canvas;
+    if (m_scroll->widget() != shown) {
+        QWidget* other = m_scroll->takeWidget();
+        other->hide();
+        other->setParent(this); // the window keeps it
+        m_scroll->setWidget(shown);
+        shown->show();
+    }
     m_propertyStack->setCurrentIndex(tab > 0 ? 1 : 0);
 }
 
