@@ -1,5 +1,5 @@
 #pragma once
-#include "common/UntCadGeradorRelatorios.h"
+#include "common/catalogo/UntCadGeradorRelatorios.h"
 
 #include <QString>
 

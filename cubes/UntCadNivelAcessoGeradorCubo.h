@@ -1,5 +1,5 @@
 #pragma once
-#include "common/UntCadNivelAcessoGeradorRel.h"
+#include "common/catalogo/UntCadNivelAcessoGeradorRel.h"
 
 // Permissions of one decision cube, user by user: the catalogue report permission editor on
 // CONFIG_GERADOR_CUBO (CGC_ACESSOS_USUARIO), saved plainly after every change.

@@ -2,7 +2,7 @@
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
 #include "platform/ui/UserInteraction.h"
-#include "common/UCatalogoComandos.h"
+#include "common/catalogo/UCatalogoComandos.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/UntCadNivelAcessoGeradorRel.h"
+#include "common/catalogo/UntCadNivelAcessoGeradorRel.h"
 
 // Permissions of one per-screen report: the catalogue report permission editor on CONFIG_REL,
 // whose saves after an item click or "Marcar Todos" run in a transaction of their own.

@@ -12,7 +12,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataMemo.h"
-#include "common/UCatalogoComandos.h"
+#include "common/catalogo/UCatalogoComandos.h"
 #include "common/UPermissoes.h"
 #include "reports/URelatorioComandos.h"
 #include "common/URelatorioLayout.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/UCatalogoControles.h"
 #include "common/UntMaster.h"
-#include "common/UCatalogoComandos.h"
+#include "common/catalogo/UCatalogoComandos.h"
 #include "reports/URelatorioComandos.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/UCatalogoControles.h"
-#include "common/UCatalogoComandos.h"
+#include "common/catalogo/UCatalogoComandos.h"
 
 #include <QDialog>
 #include <QString>

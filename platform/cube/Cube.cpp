@@ -98,9 +98,20 @@ void Cube::adopt(std::shared_ptr<detail::RowStore> store)
     m_store = std::move(store);
     m_dims.clear();
     m_rows.clear();
+    m_rowCount = 0;
+    m_exclusive = false;
     if (m_store && m_store.use_count() == 1 && m_store->changeLog.empty()) {
-        // Rows as read, nobody else holding them: their order becomes the cube's rows.
-        m_rows.swap(m_store->order);
+        // Rows as read, nobody else holding them: their order becomes the cube's rows (none
+        // kept when it is the order of the slots).
+        std::vector<int> order;
+        order.swap(m_store->order);
+        m_rowCount = static_cast<int>(order.size());
+        for (int i = 0; i < m_rowCount; ++i)
+            if (order[static_cast<std::size_t>(i)] != i) {
+                m_rows.swap(order);
+                break;
+            }
+        m_exclusive = true;
         m_dims.resize(m_store->cols.size());
     } else if (m_store) {
         m_rows.reserve(m_store->order.size());
@@ -108,6 +119,13 @@ void Cube::adopt(std::shared_ptr<detail::RowStore> store)
             if (m_store->status[slot] != detail::RowStatus::Deleted &&
                 m_store->status[slot] != detail::RowStatus::Discarded)
                 m_rows.push_back(slot);
+        m_rowCount = static_cast<int>(m_rows.size());
+        // Row n is slot n: no list needed.
+        bool identity = true;
+        for (int i = 0; identity && i < m_rowCount; ++i)
+            identity = m_rows[static_cast<std::size_t>(i)] == i;
+        if (identity)
+            std::vector<int>().swap(m_rows);
         m_dims.resize(m_store->cols.size());
     }
     m_active = true;
@@ -120,8 +138,9 @@ void Cube::close()
         return;
     m_active = false;
     m_store.reset();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    std::vector<int>().swap(m_rows);
+    m_rowCount = 0;
+    m_exclusive = false;
     m_dims.clear();
     emit closed();
 }
@@ -173,10 +192,8 @@ QStringList Cube::fieldNames() const
     return out;
 }
 
-int Cube::rowCount() const { return static_cast<int>(m_rows.size()); }
-
-QVariant Cube::value(int row, int field) const { return m_store->cols[field].get(m_rows[row]); }
-bool Cube::isNull(int row, int field) const { return m_store->cols[field].isNull(m_rows[row]); }
+QVariant Cube::value(int row, int field) const { return m_store->cols[field].get(slotOf(row)); }
+bool Cube::isNull(int row, int field) const { return m_store->cols[field].isNull(slotOf(row)); }
 
 const detail::Column& Cube::column(int field) const { return m_store->cols[field]; }
 
@@ -211,7 +228,7 @@ QVariant Cube::dateOfNumber(double number, DataType type)
 double Cube::number(int row, int field) const
 {
     const detail::Column& c = m_store->cols[field];
-    const int slot = m_rows[row];
+    const int slot = slotOf(row);
     if (c.isNull(slot))
         return 0;
     switch (c.type()) {
@@ -231,23 +248,65 @@ double Cube::number(int row, int field) const
     return 0;
 }
 
+std::uint32_t Dimension::code(int row) const
+{
+    if (!m_column)
+        return static_cast<std::uint32_t>(m_codes[static_cast<std::size_t>(row)]);
+    const int slot = m_slots ? m_slots[row] : row;
+    return m_column->isNull(slot) ? 0 : m_rank[m_column->codeAt(slot)];
+}
+
+void Dimension::addCodes(int first, int count, std::uint64_t factor, std::uint64_t* keys) const
+{
+    if (!m_column) {
+        m_codes.visit([&](const auto* codes) {
+            codes += first;
+            for (int i = 0; i < count; ++i)
+                keys[i] = keys[i] * factor + codes[i];
+        });
+        return;
+    }
+    const std::uint8_t* nulls = m_column->nullData();
+    const std::uint32_t* rank = m_rank.data();
+    m_column->codes().visit([&](const auto* codes) {
+        if (!m_slots && !nulls) {
+            codes += first;
+            for (int i = 0; i < count; ++i)
+                keys[i] = keys[i] * factor + rank[codes[i]];
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int slot = m_slots ? m_slots[first + i] : first + i;
+            keys[i] = keys[i] * factor + (nulls && nulls[slot] ? 0 : rank[codes[slot]]);
+        }
+    });
+}
+
+std::size_t Dimension::memoryUsed() const
+{
+    return m_codes.bytes() + m_rank.capacity() * sizeof(std::uint32_t) + values.capacity() * sizeof(QVariant);
+}
+
 namespace {
 
+// Per row: 0 for null, else 1 + the key's number in order of arrival; then the keys sorted and
+// the codes remapped to sorted positions.
 template <typename Key, typename Less>
-void buildCodes(const std::vector<int>& rows, const detail::Column& col, Dimension& dim,
-                const std::function<Key(int)>& keyOf, const std::function<QVariant(int)>& valueOf, Less less)
+void buildCodes(const Cube& cube, const detail::Column& col, detail::PackedInts<false>& codes,
+                Dimension& dim, const std::function<Key(int)>& keyOf, Less less)
 {
-    // Distinct keys in order of arrival, then sorted; codes remapped to sorted positions.
     std::unordered_map<Key, std::uint32_t> index;
     std::vector<int> firstSlot;
     std::vector<Key> keys;
     bool anyNull = false;
-    dim.codes.resize(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int slot = rows[r];
+    const int rows = cube.rowCount();
+    codes.clear();
+    codes.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const int slot = cube.slotOf(r);
         if (col.isNull(slot)) {
             anyNull = true;
-            dim.codes[r] = UINT32_MAX;
+            codes.push_back(0);
             continue;
         }
         const Key k = keyOf(slot);
@@ -257,13 +316,13 @@ void buildCodes(const std::vector<int>& rows, const detail::Column& col, Dimensi
             keys.push_back(k);
             firstSlot.push_back(slot);
         }
-        dim.codes[r] = it->second;
+        codes.push_back(it->second + 1);
     }
     std::vector<std::uint32_t> perm(keys.size());
     std::iota(perm.begin(), perm.end(), 0);
     std::sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) { return less(keys[a], keys[b]); });
     const std::uint32_t offset = anyNull ? 1 : 0;
-    std::vector<std::uint32_t> rank(keys.size());
+    std::vector<std::uint32_t> rank(keys.size() + 1, 0);
     dim.values.clear();
     dim.values.reserve(keys.size() + offset);
     if (anyNull) {
@@ -271,20 +330,24 @@ void buildCodes(const std::vector<int>& rows, const detail::Column& col, Dimensi
         dim.nullIndex = 0;
     }
     for (std::size_t i = 0; i < perm.size(); ++i) {
-        rank[perm[i]] = static_cast<std::uint32_t>(i + offset);
-        dim.values.push_back(valueOf(firstSlot[perm[i]]));
+        rank[perm[i] + 1] = static_cast<std::uint32_t>(i + offset);
+        dim.values.push_back(col.get(firstSlot[perm[i]]));
     }
-    for (auto& c : dim.codes)
-        c = c == UINT32_MAX ? 0 : rank[c];
+    codes.widenTo(detail::PackedInts<false>::widthOf(dim.values.size()));
+    for (std::size_t r = 0; r < codes.size(); ++r)
+        codes.set(r, rank[codes[r]]);
 }
 
-// Texts whose equal values share one dictionary code: only the dictionary is sorted.
-void buildTextCodes(const std::vector<int>& rows, const detail::Column& col, Dimension& dim, const QCollator& coll)
+// Texts whose equal values share one dictionary code: only the dictionary is sorted. `rank`
+// gets the position of every dictionary code.
+void buildTextValues(const Cube& cube, const detail::Column& col, Dimension& dim, std::vector<std::uint32_t>& rank,
+                     const QCollator& coll)
 {
     const std::vector<QString>& dict = col.dictionary();
     std::vector<char> used(dict.size(), 0);
     bool anyNull = false;
-    for (int slot : rows) {
+    for (int r = 0; r < cube.rowCount(); ++r) {
+        const int slot = cube.slotOf(r);
         if (col.isNull(slot))
             anyNull = true;
         else
@@ -299,7 +362,7 @@ void buildTextCodes(const std::vector<int>& rows, const detail::Column& col, Dim
         return r != 0 ? r < 0 : dict[a] < dict[b];
     });
     const std::uint32_t offset = anyNull ? 1 : 0;
-    std::vector<std::uint32_t> rank(dict.size(), 0);
+    rank.assign(dict.size(), 0);
     dim.values.clear();
     dim.values.reserve(present.size() + offset);
     if (anyNull) {
@@ -310,11 +373,6 @@ void buildTextCodes(const std::vector<int>& rows, const detail::Column& col, Dim
         rank[present[i]] = static_cast<std::uint32_t>(i + offset);
         dim.values.push_back(QVariant(dict[present[i]]));
     }
-    dim.codes.resize(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int slot = rows[r];
-        dim.codes[r] = col.isNull(slot) ? 0 : rank[col.codeAt(slot)];
-    }
 }
 
 } // namespace
@@ -324,19 +382,31 @@ const Dimension& Cube::dimension(int field) const
     if (!m_dims[field]) {
         auto dim = std::make_unique<Dimension>();
         const detail::Column& col = m_store->cols[field];
-        auto valueOf = [&](int slot) { return col.get(slot); };
         switch (col.type()) {
         case DataType::Float:
-            buildCodes<double>(m_rows, col, *dim, [&](int s) { return col.floatAt(s) == 0 ? 0.0 : col.floatAt(s); },
-                               valueOf, std::less<double>());
+            buildCodes<double>(*this, col, dim->m_codes, *dim,
+                               [&](int s) { return col.floatAt(s) == 0 ? 0.0 : col.floatAt(s); }, std::less<double>());
             break;
         case DataType::String: case DataType::Memo: {
             QCollator coll(m_locale);
             if (col.codesUnique()) {
-                buildTextCodes(m_rows, col, *dim, coll);
+                buildTextValues(*this, col, *dim, dim->m_rank, coll);
+                if (m_exclusive) {
+                    // The rows cannot change while the cube is open: the column's codes serve.
+                    dim->m_column = &col;
+                    dim->m_slots = m_rows.empty() ? nullptr : m_rows.data();
+                } else {
+                    dim->m_codes.widenTo(detail::PackedInts<false>::widthOf(dim->values.size()));
+                    dim->m_codes.reserve(static_cast<std::size_t>(m_rowCount));
+                    for (int r = 0; r < m_rowCount; ++r) {
+                        const int slot = slotOf(r);
+                        dim->m_codes.push_back(col.isNull(slot) ? 0 : dim->m_rank[col.codeAt(slot)]);
+                    }
+                    std::vector<std::uint32_t>().swap(dim->m_rank);
+                }
                 break;
             }
-            buildCodes<QString>(m_rows, col, *dim, [&](int s) { return col.stringAt(s); }, valueOf,
+            buildCodes<QString>(*this, col, dim->m_codes, *dim, [&](int s) { return col.stringAt(s); },
                                 [&](const QString& a, const QString& b) {
                                     const int c = coll.compare(a, b);
                                     return c != 0 ? c < 0 : a < b;
@@ -344,11 +414,12 @@ const Dimension& Cube::dimension(int field) const
             break;
         }
         case DataType::Blob:
-            buildCodes<QByteArray>(m_rows, col, *dim, [&](int s) { return col.bytesAt(s); }, valueOf,
+            buildCodes<QByteArray>(*this, col, dim->m_codes, *dim, [&](int s) { return col.bytesAt(s); },
                                    std::less<QByteArray>());
             break;
         default:
-            buildCodes<qint64>(m_rows, col, *dim, [&](int s) { return col.intAt(s); }, valueOf, std::less<qint64>());
+            buildCodes<qint64>(*this, col, dim->m_codes, *dim, [&](int s) { return col.intAt(s); },
+                               std::less<qint64>());
             break;
         }
         m_dims[field] = std::move(dim);
@@ -384,7 +455,7 @@ std::size_t Cube::memoryUsed() const
         n += m_store->memoryUsed();
     for (const auto& d : m_dims)
         if (d)
-            n += d->codes.capacity() * sizeof(std::uint32_t) + d->values.capacity() * sizeof(QVariant);
+            n += d->memoryUsed();
     return n;
 }
 

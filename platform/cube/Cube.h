@@ -26,6 +26,7 @@
 //
 // The engine (Cube, Slice, PivotEngine, SliceLayout, CubeFile, ValueFormat) needs no widgets.
 #include "platform/dataset/DataTypes.h"
+#include "platform/dataset/PackedArray.h"
 
 #include <QLocale>
 #include <QObject>
@@ -66,10 +67,23 @@ struct DisplayFormats {
 };
 
 // The distinct values of one field, sorted (null first), and each row's position among them.
-struct Dimension {
-    std::vector<QVariant> values;      // sorted; a null value first when any row is null
-    std::vector<std::uint32_t> codes;  // per cube row: index into values
-    int nullIndex = -1;                // index of the null value, -1 when no row is null
+class Dimension {
+public:
+    std::vector<QVariant> values; // sorted; a null value first when any row is null
+    int nullIndex = -1;           // index of the null value, -1 when no row is null
+    // The position of a cube row's value among values.
+    std::uint32_t code(int row) const;
+    // keys[i] = keys[i] * factor + code(first + i), for `count` rows: the tight loops' way in.
+    void addCodes(int first, int count, std::uint64_t factor, std::uint64_t* keys) const;
+    std::size_t memoryUsed() const;
+
+private:
+    friend class Cube;
+    detail::PackedInts<false> m_codes; // per cube row, unless the column's text codes serve
+    // Texts of a column the cube holds alone: its own codes, each mapped to its position.
+    const detail::Column* m_column = nullptr;
+    std::vector<std::uint32_t> m_rank; // text code -> position
+    const int* m_slots = nullptr;      // cube row -> slot; nullptr: row n is slot n
 };
 
 class Cube : public QObject {
@@ -112,7 +126,7 @@ public:
     DataType fieldType(int field) const;
     int fieldIndex(const QString& name) const; // case-blind; -1 when absent
     QStringList fieldNames() const;
-    int rowCount() const;
+    int rowCount() const { return m_rowCount; }
     QVariant value(int row, int field) const;
     bool isNull(int row, int field) const;
     // The numeric value of a cell for the measures (a date is its day number; null: 0).
@@ -123,7 +137,9 @@ public:
     static QVariant dateOfNumber(double number, DataType type);
     // The storage of a field and the slot of each cube row in it, for tight loops.
     const detail::Column& column(int field) const;
+    // Slot per cube row; empty when row n is slot n (rows as read, the usual case).
     const std::vector<int>& rowSlots() const { return m_rows; }
+    int slotOf(int row) const { return m_rows.empty() ? row : m_rows[static_cast<std::size_t>(row)]; }
     // The field's distinct values and row codes, built on first use and kept while open.
     const Dimension& dimension(int field) const;
 
@@ -151,7 +167,9 @@ private:
     void adopt(std::shared_ptr<detail::RowStore> store);
     ClientDataSet* m_dataSet = nullptr;
     std::shared_ptr<detail::RowStore> m_store;
-    std::vector<int> m_rows; // store slots in order
+    std::vector<int> m_rows; // store slots in order; empty when they are 0, 1, 2...
+    int m_rowCount = 0;
+    bool m_exclusive = false; // nobody else holds the rows: dimensions may read the columns' codes
     mutable std::vector<std::unique_ptr<Dimension>> m_dims;
     bool m_active = false;
     QString m_caption;

@@ -128,7 +128,7 @@ QByteArray encodeCubeFile(const Cube& cube, const QString& layoutText)
                 break;
             }
             case DataType::Blob: putBytes(out, v.toByteArray()); break;
-            case DataType::BCD: putBytes(out, cube.column(c).textAt(cube.rowSlots()[r]).toUtf8()); break; // exact
+            case DataType::BCD: putBytes(out, cube.column(c).textAt(cube.slotOf(r)).toUtf8()); break; // exact
             default: putBytes(out, v.toString().toUtf8()); break;
             }
         }

@@ -23,7 +23,6 @@ public:
         for (const Dimension* d : dims) {
             const std::uint64_t n = std::max<std::uint64_t>(1, d->values.size());
             m_sizes.push_back(n);
-            m_codesOf.push_back(d->codes.data());
             if (product > (UINT64_MAX / n)) {
                 product = UINT64_MAX;
                 continue;
@@ -38,14 +37,13 @@ public:
     }
     // Number of possible keys (UINT64_MAX: more than a 64-bit key can count).
     std::uint64_t keySpace() const { return m_keys; }
-    std::uint64_t keyOf(int row) const
+    // The keys of `count` rows from `first` on.
+    void keysOf(int first, int count, std::uint64_t* keys) const
     {
-        std::uint64_t key = 0;
-        for (std::size_t l = 0; l < m_sizes.size(); ++l)
-            key = key * m_sizes[l] + m_codesOf[l][row];
-        return key;
+        std::fill(keys, keys + count, 0);
+        for (std::size_t l = 0; l < m_dims.size(); ++l)
+            m_dims[l]->addCodes(first, count, m_sizes[l], keys);
     }
-    int leafOf(int row) { return leafOf(keyOf(row), row); }
     int leafOf(std::uint64_t key, int row)
     {
         if (m_dense) {
@@ -70,13 +68,12 @@ private:
     int add(int row, std::uint64_t key)
     {
         for (std::size_t l = 0; l < m_dims.size(); ++l)
-            m_codes[l].push_back(m_dims[l]->codes[row]);
+            m_codes[l].push_back(m_dims[l]->code(row));
         m_leafKeys.push_back(key);
         return m_count++;
     }
     std::vector<const Dimension*> m_dims;
     std::vector<std::uint64_t> m_sizes;
-    std::vector<const std::uint32_t*> m_codesOf;
     std::uint64_t m_keys = 1;
     bool m_dense = true;
     std::vector<std::int32_t> m_table;
@@ -301,12 +298,12 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         colDims.push_back(&cube.dimension(f));
 
     // Where each measure is read from. Integer and fraction fields straight from their storage.
-    const std::vector<int>& rowSlot = cube.rowSlots();
+    const int* rowSlot = cube.rowSlots().empty() ? nullptr : cube.rowSlots().data(); // nullptr: row n is slot n
     struct Source {
         int kind = 0; // 0: rows only, 1: fractions, 2: whole numbers, 3: any other type
         int field = -1;
         const double* dbl = nullptr;
-        const qint64* ints = nullptr;
+        const detail::PackedInts<true>* ints = nullptr;
         const std::uint8_t* nulls = nullptr;
     };
     std::vector<Source> src(nMeasures);
@@ -320,26 +317,26 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         if (col.type() == DataType::Float)
             src[m].kind = 1, src[m].dbl = col.floatData();
         else if (col.type() == DataType::Integer || col.type() == DataType::BCD)
-            src[m].kind = 2, src[m].ints = col.intData(); // a decimal's units: exact sums up to 2^53
+            src[m].kind = 2, src[m].ints = &col.ints(); // a decimal's units: exact sums up to 2^53
         else
             src[m].kind = 3;
     }
     const int perCell = std::max(1, nMeasures);
     auto addRow = [&](Accumulator* a, int r) {
-        const int slot = rowSlot[r];
+        const int slot = rowSlot ? rowSlot[r] : r;
         for (int m = 0; m < nMeasures; ++m) {
             ++a[m].rows;
             const Source& s = src[m];
             if (s.kind == 0 || (s.nulls && s.nulls[slot]))
                 continue;
-            a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>(s.ints[slot]) : cube.number(r, s.field));
+            a[m].add(s.kind == 1 ? s.dbl[slot] : s.kind == 2 ? static_cast<double>((*s.ints)[static_cast<std::size_t>(slot)]) : cube.number(r, s.field));
         }
         if (nMeasures == 0)
             ++a[0].rows;
     };
     auto visible = [&](int r) {
         for (const Filter& flt : filters)
-            if (!flt.visible[flt.dim->codes[r]])
+            if (!flt.visible[flt.dim->code(r)])
                 return false;
         return true;
     };
@@ -355,14 +352,22 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
         keyCells.assign(static_cast<std::size_t>(rowKeys * colKeys * perCell), Accumulator());
     res.m_rowLeaf.assign(nRows, -1);
     res.m_colLeaf.assign(nRows, -1);
-    for (int r = 0; r < nRows; ++r) {
-        if (!filters.empty() && !visible(r))
-            continue;
-        const std::uint64_t rk = rowLeaves.keyOf(r), ck = colLeaves.keyOf(r);
-        res.m_rowLeaf[r] = rowLeaves.leafOf(rk, r);
-        res.m_colLeaf[r] = colLeaves.leafOf(ck, r);
-        if (byKey)
-            addRow(&keyCells[static_cast<std::size_t>((rk * colKeys + ck) * perCell)], r);
+    constexpr int kBlock = 1024; // rows whose keys are worked out together, field by field
+    std::vector<std::uint64_t> rowKeyOf(kBlock), colKeyOf(kBlock);
+    for (int first = 0; first < nRows; first += kBlock) {
+        const int count = std::min(kBlock, nRows - first);
+        rowLeaves.keysOf(first, count, rowKeyOf.data());
+        colLeaves.keysOf(first, count, colKeyOf.data());
+        for (int i = 0; i < count; ++i) {
+            const int r = first + i;
+            if (!filters.empty() && !visible(r))
+                continue;
+            const std::uint64_t rk = rowKeyOf[i], ck = colKeyOf[i];
+            res.m_rowLeaf[r] = rowLeaves.leafOf(rk, r);
+            res.m_colLeaf[r] = colLeaves.leafOf(ck, r);
+            if (byKey)
+                addRow(&keyCells[static_cast<std::size_t>((rk * colKeys + ck) * perCell)], r);
+        }
     }
     res.m_rowLeafPrefix = buildPrefixes(res.rows, rowLeaves);
     res.m_colLeafPrefix = buildPrefixes(res.columns, colLeaves);
@@ -460,10 +465,13 @@ PivotResult PivotEngine::compute(const Cube& cube, const SliceSettings& settings
                 const auto& cp = res.m_colLeafPrefix[dc];
                 for (int r = 0; r < nRows; ++r) {
                     const int rl = res.m_rowLeaf[r];
-                    if (rl < 0 || (dim.nullIndex >= 0 && dim.codes[r] == static_cast<std::uint32_t>(dim.nullIndex)))
+                    if (rl < 0)
+                        continue;
+                    const std::uint32_t code = dim.code(r);
+                    if (dim.nullIndex >= 0 && code == static_cast<std::uint32_t>(dim.nullIndex))
                         continue;
                     const std::uint64_t cell = static_cast<std::uint64_t>(rp[rl]) * b.colsN + cp[res.m_colLeaf[r]];
-                    sets[cell].insert(dim.codes[r]);
+                    sets[cell].insert(code);
                 }
                 for (const auto& [cell, set] : sets) {
                     Accumulator* a = cellOf(b, static_cast<int>(cell / b.colsN), static_cast<int>(cell % b.colsN));

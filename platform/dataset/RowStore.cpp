@@ -477,7 +477,7 @@ void Column::append(const QVariant& v)
         m_blobs.push_back(v.toByteArray());
         return;
     default:
-        m_ints.emplace_back(0);
+        m_ints.push_back(0);
         store(size() - 1, v);
         return;
     }
@@ -491,9 +491,9 @@ void Column::store(int slot, const QVariant& v)
         setNull(slot, true);
         switch (m_type) {
         case DataType::Float: m_dbls[slot] = 0; break;
-        case DataType::String: case DataType::Memo: m_codes[slot] = 0; break;
+        case DataType::String: case DataType::Memo: m_codes.set(static_cast<std::size_t>(slot), 0); break;
         case DataType::Blob: m_blobs[slot].clear(); break;
-        default: m_ints[slot] = 0; break;
+        default: m_ints.set(static_cast<std::size_t>(slot), 0); break;
         }
         return;
     }
@@ -517,16 +517,16 @@ void Column::store(int slot, const QVariant& v)
         qint64 out = 0;
         if (!decimal::rescale(units, scale, m_scale, &out))
             out = static_cast<qint64>(std::llround(c.toDouble() * static_cast<double>(decimal::power10(m_scale))));
-        m_ints[slot] = out;
+        m_ints.set(static_cast<std::size_t>(slot), out);
         break;
     }
-    case DataType::Integer: m_ints[slot] = c.toLongLong(); break;
-    case DataType::Boolean: m_ints[slot] = c.toBool() ? 1 : 0; break;
-    case DataType::Date: m_ints[slot] = c.toDate().toJulianDay(); break;
-    case DataType::Time: m_ints[slot] = c.toTime().msecsSinceStartOfDay(); break;
-    case DataType::DateTime: m_ints[slot] = packDateTime(c.toDateTime()); break;
+    case DataType::Integer: m_ints.set(static_cast<std::size_t>(slot), c.toLongLong()); break;
+    case DataType::Boolean: m_ints.set(static_cast<std::size_t>(slot), c.toBool() ? 1 : 0); break;
+    case DataType::Date: m_ints.set(static_cast<std::size_t>(slot), c.toDate().toJulianDay()); break;
+    case DataType::Time: m_ints.set(static_cast<std::size_t>(slot), c.toTime().msecsSinceStartOfDay()); break;
+    case DataType::DateTime: m_ints.set(static_cast<std::size_t>(slot), packDateTime(c.toDateTime())); break;
     case DataType::Float: m_dbls[slot] = c.toDouble(); break;
-    case DataType::String: case DataType::Memo: m_codes[slot] = intern(c.toString()); break;
+    case DataType::String: case DataType::Memo: m_codes.set(static_cast<std::size_t>(slot), intern(c.toString())); break;
     case DataType::Blob: m_blobs[slot] = c.toByteArray(); break;
     }
 }
@@ -578,10 +578,14 @@ bool Column::raiseScale(int scale)
         return true;
     if (m_type != DataType::BCD || scale > decimal::kMaxScale)
         return false;
-    std::vector<qint64> raised(m_ints.size());
-    for (std::size_t i = 0; i < m_ints.size(); ++i)
-        if (!decimal::rescale(m_ints[i], m_scale, scale, &raised[i]))
+    PackedInts<true> raised;
+    raised.reserve(m_ints.size());
+    for (std::size_t i = 0; i < m_ints.size(); ++i) {
+        qint64 v = 0;
+        if (!decimal::rescale(m_ints[i], m_scale, scale, &v))
             return false;
+        raised.push_back(v);
+    }
     m_ints.swap(raised);
     m_scale = scale;
     return true;
@@ -624,8 +628,7 @@ void Column::retype(DataType type)
 
 std::size_t Column::memoryUsed() const
 {
-    std::size_t n = m_nulls.capacity() + m_ints.capacity() * sizeof(qint64) + m_dbls.capacity() * sizeof(double) +
-                    m_codes.capacity() * sizeof(std::uint32_t) + m_dict.capacity() * sizeof(QString) +
+    std::size_t n = m_nulls.bytes() + m_ints.bytes() + m_dbls.bytes() + m_codes.bytes() + m_dict.capacity() * sizeof(QString) +
                     m_blobs.capacity() * sizeof(QByteArray);
     if (m_index)
         n += m_index->table.size() * sizeof(TextIndex::Entry) + m_index->byCode.size() * 16 + m_index->utf8.size() * 40;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dataset/DataTypes.h"
+#include "platform/dataset/PackedArray.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,7 +24,8 @@ struct ColumnDef {
     bool readOnly = false;
 };
 
-// One column's values: one typed vector (no QVariant per cell) and a null mark per row.
+// One column's values: one typed array (no QVariant per cell) and a null mark per row. Whole
+// numbers and text codes take the fewest bytes that hold every value of the column.
 class Column {
 public:
     explicit Column(DataType type = DataType::String, bool typeKnown = true, int scale = 0);
@@ -36,30 +38,35 @@ public:
     void reserve(int n);
     void appendNull();
     void append(const QVariant& v); // converts to the column type; settles an unknown type first
-    bool isNull(int slot) const { return !m_nulls.empty() && m_nulls[slot] != 0; }
+    bool isNull(int slot) const { return !m_nulls.empty() && m_nulls[static_cast<std::size_t>(slot)] != 0; }
     QVariant get(int slot) const;
     void set(int slot, const QVariant& v);
     // Fast typed reads (no conversion when the type matches).
-    qint64 intAt(int slot) const { return m_ints[slot]; }
-    double floatAt(int slot) const { return m_dbls[slot]; }
-    const QString& stringAt(int slot) const { return m_dict[m_codes[slot]]; }
+    qint64 intAt(int slot) const { return m_ints[static_cast<std::size_t>(slot)]; }
+    double floatAt(int slot) const { return m_dbls[static_cast<std::size_t>(slot)]; }
+    const QString& stringAt(int slot) const { return m_dict[m_codes[static_cast<std::size_t>(slot)]]; }
     // Texts are kept once per distinct value: each row holds a code into the dictionary
     // (code 0 is the empty text, also held by nulls). Equal texts share one code while the
     // column has few distinct texts; past that the index is given up and codesUnique() is false.
-    std::uint32_t codeAt(int slot) const { return m_codes[slot]; }
+    std::uint32_t codeAt(int slot) const { return static_cast<std::uint32_t>(m_codes[static_cast<std::size_t>(slot)]); }
     const std::vector<QString>& dictionary() const { return m_dict; }
     bool codesUnique() const { return m_unique; }
     // Appends for readers that have the value in the column's own type already.
     // Integer, Boolean (0/1), BCD (units at scale()), Date (julian day), Time (ms of day),
     // DateTime (naive ms, see packDateTime).
-    void appendInt(qint64 v) { markValue(); m_ints.push_back(v); }
+    void appendInt(qint64 v)
+    {
+        markValue();
+        m_ints.push_back(v);
+    }
     void appendDouble(double v) { markValue(); m_dbls.push_back(v); }
     void appendUtf8(const char* data, int size) { m_codes.push_back(internUtf8(data, size)); markValue(); }
     // Drops the look-up index of the texts once no more rows arrive (edits append new texts).
     void finishLoad();
     const QByteArray& bytesAt(int slot) const { return m_blobs[slot]; }
-    // Raw storage for tight loops (by slot): whole-number kinds, fractions, null marks.
-    const qint64* intData() const { return m_ints.data(); }
+    // Raw storage for tight loops (by slot): whole-number kinds, text codes, fractions, null marks.
+    const PackedInts<true>& ints() const { return m_ints; }
+    const PackedInts<false>& codes() const { return m_codes; }
     const double* floatData() const { return m_dbls.data(); }
     // nullptr while no row is null.
     const std::uint8_t* nullData() const { return m_nulls.empty() ? nullptr : m_nulls.data(); }
@@ -92,15 +99,15 @@ private:
     DataType m_type;
     bool m_known;
     int m_scale = 0;
-    std::vector<qint64> m_ints;   // Integer, Boolean, BCD, Date (julian day), Time (ms of day), DateTime (naive ms)
-    std::vector<double> m_dbls;   // Float
-    std::vector<std::uint32_t> m_codes; // String, Memo: index into m_dict
+    PackedInts<true> m_ints;   // Integer, Boolean, BCD, Date (julian day), Time (ms of day), DateTime (naive ms)
+    PlainArray<double> m_dbls; // Float
+    PackedInts<false> m_codes; // String, Memo: index into m_dict
     std::vector<QString> m_dict{QString()};
     std::unique_ptr<TextIndex> m_index; // UTF-8 of each text -> code
     bool m_unique = true;
     bool m_sealed = false; // loading ended and the index was dropped
     std::vector<QByteArray> m_blobs; // Blob
-    std::vector<std::uint8_t> m_nulls; // per row, from the first null on (empty: no null)
+    PlainArray<std::uint8_t> m_nulls; // per row, from the first null on (empty: no null)
     int m_size = 0;
 };
 

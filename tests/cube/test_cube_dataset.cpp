@@ -4,6 +4,7 @@
 #include "platform/cube/Cube.h"
 #include "platform/cube/PivotTable.h"
 #include "platform/cube/Slice.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/ScriptedInteraction.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void queryErrorLeavesTheCubeClosed();
     void openCubeKeepsItsRows_data() { BACKENDS_DATA(); }
     void openCubeKeepsItsRows();
+    void pendingEditsNullsAndEmptyTexts_data() { BACKENDS_DATA(); }
+    void pendingEditsNullsAndEmptyTexts();
 };
 
 void TestCubeDataset::opensReadsAndClosesTheDataSet()
@@ -87,6 +90,39 @@ void TestCubeDataset::openCubeKeepsItsRows()
     cube.close();
     QVERIFY(cube.open());
     QCOMPARE(cube.rowCount(), 4);
+}
+
+// The rows of a dataset with pending edits (a deleted row, a text that came after the load), and
+// texts that are empty beside texts that are null: each its own value, counted apart.
+void TestCubeDataset::pendingEditsNullsAndEmptyTexts()
+{
+    SETUP_ITEMS(items);
+    ui::ScriptedInteraction scripted;
+    fixture::exec(items.conn, QStringLiteral("INSERT INTO ITENS (NOME, QTD) VALUES ('', 1)"));
+    fixture::exec(items.conn, QStringLiteral("INSERT INTO ITENS (NOME, QTD) VALUES (NULL, 2)"));
+    fixture::exec(items.conn, QStringLiteral("INSERT INTO ITENS (NOME, QTD) VALUES ('Caneta', 3)"));
+    items.load();
+    items.cds.first();
+    items.cds.next(); // Lápis
+    items.cds.deleteRecord();
+    items.cds.first(); // Caneta
+    items.cds.edit();
+    items.cds.fieldByName(QStringLiteral("NOME"))->setValue(QStringLiteral("Apontador"));
+    items.cds.post();
+    Cube cube;
+    cube.setDataSet(&items.cds);
+    QVERIFY(cube.open());
+    QCOMPARE(cube.rowCount(), 5);
+    Slice slice(&cube);
+    slice.moveField(QStringLiteral("NOME"), Area::Rows);
+    slice.addMeasure(QString(), Aggregate::Count);
+    slice.addMeasure(QStringLiteral("QTD"), Aggregate::Sum);
+    const PivotTable t(slice);
+    QStringList lines;
+    for (int r = 1; r < t.rowCount(); ++r)
+        lines << t.text(r, 0) + QLatin1Char('=') + t.text(r, 1) + QLatin1Char('/') + t.text(r, 2);
+    QCOMPARE(lines, (QStringList{"[Null]=1/2", "=1/1", "Apontador=1/10", "Borracha=1/", "Caneta=1/3", "Total Geral=5/16"}));
+    QVERIFY(scripted.messages().isEmpty());
 }
 
 QTEST_MAIN(TestCubeDataset)

@@ -1,5 +1,5 @@
 // The catalogue record editor, driven through its own controls and keys.
-#include "common/UntCadGeradorRelatorios.h"
+#include "common/catalogo/UntCadGeradorRelatorios.h"
 #include "reports/UntRelatorios.h"
 
 #include "platform/dataset/ClientDataSet.h"

@@ -1,5 +1,5 @@
 // The report permission editors, catalogue and per-screen, driven through their own controls.
-#include "common/UntCadNivelAcessoGeradorRel.h"
+#include "common/catalogo/UntCadNivelAcessoGeradorRel.h"
 #include "reports/UntCadRelNivelAcesso.h"
 
 #include "platform/dataset/ClientDataSet.h"

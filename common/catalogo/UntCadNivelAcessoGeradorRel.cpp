@@ -1,4 +1,4 @@
-#include "common/UntCadNivelAcessoGeradorRel.h"
+#include "common/catalogo/UntCadNivelAcessoGeradorRel.h"
 
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"

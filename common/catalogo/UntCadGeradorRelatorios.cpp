@@ -1,4 +1,4 @@
-#include "common/UntCadGeradorRelatorios.h"
+#include "common/catalogo/UntCadGeradorRelatorios.h"
 
 #include "common/UCodigoEstruturado.h"
 #include "common/UFerramentas.h"

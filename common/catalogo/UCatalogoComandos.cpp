@@ -1,4 +1,4 @@
-#include "common/UCatalogoComandos.h"
+#include "common/catalogo/UCatalogoComandos.h"
 
 #include "common/UCatalogo.h"
 #include "common/UCatalogoControles.h"
