@@ -146,9 +146,11 @@ zip_int64_t readWritten(void* state, void* data, zip_uint64_t len, zip_source_cm
     }
     case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
-        if (!st)
+        if (len < sizeof(zip_stat_t)) {
+            libzip().zip_error_set(&e->error, ZIP_ER_INVAL, 0);
             return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
         libzip().zip_stat_init(st);
         st->size = e->size;
         st->comp_size = zip_uint64_t(e->bytes.size());
