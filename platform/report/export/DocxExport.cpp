@@ -57,6 +57,34 @@ QString boxParagraph(int alignment)
         .arg(justification(alignment));
 }
 
+// The paragraph of texts side by side (a row, left to right) in a box whose left edge is at
+// `left`: each text after a tab to its frame's left edge, right-aligned or centred ones after
+// one more tab to their frame's right edge or centre. Every stop lies past the one before.
+QString rowParagraph(const PreparedReport& report, const PreparedPage& page, const QVector<int>& row, double left)
+{
+    QString stops, runs;
+    int last = 0; // twips from the box's left edge
+    auto stop = [&](const char* kind, double points, const QString& props) {
+        last = std::max(last + 1, qRound((points - left) * 20));
+        stops += QStringLiteral("<w:tab w:val=\"%1\" w:pos=\"%2\"/>").arg(QLatin1String(kind)).arg(last);
+        runs += QStringLiteral("<w:r>") + props + QStringLiteral("<w:tab/></w:r>");
+    };
+    for (int i : row) {
+        const TextItem& t = page.texts[i];
+        const QString props = runProperties(fontOf(report, t.font), t.color);
+        if (t.rect.left() - left > 0.025)
+            stop("left", t.rect.left(), props);
+        const char* aligned = byHorizontalAlignment<const char*>(t.alignment, nullptr, "right", "center", nullptr);
+        if (aligned)
+            stop(aligned, byHorizontalAlignment(t.alignment, 0.0, t.rect.right(), t.rect.center().x(), 0.0), props);
+        runs += runsOf(t.text, props);
+    }
+    return QStringLiteral("<w:p><w:pPr><w:tabs>") + stops +
+           QStringLiteral("</w:tabs><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
+                          "<w:jc w:val=\"left\"/></w:pPr>") +
+           runs + QStringLiteral("</w:p>");
+}
+
 // A text box without fill or outline and without insets: `paragraphs` at the top, centre or
 // bottom of the box as the text's vertical alignment says.
 QString textBoxGraphic(const QRectF& r, int alignment, const QString& paragraphs)
@@ -139,12 +167,19 @@ QByteArray DocxExport::render(const PreparedReport& report) const
     for (int p = 0; p < report.pages.size(); ++p) {
         const PreparedPage& page = report.pages[p];
         QString anchors;
-        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+        QVector<DocumentItem> items = documentItems(report, page, pictures);
+        joinTextRows(report, page, items);
+        for (const DocumentItem& d : items) {
             const int at = d.item.index;
             switch (d.kind()) {
             case ItemList::Texts: {
                 const TextItem& t = page.texts[at];
                 ++drawingId;
+                if (d.row.size() > 1) {
+                    anchors += anchor(drawingId, drawingId, true, d.rect,
+                                      textBoxGraphic(d.rect, t.alignment, rowParagraph(report, page, d.row, d.rect.left())));
+                    break;
+                }
                 anchors += anchor(drawingId, drawingId, true, t.rect,
                                   textBoxGraphic(t.rect, t.alignment,
                                                  boxParagraph(t.alignment) +
