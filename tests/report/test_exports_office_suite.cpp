@@ -143,14 +143,18 @@ private Q_SLOTS:
                 QVERIFY2(shapes < 300, qPrintable(QStringLiteral("%1 page %2: %3 drawings").arg(format).arg(p + 1).arg(shapes)));
                 // The word processor opens a text box at a cost that grows with their number: the
                 // texts side by side on a line share one.
-                if (format == QLatin1String("docx")) {
+                if (format == QLatin1String("docx") || format == QLatin1String("rtf")) {
                     QSet<int> lines;
                     for (const TextItem& t : report.pages[p].texts)
                         lines.insert(qRound(t.rect.top() * 100));
                     for (const RichTextItem& t : report.pages[p].richTexts)
                         lines.insert(qRound(t.rect.top() * 100));
                     QVERIFY2(texts <= lines.size(),
-                             qPrintable(QStringLiteral("page %1: %2 text boxes for %3 lines").arg(p + 1).arg(texts).arg(lines.size())));
+                             qPrintable(QStringLiteral("%1 page %2: %3 text boxes for %4 lines")
+                                            .arg(format)
+                                            .arg(p + 1)
+                                            .arg(texts)
+                                            .arg(lines.size())));
                 }
             }
         }

@@ -265,4 +265,24 @@ void joinTextRows(const PreparedReport& report, const PreparedPage& page, QVecto
     items = out;
 }
 
+QVector<QVector<RowStop>> rowStops(const PreparedPage& page, const QVector<int>& row, double left)
+{
+    QVector<QVector<RowStop>> out;
+    int last = 0;
+    auto stop = [&](QVector<RowStop>& stops, const char* kind, double points) {
+        last = std::max(last + 1, qRound((points - left) * 20));
+        stops.append(RowStop{kind, last});
+    };
+    for (int i : row) {
+        const TextItem& t = page.texts[i];
+        QVector<RowStop> stops;
+        if (t.rect.left() - left > 0.025)
+            stop(stops, "left", t.rect.left());
+        if (const char* aligned = byHorizontalAlignment<const char*>(t.alignment, nullptr, "right", "center", nullptr))
+            stop(stops, aligned, byHorizontalAlignment(t.alignment, 0.0, t.rect.right(), t.rect.center().x(), 0.0));
+        out.append(stops);
+    }
+    return out;
+}
+
 } // namespace platform::report

@@ -58,25 +58,18 @@ QString boxParagraph(int alignment)
 }
 
 // The paragraph of texts side by side (a row, left to right) in a box whose left edge is at
-// `left`: each text after a tab to its frame's left edge, right-aligned or centred ones after
-// one more tab to their frame's right edge or centre. Every stop lies past the one before.
+// `left`: each text after the tabs to its stops.
 QString rowParagraph(const PreparedReport& report, const PreparedPage& page, const QVector<int>& row, double left)
 {
     QString stops, runs;
-    int last = 0; // twips from the box's left edge
-    auto stop = [&](const char* kind, double points, const QString& props) {
-        last = std::max(last + 1, qRound((points - left) * 20));
-        stops += QStringLiteral("<w:tab w:val=\"%1\" w:pos=\"%2\"/>").arg(QLatin1String(kind)).arg(last);
-        runs += QStringLiteral("<w:r>") + props + QStringLiteral("<w:tab/></w:r>");
-    };
-    for (int i : row) {
-        const TextItem& t = page.texts[i];
+    const QVector<QVector<RowStop>> textStops = rowStops(page, row, left);
+    for (int k = 0; k < row.size(); ++k) {
+        const TextItem& t = page.texts[row[k]];
         const QString props = runProperties(fontOf(report, t.font), t.color);
-        if (t.rect.left() - left > 0.025)
-            stop("left", t.rect.left(), props);
-        const char* aligned = byHorizontalAlignment<const char*>(t.alignment, nullptr, "right", "center", nullptr);
-        if (aligned)
-            stop(aligned, byHorizontalAlignment(t.alignment, 0.0, t.rect.right(), t.rect.center().x(), 0.0), props);
+        for (const RowStop& stop : textStops[k]) {
+            stops += QStringLiteral("<w:tab w:val=\"%1\" w:pos=\"%2\"/>").arg(QLatin1String(stop.kind)).arg(stop.twips);
+            runs += QStringLiteral("<w:r>") + props + QStringLiteral("<w:tab/></w:r>");
+        }
         runs += runsOf(t.text, props);
     }
     return QStringLiteral("<w:p><w:pPr><w:tabs>") + stops +

@@ -307,8 +307,24 @@ def read_rtf(path):
             sections += 1
         elif word == "pard":
             current = {"depth": depth, "page": sections, "x": shape["x"], "y": shape["y"], "text": "", "bold": False}
+            stops, pending, left = [], "left", 0
         elif current is not None:
-            if word == "posx":
+            # Texts side by side in one box: each after its tab stops (the k-th tab goes to the k-th
+            # stop), a left stop at its frame's left edge, a right or centre one after it.
+            if word in ("tqr", "tqc"):
+                pending = "right" if word == "tqr" else "center"
+            elif word == "tx":
+                stops.append((pending, int(arg)))
+                pending = "left"
+            elif word == "tab":
+                kind, pos = stops.pop(0)
+                if current["text"]:
+                    frames.append(current)
+                    current = dict(current, text="", bold=False)
+                if kind == "left":
+                    left = pos
+                current["x"] = shape["x"] + left
+            elif word == "posx":
                 current["x"] = int(arg)
             elif word == "posy":
                 current["y"] = int(arg)
