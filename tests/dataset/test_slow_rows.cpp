@@ -4,8 +4,6 @@
 #include "DatasetFixture.h"
 #include "platform/dataset/Field.h"
 
-#include "platform/core/Exception.h"
-
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
@@ -187,15 +185,29 @@ private:
     std::thread m_thread;
 };
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return errorText(e);
+// A client dataset reading SELECT N FROM `table` from the peer, with a command time-out of 1 s
+// (the link is cut after 3 s without an answer, with the grace).
+struct Reader {
+    Connection conn;
+    Query query{&conn, QStringLiteral("QrySlow")};
+    Provider provider{&query, QStringLiteral("PSlow")};
+    ClientDataSet cds{QStringLiteral("CDSlow")};
+    qint64 elapsed = 0;
+
+    QString read(const SlowPeer& peer, const QString& table)
+    {
+        conn.setConnectionString(
+            QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=t;User ID=x").arg(peer.port()));
+        query.setCommandTimeout(1);
+        cds.setProvider(&provider);
+        cds.dataRequest(QStringLiteral("SELECT N FROM ") + table);
+        QElapsedTimer clock;
+        clock.start();
+        const QString f = fixture::failureOf([&] { cds.open(); });
+        elapsed = clock.elapsed();
+        return f;
     }
-    return QString();
-}
+};
 
 } // namespace
 
@@ -206,51 +218,28 @@ private slots:
     void silentServerTimesOut();
 };
 
-// Twelve rows over about 4.8 s, with a command time-out of 1 s (cut after 3 s with its grace).
+// Twelve rows over about 4.8 s, each within the limit.
 void TestSlowRows::rowsArrivingSlowlyAreAllRead()
 {
     SlowPeer peer;
-    Connection conn;
-    conn.setConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=lenta;User ID=x")
-                                 .arg(peer.port()));
-    Query query(&conn, QStringLiteral("QryLenta"));
-    query.setCommandTimeout(1);
-    Provider provider(&query, QStringLiteral("PLenta"));
-    ClientDataSet cds(QStringLiteral("CDLenta"));
-    cds.setProvider(&provider);
-    cds.dataRequest(QStringLiteral("SELECT N FROM LENTA"));
-    QElapsedTimer clock;
-    clock.start();
-    const QString f = failureOf([&] { cds.open(); });
+    Reader r;
+    const QString f = r.read(peer, QStringLiteral("LENTA"));
     QVERIFY2(f.isEmpty(), qPrintable(f));
-    QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(cds.recordCount(), 12);
-    cds.last();
-    QCOMPARE(cds.fieldByName(QStringLiteral("N"))->asInteger(), 12);
-    cds.close();
-    conn.close();
+    QVERIFY2(r.elapsed >= 4000, qPrintable(QString::number(r.elapsed)));
+    QCOMPARE(r.cds.recordCount(), 12);
+    r.cds.last();
+    QCOMPARE(r.cds.fieldByName(QStringLiteral("N"))->asInteger(), 12);
 }
 
 // Two rows and then silence: the read ends after the time-out and its grace, as a time-out.
 void TestSlowRows::silentServerTimesOut()
 {
     SlowPeer peer;
-    Connection conn;
-    conn.setConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=parada;User ID=x")
-                                 .arg(peer.port()));
-    Query query(&conn, QStringLiteral("QryParada"));
-    query.setCommandTimeout(1);
-    Provider provider(&query, QStringLiteral("PParada"));
-    ClientDataSet cds(QStringLiteral("CDParada"));
-    cds.setProvider(&provider);
-    cds.dataRequest(QStringLiteral("SELECT N FROM PARADA"));
-    QElapsedTimer clock;
-    clock.start();
-    const QString f = failureOf([&] { cds.open(); });
-    const qint64 elapsed = clock.elapsed();
+    Reader r;
+    const QString f = r.read(peer, QStringLiteral("PARADA"));
     QVERIFY2(f.startsWith(QStringLiteral("O banco de dados não respondeu dentro do tempo limite de 1 s.\n")), qPrintable(f));
-    QVERIFY2(elapsed >= 2500 && elapsed < 15000, qPrintable(QString::number(elapsed)));
-    QVERIFY(!cds.active());
+    QVERIFY2(r.elapsed >= 2500 && r.elapsed < 15000, qPrintable(QString::number(r.elapsed)));
+    QVERIFY(!r.cds.active());
 }
 
 QTEST_MAIN(TestSlowRows)
