@@ -7,10 +7,13 @@
 #include "platform/report/PrintJob.h"
 #include "platform/report/preview/ProgressWindow.h"
 #include "platform/report/designer/ReportDesignerSettings.h"
+#include "platform/report/DialogPageWindow.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/TemplateDialogs.h"
 #include "platform/report/TemplateFile.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 
@@ -48,6 +51,7 @@ void Report::clear()
     m_prepared = PreparedReport();
     m_isPrepared = false;
     m_loadFailed = false;
+    m_dialogValues.clear();
 }
 
 bool Report::loadFromFile(const QString& fileName)
@@ -82,9 +86,16 @@ bool Report::prepare()
     if (m_loadFailed)
         return false; // the load's error was told already; lastError() keeps it
     return guarded([&] {
+        Template run = m_template;
+        if (!run.dialogs.isEmpty()) {
+            if (m_reuseDialogValues && m_dialogValues.size() == run.dialogs.size())
+                run.dialogs = m_dialogValues;
+            else
+                askDialogs(run);
+        }
         Progress progress(showProgress, QStringLiteral("Preparando relatório..."));
         ReportEngine engine;
-        engine.setTemplate(m_template, m_fileName);
+        engine.setTemplate(run, m_fileName);
         for (ReportDataSet* ds : m_dataSets)
             engine.addDataSet(ds);
         if (m_connection)
@@ -117,7 +128,10 @@ void Report::showPreparedReport(QWidget* parent)
     window.setPageSetup(m_template.page, [this](const PageSettings& page, PreparedReport& out) {
         const PageSettings before = m_template.page;
         m_template.page = page;
-        if (!prepare() || m_prepared.pages.isEmpty()) {
+        m_reuseDialogValues = true; // the pages again with the values given before
+        const bool ok = prepare() && !m_prepared.pages.isEmpty();
+        m_reuseDialogValues = false;
+        if (!ok) {
             m_template.page = before;
             return false;
         }
@@ -216,6 +230,16 @@ bool Report::guarded(const std::function<void()>& step)
         reportError(errorText(e));
     }
     return false;
+}
+
+void Report::askDialogs(Template& run)
+{
+    // A silent run (or one without windows) shows nothing: the stored values stand.
+    if (silentMode || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        checkUnattendedDialogs(run, m_fileName.isEmpty() ? run.settings.title : m_fileName);
+    else if (!askDialogValues(run))
+        throw SilentAbort(); // cancelled: no output and nothing to tell
+    m_dialogValues = run.dialogs;
 }
 
 bool Report::refuseEmpty()

@@ -57,6 +57,9 @@ public:
 
     // --- output ---
     // Prepares the pages afresh; false on an error of the engine or after a failed load.
+    // The template's dialog pages are shown first (none in silent mode, where the stored
+    // values stand and a required one without a value is an error); Cancel answers false
+    // with no message and an empty lastError().
     // Preview, print and export of a report with no pages output nothing: the user is told
     // that the report is empty (in silent mode only in lastError()) and they answer false.
     bool prepare();
@@ -120,12 +123,16 @@ private:
     void reportError(const QString& text);
     // True (after telling so) when the prepared report has no pages.
     bool refuseEmpty();
+    // The values of the dialog controls for this preparation, kept for a preparation again.
+    void askDialogs(Template& run);
 
     Template m_template;
     QString m_fileName;
     PreparedReport m_prepared;
     bool m_isPrepared = false;
     bool m_loadFailed = false;
+    QVector<DialogPage> m_dialogValues; // as given for the last preparation
+    bool m_reuseDialogValues = false;
     QString m_lastError;
     std::unique_ptr<script::Scope> m_scope;
     UserFunctionHandler m_userFunction;

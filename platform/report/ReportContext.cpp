@@ -1,5 +1,6 @@
 #include "platform/report/ReportContext.h"
 
+#include "platform/report/TemplateDialogs.h"
 #include "platform/script/ScriptError.h"
 
 namespace platform::report {
@@ -44,6 +45,7 @@ int ReportContext::bindVariable(const QString& name)
     const QString n = name.toLower();
     Var kind;
     QString text;
+    Value value;
     if (n == QLatin1String("page") || n == QLatin1String("page#"))
         kind = Var::Page;
     else if (n == QLatin1String("totalpages") || n == QLatin1String("totalpages#"))
@@ -54,7 +56,11 @@ int ReportContext::bindVariable(const QString& name)
         kind = Var::Time;
     else if (n == QLatin1String("line") || n == QLatin1String("line#"))
         kind = Var::Line;
-    else if (bandNamed(name) >= 0) {
+    else if (const DialogControl* c = m_binding.tmpl->findControl(name)) {
+        kind = Var::Control; // the value given in a dialog page
+        text = n;
+        value = dialogValue(*c);
+    } else if (bandNamed(name) >= 0) {
         kind = Var::BandName; // an aggregate's band argument
         text = name;
     } else
@@ -62,7 +68,7 @@ int ReportContext::bindVariable(const QString& name)
     for (int i = 0; i < m_vars.size(); ++i)
         if (m_vars[i].kind == kind && m_vars[i].text == text)
             return i;
-    m_vars.append({kind, text});
+    m_vars.append({kind, text, value});
     return m_vars.size() - 1;
 }
 
@@ -130,6 +136,7 @@ Value ReportContext::variable(int slot)
     case Var::Time: return Value::fromDateTime(Value::daysFromDateTime(now) - Value::daysFromDate(now.date()));
     case Var::Line: return Value(line);
     case Var::BandName: return Value(v.text);
+    case Var::Control: return v.value;
     }
     return Value();
 }

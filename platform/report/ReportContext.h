@@ -66,7 +66,7 @@ public:
     script::Value callFunction(int slot, const script::ArgumentExpressions& args) override;
 
 private:
-    enum class Var { Page, TotalPages, Date, Time, Line, BandName };
+    enum class Var { Page, TotalPages, Date, Time, Line, BandName, Control };
     enum class Agg { Sum, Count, Avg, Min, Max };
     struct FieldSlot {
         ReportDataSet* ds;
@@ -75,6 +75,7 @@ private:
     struct VarSlot {
         Var kind;
         QString text;
+        script::Value value; // Control: its value, fixed while the report is prepared
     };
     struct Aggregate {
         Agg kind;

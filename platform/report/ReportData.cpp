@@ -107,11 +107,13 @@ void SqlQueryReportData::open()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     bool ran = false;
-    if (m_paramNames.isEmpty()) {
+    if (m_paramNames.isEmpty() && m_fixedNames.isEmpty()) {
         ran = q.exec(m_sql);
     } else if (q.prepare(m_sql)) {
         for (int i = 0; i < m_paramNames.size(); ++i)
             q.bindValue(QLatin1Char(':') + m_paramNames[i], m_paramValues.value(i));
+        for (int i = 0; i < m_fixedNames.size(); ++i)
+            q.bindValue(QLatin1Char(':') + m_fixedNames[i], m_fixedValues.value(i));
         ran = q.exec();
     }
     if (!ran)
@@ -137,6 +139,12 @@ void SqlQueryReportData::setParameters(const QStringList& names, const QVariantL
 {
     m_paramNames = names;
     m_paramValues = values;
+}
+
+void SqlQueryReportData::setFixedParameters(const QStringList& names, const QVariantList& values)
+{
+    m_fixedNames = names;
+    m_fixedValues = values;
 }
 
 void SqlQueryReportData::close()

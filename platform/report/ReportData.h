@@ -66,11 +66,15 @@ public:
     // Values bound to the query's named parameters (":NAME" in the SQL) when it is opened;
     // none: the SQL runs as it is.
     void setParameters(const QStringList& names, const QVariantList& values);
+    // Values bound besides those, every time (the dialog controls the SQL names).
+    void setFixedParameters(const QStringList& names, const QVariantList& values);
 
 private:
     struct Column;
     QStringList m_paramNames;
     QVariantList m_paramValues;
+    QStringList m_fixedNames;
+    QVariantList m_fixedValues;
     QString m_sql;
     QSqlDatabase m_db;
     QStringList m_names;

@@ -1,4 +1,5 @@
 #include "platform/report/ReportPreparation.h"
+#include "platform/report/TemplateDialogs.h"
 
 #include "platform/core/Environment.h"
 #include "platform/report/RichText.h"
@@ -83,6 +84,7 @@ ReportDataSet* Preparation::dataSet(const QString& name)
             const QStringList parameters = linkParameters(q.name);
             if (!parameters.isEmpty()) // no master row yet: the fields, no rows
                 m_queries.back()->setParameters(parameters, QVariantList());
+            bindDialogValues(*m_queries.back(), q.sql, parameters);
             found = m_queries.back().get();
             break;
         }
@@ -223,6 +225,22 @@ void Preparation::buildDetails()
         m_detailsOf[master].append(m_details.size());
         m_details.append(d);
     }
+}
+
+// The values of the dialog controls that a query of the template names as its parameters
+// (a detail band's link to a parameter of the same name wins).
+void Preparation::bindDialogValues(SqlQueryReportData& query, const QString& sql, const QStringList& linked) const
+{
+    if (m_t.dialogs.isEmpty())
+        return;
+    QStringList names;
+    QVariantList values;
+    for (const QString& name : sqlParameterNames(sql))
+        if (const DialogControl* c = m_t.findControl(name); c && !linked.contains(name, Qt::CaseInsensitive)) {
+            names << name;
+            values << dialogParameter(*c);
+        }
+    query.setFixedParameters(names, values);
 }
 
 // The names of the parameters that detail bands bind in a query of the template.

@@ -258,6 +258,7 @@ private:
     int bandIndex(const QString& name) const;
     void buildDetails();
     QStringList linkParameters(const QString& queryName) const;
+    void bindDialogValues(SqlQueryReportData& query, const QString& sql, const QStringList& linked) const;
     int sectionMasterOf(int band) const;
     int fontIndex(const Font& f);
     script::Expression compile(const QString& text, const Band& band, const ReportObject* object);

@@ -78,9 +78,63 @@ const Band* Template::findBand(const QString& name) const
     return nullptr;
 }
 
+const DialogControl* Template::findControl(const QString& name) const
+{
+    for (const DialogPage& p : dialogs)
+        for (const DialogControl& c : p.controls)
+            if (c.hasValue() && c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c;
+    return nullptr;
+}
+
 bool Template::operator==(const Template& o) const
 {
-    return settings == o.settings && page == o.page && queries == o.queries && bands == o.bands;
+    return settings == o.settings && page == o.page && queries == o.queries && bands == o.bands &&
+           dialogs == o.dialogs;
+}
+
+bool DialogControl::hasValue() const
+{
+    switch (kind) {
+    case DialogControlKind::Label:
+    case DialogControlKind::OkButton:
+    case DialogControlKind::CancelButton: return false;
+    default: return true;
+    }
+}
+
+bool DialogControl::canBeRequired() const
+{
+    return hasValue() && kind != DialogControlKind::CheckBox && kind != DialogControlKind::RadioButton;
+}
+
+bool DialogControl::operator==(const DialogControl& o) const
+{
+    return kind == o.kind && name == o.name && left == o.left && top == o.top && width == o.width &&
+           height == o.height && caption == o.caption && items == o.items && value == o.value &&
+           required == o.required && valueType == o.valueType;
+}
+
+bool DialogPage::operator==(const DialogPage& o) const
+{
+    return name == o.name && caption == o.caption && width == o.width && height == o.height && controls == o.controls;
+}
+
+QString dialogControlElement(DialogControlKind kind)
+{
+    switch (kind) {
+    case DialogControlKind::Label: return QStringLiteral("label");
+    case DialogControlKind::Edit: return QStringLiteral("edit");
+    case DialogControlKind::Memo: return QStringLiteral("memo");
+    case DialogControlKind::CheckBox: return QStringLiteral("checkBox");
+    case DialogControlKind::RadioButton: return QStringLiteral("radioButton");
+    case DialogControlKind::ComboBox: return QStringLiteral("comboBox");
+    case DialogControlKind::ListBox: return QStringLiteral("listBox");
+    case DialogControlKind::DateEdit: return QStringLiteral("dateEdit");
+    case DialogControlKind::OkButton: return QStringLiteral("okButton");
+    case DialogControlKind::CancelButton: return QStringLiteral("cancelButton");
+    }
+    return QString();
 }
 
 QString bandTypeName(BandType type)

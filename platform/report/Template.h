@@ -240,6 +240,57 @@ struct ReportSettings {
     bool operator!=(const ReportSettings& o) const { return !(*this == o); }
 };
 
+// A control of a dialog page. Lengths are tenths of a millimetre from the page's top-left
+// corner, as on report pages. Controls that hold a value are reached from expressions and
+// from the template's queries (":name") by their name.
+enum class DialogControlKind {
+    Label,
+    Edit,
+    Memo,
+    CheckBox,
+    RadioButton, // the radio buttons of one page exclude each other
+    ComboBox,
+    ListBox,
+    DateEdit,
+    OkButton,
+    CancelButton
+};
+
+struct DialogControl {
+    // How an edit box's text is handed on: as text, or as the number typed.
+    enum ValueType { Text, Integer, Number };
+    DialogControlKind kind = DialogControlKind::Edit;
+    QString name;
+    Length left = 0;
+    Length top = 0;
+    Length width = 0;
+    Length height = 0;
+    QString caption;     // label, check box, radio button, buttons
+    QStringList items;   // combo and list boxes
+    // The stored default: the text (a number in C notation for numeric edit boxes), "true" or
+    // "false" for check boxes and radio buttons, the chosen item for combo and list boxes, a date
+    // as yyyy-MM-dd. Empty: none. While a report is prepared it holds the value chosen.
+    QString value;
+    bool required = false; // edit, memo, combo, list and date: a value must be given
+    ValueType valueType = Text; // edit box
+
+    bool hasValue() const; // a kind that gives a value (not a label or a button)
+    bool canBeRequired() const;
+    bool operator==(const DialogControl& o) const;
+    bool operator!=(const DialogControl& o) const { return !(*this == o); }
+};
+
+// A form shown before the report is prepared; OK goes on, Cancel ends the command.
+struct DialogPage {
+    QString name;
+    QString caption; // the window's title (the name when empty)
+    Length width = 1000;
+    Length height = 600;
+    QVector<DialogControl> controls;
+    bool operator==(const DialogPage& o) const;
+    bool operator!=(const DialogPage& o) const { return !(*this == o); }
+};
+
 // How a template file is stored, beside its XML (not part of it): gzip-compressed, and
 // encrypted with a password when one is set. Loading fills it; saving follows it.
 struct TemplateStorage {
@@ -254,15 +305,19 @@ struct Template {
     PageSettings page;
     QVector<QueryDef> queries;
     QVector<Band> bands;
+    QVector<DialogPage> dialogs; // shown in this order before the report is prepared
     TemplateStorage storage; // not compared: the same report stored another way
 
     const Band* findBand(const QString& name) const;
+    // The control of a dialog page with that name (case-blind) that holds a value; nullptr when none.
+    const DialogControl* findControl(const QString& name) const;
     bool operator==(const Template& o) const;
     bool operator!=(const Template& o) const { return !(*this == o); }
 };
 
 QString bandTypeName(BandType type); // the element name of the file format
 bool isDataBand(BandType type);      // MasterData or DetailData: runs over the rows of a dataset
+QString dialogControlElement(DialogControlKind kind); // the element name of the file format
 
 // The object's horizontal and vertical alignment as Qt::Alignment bits.
 int alignmentOf(const ReportObject& o);

@@ -10,7 +10,7 @@
 // Every failure throws platform::Exception with a message that names the file.
 namespace platform::report {
 
-constexpr int templateFormatVersion = 3; // the newest version this program reads and writes
+constexpr int templateFormatVersion = 4; // the newest version this program reads and writes
 // The version a template is written with: the lowest that holds everything it uses, so that
 // a template without the newer features stays readable by older programs, byte for byte.
 int formatVersionFor(const Template& t);

@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/TextDecoding.h"
 #include "platform/report/ImageBytes.h"
+#include "platform/report/TemplateDialogs.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -49,6 +50,8 @@ public:
                 readQueries(t.queries);
             else if (n == QLatin1String("bands"))
                 readBands(t.bands);
+            else if (n == QLatin1String("dialogs") && m_version >= 4 && t.dialogs.isEmpty())
+                readDialogs(t.dialogs);
             else
                 unexpected();
         }
@@ -580,6 +583,93 @@ private:
         }
     }
 
+    void readDialogs(QVector<DialogPage>& pages)
+    {
+        while (nextChild()) {
+            if (xml.name() != QLatin1String("dialogPage"))
+                unexpected();
+            if (pages.size() >= maxDialogPages)
+                fail(QStringLiteral("o relatório tem mais de %1 páginas de diálogo").arg(maxDialogPages));
+            DialogPage p;
+            p.name = attr(QStringLiteral("name"));
+            p.caption = attr(QStringLiteral("caption"));
+            p.width = lengthAttr(QStringLiteral("width"), 0, true);
+            p.height = lengthAttr(QStringLiteral("height"), 0, true);
+            if (p.width <= 0 || p.height <= 0 || p.width > maxDialogLength || p.height > maxDialogLength)
+                fail(QStringLiteral("tamanho inválido na página de diálogo \"%1\" (de 1 a %2 décimos de milímetro)")
+                         .arg(p.name)
+                         .arg(maxDialogLength));
+            while (nextChild()) {
+                if (p.controls.size() >= maxDialogControls)
+                    fail(QStringLiteral("a página de diálogo \"%1\" tem mais de %2 controles").arg(p.name).arg(maxDialogControls));
+                p.controls.append(readControl());
+            }
+            pages.append(p);
+        }
+    }
+
+    DialogControl readControl()
+    {
+        static const std::pair<const char*, DialogControlKind> kinds[] = {
+            {"label", DialogControlKind::Label},         {"edit", DialogControlKind::Edit},
+            {"memo", DialogControlKind::Memo},           {"checkBox", DialogControlKind::CheckBox},
+            {"radioButton", DialogControlKind::RadioButton}, {"comboBox", DialogControlKind::ComboBox},
+            {"listBox", DialogControlKind::ListBox},     {"dateEdit", DialogControlKind::DateEdit},
+            {"okButton", DialogControlKind::OkButton},   {"cancelButton", DialogControlKind::CancelButton}};
+        DialogControl c;
+        bool known = false;
+        for (const auto& [text, k] : kinds)
+            if (xml.name() == QLatin1String(text)) {
+                c.kind = k;
+                known = true;
+            }
+        if (!known)
+            unexpected();
+        c.name = attr(QStringLiteral("name"));
+        c.left = lengthAttr(QStringLiteral("left"), 0, true);
+        c.top = lengthAttr(QStringLiteral("top"), 0, true);
+        c.width = lengthAttr(QStringLiteral("width"), 0, true);
+        c.height = lengthAttr(QStringLiteral("height"), 0, true);
+        if (c.width < 0 || c.height < 0)
+            fail(QStringLiteral("largura ou altura negativa no controle \"%1\"").arg(c.name));
+        c.caption = attr(QStringLiteral("caption"));
+        if (has(QStringLiteral("valueType")) && c.kind != DialogControlKind::Edit)
+            fail(QStringLiteral("o atributo valueType só vale para caixas de edição"));
+        c.valueType = enumAttr(QStringLiteral("valueType"), DialogControl::Text,
+                               {{"text", DialogControl::Text}, {"integer", DialogControl::Integer},
+                                {"number", DialogControl::Number}});
+        c.required = boolAttr(QStringLiteral("required"), false);
+        if (c.required && !c.canBeRequired())
+            fail(QStringLiteral("o controle \"%1\" não pode ser obrigatório").arg(c.name));
+        if (c.hasValue() && !isControlName(c.name))
+            fail(QStringLiteral("nome de controle inválido \"%1\" (letras sem acento, dígitos e _, começando por letra)")
+                     .arg(c.name));
+        const bool withItems = c.kind == DialogControlKind::ComboBox || c.kind == DialogControlKind::ListBox;
+        bool hasValue = false;
+        while (nextChild()) {
+            if (withItems && !hasValue && xml.name() == QLatin1String("item")) {
+                if (c.items.size() >= maxDialogItems)
+                    fail(QStringLiteral("o controle \"%1\" tem mais de %2 itens").arg(c.name).arg(maxDialogItems));
+                c.items << readText();
+            } else if (c.hasValue() && !hasValue && xml.name() == QLatin1String("value")) {
+                c.value = readText();
+                hasValue = true;
+            } else {
+                unexpected();
+            }
+        }
+        const QString problem = dialogValueProblem(c);
+        if (!problem.isEmpty())
+            fail(problem);
+        return c;
+    }
+
+    static bool isControlName(const QString& name)
+    {
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+        return identifier.match(name).hasMatch();
+    }
+
     // A detail band follows its master band in the file (so that masters never form a
     // loop); its header and footer name a detail band.
     void validateDetails(const Template& t)
@@ -605,6 +695,26 @@ private:
         }
     }
 
+    // Control names stand in expressions and queries: one name, one control, no band of that
+    // name and none of the report's variables.
+    void validateDialogs(const Template& t)
+    {
+        static const QStringList reserved = {QStringLiteral("page"), QStringLiteral("totalpages"),
+                                             QStringLiteral("date"), QStringLiteral("time"), QStringLiteral("line")};
+        for (const DialogPage& p : t.dialogs)
+            for (const DialogControl& c : p.controls) {
+                if (!c.hasValue())
+                    continue;
+                if (t.findControl(c.name) != &c)
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": há dois controles com o nome \"%2\".")
+                                        .arg(source, c.name));
+                if (reserved.contains(c.name.toLower()) || t.findBand(c.name))
+                    throw Exception(QStringLiteral("Erro no relatório \"%1\": o nome do controle \"%2\" já é usado "
+                                                   "por uma banda ou variável do relatório.")
+                                        .arg(source, c.name));
+            }
+    }
+
     void validate(const Template& t)
     {
         // Names that expressions and footers refer to must be unique.
@@ -625,6 +735,7 @@ private:
             }
         }
         validateDetails(t);
+        validateDialogs(t);
         for (int i = 0; i < t.queries.size(); ++i)
             for (int j = i + 1; j < t.queries.size(); ++j)
                 if (t.queries[i].name.compare(t.queries[j].name, Qt::CaseInsensitive) == 0)

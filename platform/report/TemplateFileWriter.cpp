@@ -323,10 +323,58 @@ void writeBandFeatures(QXmlStreamWriter& w, const Band& b)
     }
 }
 
+QString valueTypeText(DialogControl::ValueType t)
+{
+    switch (t) {
+    case DialogControl::Text: return QStringLiteral("text");
+    case DialogControl::Integer: return QStringLiteral("integer");
+    case DialogControl::Number: return QStringLiteral("number");
+    }
+    return QString();
+}
+
+// Version 4: the dialog pages shown before the report is prepared.
+void writeDialogs(QXmlStreamWriter& w, const QVector<DialogPage>& pages)
+{
+    w.writeStartElement(QStringLiteral("dialogs"));
+    for (const DialogPage& p : pages) {
+        w.writeStartElement(QStringLiteral("dialogPage"));
+        w.writeAttribute(QStringLiteral("name"), p.name);
+        if (!p.caption.isEmpty())
+            w.writeAttribute(QStringLiteral("caption"), p.caption);
+        w.writeAttribute(QStringLiteral("width"), QString::number(p.width));
+        w.writeAttribute(QStringLiteral("height"), QString::number(p.height));
+        for (const DialogControl& c : p.controls) {
+            w.writeStartElement(dialogControlElement(c.kind));
+            if (!c.name.isEmpty())
+                w.writeAttribute(QStringLiteral("name"), c.name);
+            w.writeAttribute(QStringLiteral("left"), QString::number(c.left));
+            w.writeAttribute(QStringLiteral("top"), QString::number(c.top));
+            w.writeAttribute(QStringLiteral("width"), QString::number(c.width));
+            w.writeAttribute(QStringLiteral("height"), QString::number(c.height));
+            if (!c.caption.isEmpty())
+                w.writeAttribute(QStringLiteral("caption"), c.caption);
+            if (c.valueType != DialogControl::Text)
+                w.writeAttribute(QStringLiteral("valueType"), valueTypeText(c.valueType));
+            if (c.required)
+                w.writeAttribute(QStringLiteral("required"), boolText(true));
+            for (const QString& item : c.items)
+                writeTextElement(w, QStringLiteral("item"), item);
+            if (!c.value.isEmpty())
+                writeTextElement(w, QStringLiteral("value"), c.value);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
 } // namespace
 
 int formatVersionFor(const Template& t)
 {
+    if (!t.dialogs.isEmpty())
+        return 4;
     for (const Band& b : t.bands)
         for (const ReportObject& o : b.objects)
             if (needsVersion3(o))
@@ -378,6 +426,9 @@ QByteArray serializeTemplate(const Template& t)
         }
         w.writeEndElement();
     }
+
+    if (!t.dialogs.isEmpty())
+        writeDialogs(w, t.dialogs);
 
     w.writeStartElement(QStringLiteral("bands"));
     for (const Band& b : t.bands) {

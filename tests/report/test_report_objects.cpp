@@ -241,7 +241,7 @@ private slots:
             << doc(3, "<crossTab left=\"0\" top=\"0\" width=\"5\" height=\"5\" cellWidth=\"0\"/>") << "célula";
         QTest::newRow("text child of a chart")
             << doc(3, "<chart left=\"0\" top=\"0\" width=\"5\" height=\"5\"><content>x</content></chart>") << "content";
-        QTest::newRow("newer version") << doc(4, "") << "versão mais nova";
+        QTest::newRow("newer version") << doc(templateFormatVersion + 1, "") << "versão mais nova";
     }
     void badNewObjects()
     {

@@ -3,6 +3,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 #include "common/UCodigoEstruturado.h"
 #include "reports/UntGerarPDF.h"
+#include "platform/report/TemplateFile.h"
 #include "platform/report/TemplateProtection.h"
 #include "test_cad_fixture.h"
 
@@ -463,6 +464,62 @@ private Q_SLOTS:
         QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
         QVERIFY2(erro.contains(QStringLiteral("VENDAS.FR3")) && erro.contains(QStringLiteral("senha")), qPrintable(erro));
         QVERIFY(!QFile::exists(CaminhoPDF));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marcador), 10000);
+    }
+
+    // A template with a dialog page: nothing is shown; the stored value of the control reaches
+    // the template's query as a bound parameter and the printed text, and a required control
+    // without a value fails the run on standard error (the follow-up program still starts).
+    void dialogoSemInteracao_data()
+    {
+        QTest::addColumn<QString>("padrao");
+        QTest::newRow("com valor padrão") << QStringLiteral("Ana d'Ávila");
+        QTest::newRow("obrigatório sem valor") << QString();
+    }
+    void dialogoSemInteracao()
+    {
+        QFETCH(QString, padrao);
+        using namespace platform::report;
+        Template t = parseTemplate(Modelo(), QStringLiteral("DADOS_TELA.FR3"));
+        t.queries << QueryDef{QStringLiteral("Escolhidas"),
+                              QStringLiteral("SELECT PRODUTO FROM VENDAS WHERE CLIENTE = :edtCliente ORDER BY ID")};
+        DialogPage pagina;
+        pagina.name = QStringLiteral("Filtro");
+        DialogControl cliente;
+        cliente.name = QStringLiteral("edtCliente");
+        cliente.width = 500;
+        cliente.height = 60;
+        cliente.required = true;
+        cliente.value = padrao;
+        pagina.controls << cliente;
+        t.dialogs << pagina;
+        for (Band& b : t.bands)
+            if (b.type == BandType::MasterData) {
+                b.dataSet = QStringLiteral("Escolhidas");
+                b.objects.resize(1);
+                b.objects[0].text = QStringLiteral("[edtCliente]: [<Escolhidas.\"PRODUTO\">]");
+                b.objects[0].left = 0;
+                b.objects[0].width = 1800;
+                b.objects[0].hAlign = HAlign::Left;
+                b.objects[0].format = DisplayFormat();
+            }
+        Inserir(QStringLiteral("Vendas"), true, QStringLiteral("N"), QStringLiteral("CLIENTE"), serializeTemplate(t));
+        const QString erro = CapturarErro([] { GerarRelatorio(QString::fromUtf8("Gerando relatório PDF!")); });
+        QVERIFY2(m_seam->modalWindows().isEmpty(), qPrintable(m_seam->modalWindows().join(u'|')));
+        QVERIFY2(m_seam->messages().isEmpty(), qPrintable(Mensagens().join(u'|')));
+        if (padrao.isEmpty()) {
+            QVERIFY2(erro.contains(QString::fromUtf8("falha ao gerar o relatório")) &&
+                         erro.contains(QString::fromUtf8("\"edtCliente\", que é obrigatório")),
+                     qPrintable(erro));
+            QVERIFY(!QFile::exists(CaminhoPDF));
+        } else {
+            QVERIFY2(erro.isEmpty(), qPrintable(erro));
+            const QString texto = TextoPDF(CaminhoPDF);
+            for (const char* p : {"Produto1", "Produto3"})
+                QVERIFY2(texto.contains(padrao + QStringLiteral(": ") + QLatin1String(p)), qPrintable(texto));
+            for (const char* p : {"Produto2", "Produto4", "Produto5"}) // another client; another letter case
+                QVERIFY2(!texto.contains(QLatin1String(p)), qPrintable(texto));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marcador), 10000);
     }
 

@@ -28,7 +28,7 @@ public:
         static const QStringList names = {QStringLiteral("page"),  QStringLiteral("page#"), QStringLiteral("totalpages"),
                                           QStringLiteral("totalpages#"), QStringLiteral("date"),  QStringLiteral("time"),
                                           QStringLiteral("line"),  QStringLiteral("line#")};
-        if (names.contains(name.toLower()) || m_t.findBand(name))
+        if (names.contains(name.toLower()) || m_t.findBand(name) || m_t.findControl(name))
             return 0;
         return -1;
     }
