@@ -1,6 +1,13 @@
 // Exports a large prepared report (1000 pages of 40 rows by 5 columns, 200 000 texts) to
 // every text-based format in memory (GIF: 10 pages, scaled to 1000). The baseline is the floor of any such export: every
 // text appended once to one string and encoded.
+//
+// Then DOCX and ODT against a plain writer of the same parts (their bytes read from files and
+// streamed into the zip, compressed as they come), each in processes of its own, alternated:
+// time of the export and peak memory of the process (the report itself included).
+//
+//   output_exports [PAIRS]              everything (5 pairs by default)
+//   output_exports --streamed [PAIRS]   only DOCX and ODT against the plain writer
 #include "platform/core/TextDecoding.h"
 #include "platform/report/PreparedReportFile.h"
 #include "platform/report/export/CsvExport.h"
@@ -19,18 +26,30 @@
 #include "platform/report/export/TextExport.h"
 #include "platform/report/export/XlsxExport.h"
 
+#include "platform/report/export/ZipPackage.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <algorithm>
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+extern char** environ;
 
 using namespace platform::report;
 
-int main(int argc, char** argv)
+namespace {
+
+PreparedReport salesPages()
 {
-    // Pictures need the font database of a GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     PreparedReport r;
     r.title = QStringLiteral("Vendas");
     r.fonts.append(FontSpec{QStringLiteral("Liberation Sans"), 9});
@@ -47,6 +66,188 @@ int main(int argc, char** argv)
                 page.texts.append(t);
             }
         r.pages.append(page);
+    }
+    return r;
+}
+
+QByteArray documentOf(const QString& format, const PreparedReport& r)
+{
+    return format == QLatin1String("docx") ? DocxExport().render(r) : OdtExport().render(r);
+}
+
+// The parts of a zip file into a folder: "parts" lists them in order, "s" (stored) or "d"
+// (compressed) and the name; part N's bytes are in file N.
+void extractParts(const QByteArray& zipBytes, const QString& folder)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        std::fprintf(stderr, "cannot read the zip: %s\n", zip_error_strerror(&error));
+        std::exit(1);
+    }
+    QFile list(folder + QStringLiteral("/parts"));
+    list.open(QIODevice::WriteOnly);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* f = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!f || zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size)) {
+            std::fprintf(stderr, "cannot read %s\n", st.name);
+            std::exit(1);
+        }
+        zip_fclose(f);
+        QFile part(folder + QLatin1Char('/') + QString::number(i));
+        part.open(QIODevice::WriteOnly);
+        part.write(bytes);
+        list.write((st.comp_method == ZIP_CM_STORE ? "s " : "d ") + QByteArray(st.name) + '\n');
+    }
+    zip_close(archive);
+}
+
+// The plain writer: the parts' bytes read from their files and streamed into the zip.
+QByteArray plainDocument(const QString& folder)
+{
+    ZipPackage zip;
+    QFile list(folder + QStringLiteral("/parts"));
+    list.open(QIODevice::ReadOnly);
+    int n = 0;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        if (line.size() < 3)
+            continue;
+        const QString name = QString::fromUtf8(line.mid(2));
+        QFile part(folder + QLatin1Char('/') + QString::number(n++));
+        part.open(QIODevice::ReadOnly);
+        if (line[0] == 's') {
+            zip.add(name, part.readAll(), true);
+            continue;
+        }
+        const int at = zip.begin(name);
+        while (!part.atEnd())
+            zip.write(at, part.read(256 * 1024));
+    }
+    return zip.finish();
+}
+
+// One export in a process of its own: "ours FORMAT" or "plain FOLDER"; prints the time in ms.
+int child(const QString& what, const QString& arg)
+{
+    const PreparedReport r = salesPages();
+    QElapsedTimer t;
+    t.start();
+    const qint64 bytes = what == QLatin1String("ours") ? documentOf(arg, r).size() : plainDocument(arg).size();
+    const double ms = t.nsecsElapsed() / 1e6;
+    // The peak of this process (not of the one that started it, as its resource usage would say).
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    long peakKb = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%.1f %lld %ld\n", ms, static_cast<long long>(bytes), peakKb);
+    return 0;
+}
+
+struct Run {
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Runs this program as a child; its time (from its output) and peak memory.
+Run runChild(const char* self, const QByteArray& what, const QByteArray& arg)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    QByteArray childFlag("--child");
+    char* argv[] = {const_cast<char*>(self), childFlag.data(), const_cast<char*>(what.constData()),
+                    const_cast<char*>(arg.constData()), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    QByteArray text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the child %s %s failed\n", what.constData(), arg.constData());
+        std::exit(1);
+    }
+    const QList<QByteArray> figures = text.trimmed().split(' ');
+    return Run{figures.value(0).toDouble(), figures.value(2).toLong()};
+}
+
+template <typename T>
+T median(QVector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours against the plain writer of the same parts, `pairs` pairs of processes alternated.
+void compareStreamed(const char* self, const PreparedReport& r, int pairs)
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    load.open(QIODevice::ReadOnly);
+    std::printf("\nDOCX and ODT against a plain writer of the same parts streamed into the zip\n"
+                "(processes of their own, %d pairs alternated, medians; load average %s):\n",
+                pairs, load.readAll().split(' ').mid(0, 3).join(' ').constData());
+    QTemporaryDir dir;
+    for (const char* format : {"docx", "odt"}) {
+        const QString folder = dir.filePath(QString::fromLatin1(format));
+        QDir().mkpath(folder);
+        extractParts(documentOf(QString::fromLatin1(format), r), folder);
+        QVector<double> oursMs, plainMs;
+        QVector<long> oursKb, plainKb;
+        for (int i = 0; i < pairs; ++i) {
+            const Run ours = runChild(self, "ours", format);
+            const Run plain = runChild(self, "plain", folder.toLocal8Bit());
+            oursMs << ours.ms;
+            oursKb << ours.peakKb;
+            plainMs << plain.ms;
+            plainKb << plain.peakKb;
+        }
+        qint64 xml = 0;
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+            if (f.fileName() != QLatin1String("parts"))
+                xml += f.size();
+        std::printf("%-5s ours %7.1f ms %7.1f MB peak | plain %7.1f ms %7.1f MB peak | %.2fx the time, %.2fx the "
+                    "peak (%.1f MB in the parts)\n",
+                    format, median(oursMs), median(oursKb) / 1024.0, median(plainMs), median(plainKb) / 1024.0,
+                    median(oursMs) / median(plainMs), double(median(oursKb)) / double(median(plainKb)), xml / 1e6);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Pictures need the font database of a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
+        return child(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const bool streamedOnly = argc > 1 && qstrcmp(argv[1], "--streamed") == 0;
+    const int pairs = argc > 1 + streamedOnly ? qMax(1, atoi(argv[1 + streamedOnly])) : 5;
+    const PreparedReport r = salesPages();
+    const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
+    if (streamedOnly) {
+        compareStreamed(self.constData(), r, pairs);
+        return 0;
     }
 
     QElapsedTimer timer;
@@ -116,5 +317,6 @@ int main(int argc, char** argv)
         measure("PPTX", [&] { return PptxExport().render(drawn).size(); });
         measure("RTF", [&] { return RtfExport().render(drawn).size(); });
     }
+    compareStreamed(self.constData(), r, pairs);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/report/export/OdsExport.h"
 
 #include "platform/report/export/OpenDocumentPackage.h"
+#include "platform/report/export/ZipPackage.h"
 #include "platform/report/export/CellStyles.h"
 #include "platform/report/export/CellValues.h"
 #include "platform/report/export/ExportPictures.h"
@@ -223,12 +224,12 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     parts.styles = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles %1>"
                                   "<office:styles/></office:document-styles>\n")
                        .arg(openDocumentNamespaces());
-    parts.content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
+    const QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
                                    "<office:automatic-styles>\n%2</office:automatic-styles><office:body>"
                                    "<office:spreadsheet><table:table table:name=\"%3\">%4</table:table>"
                                    "</office:spreadsheet></office:body></office:document-content>\n")
                         .arg(openDocumentNamespaces(), styles, xmlEscaped(sheet), table);
-    return openDocumentPackage(parts);
+    return openDocumentPackage(parts, [&](ZipPackage& zip, int part) { zip.write(part, content); });
 }
 
 void OdsExport::run(const PreparedReport& report)

@@ -38,10 +38,12 @@ QString textProperties(const FontSpec& f, const QColor& color)
     return p + QStringLiteral("/>");
 }
 
-QByteArray openDocumentPackage(const OpenDocumentParts& parts)
+QByteArray openDocumentPackage(OpenDocumentParts& parts,
+                               const std::function<void(ZipPackage& zip, int contentPart)>& writeContent)
 {
     ZipPackage zip;
     zip.add(QStringLiteral("mimetype"), parts.mimeType.toLatin1(), true);
+    writeContent(zip, zip.begin(QStringLiteral("content.xml")));
     QString pictureEntries;
     for (const auto& pic : parts.pictures)
         pictureEntries += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>")
@@ -66,7 +68,6 @@ QByteArray openDocumentPackage(const OpenDocumentParts& parts)
                 .arg(openDocumentNamespaces(), xmlEscaped(parts.title), xmlEscaped(parts.creator),
                      xmlEscaped(parts.language)));
     zip.add(QStringLiteral("styles.xml"), parts.styles);
-    zip.add(QStringLiteral("content.xml"), parts.content);
     return zip.finish();
 }
 

@@ -6,20 +6,26 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace platform::report {
 
-// The zip container of an OpenDocument file: "mimetype" first and stored, the manifest,
-// meta.xml (title, creator, language) and the given content and styles.
+class ZipPackage;
+
+// The zip container of an OpenDocument file: "mimetype" first and stored, content.xml as
+// `writeContent` writes it into that part of the zip (as it is made), then the manifest, the
+// pictures, meta.xml (title, creator, language) and styles.xml; `writeContent` may fill in
+// the parts (the pictures the content uses, say).
 struct OpenDocumentParts {
     QString mimeType;
-    QString content; // content.xml
     QString styles;  // styles.xml
     QString title;
     QString creator;
     QString language;
     QList<QPair<QString, QByteArray>> pictures; // "Pictures/NAME.png" and its PNG bytes
 };
-QByteArray openDocumentPackage(const OpenDocumentParts& parts);
+QByteArray openDocumentPackage(OpenDocumentParts& parts,
+                               const std::function<void(ZipPackage& zip, int contentPart)>& writeContent);
 
 // <style:text-properties .../> for a font and a text colour.
 QString textProperties(const FontSpec& font, const QColor& color);

@@ -3,13 +3,12 @@
 #include "platform/core/Exception.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <ctime>
 
 namespace platform::report {
-
-void ZipPackage::add(const QString& name, const QByteArray& bytes, bool stored)
-{
-    m_entries.append(Entry{name, bytes, stored});
-}
 
 namespace {
 [[noreturn]] void fail(const char* what, zip_error_t* error)
@@ -19,10 +18,149 @@ namespace {
     throw Exception(QStringLiteral("Não foi possível montar o arquivo compactado (%1): %2")
                         .arg(QString::fromLatin1(what), detail));
 }
+
+[[noreturn]] void failCompressing(int code)
+{
+    throw Exception(QStringLiteral("Não foi possível montar o arquivo compactado (deflate): erro %1").arg(code));
+}
 } // namespace
 
-QByteArray ZipPackage::finish() const
+struct ZipPackage::Entry {
+    QString name;
+    QByteArray bytes; // a written part's: compressed (raw deflate)
+    bool stored = false;
+
+    // A part written piece by piece: its compressor, until ended, and what it was given.
+    bool written = false;
+    std::unique_ptr<z_stream> deflater;
+    zip_uint64_t size = 0;
+    uLong crc = 0;
+
+    // Where libzip reads the compressed bytes from.
+    qsizetype at = 0;
+    zip_error_t error;
+
+    Entry() { zip_error_init(&error); }
+    ~Entry()
+    {
+        if (deflater)
+            deflateEnd(deflater.get());
+        zip_error_fini(&error);
+    }
+
+    // Compresses `length` bytes from `data` into `bytes`; with Z_FINISH, the end of the stream.
+    void deflate(const char* data, qsizetype length, int flush)
+    {
+        z_stream& z = *deflater;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(length);
+        char chunk[64 * 1024];
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            rc = ::deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR)
+                failCompressing(rc);
+            bytes.append(chunk, qsizetype(sizeof chunk - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+
+    void end()
+    {
+        if (!deflater)
+            return;
+        deflate(nullptr, 0, Z_FINISH);
+        deflateEnd(deflater.get());
+        deflater.reset();
+    }
+};
+
+ZipPackage::ZipPackage() = default;
+ZipPackage::~ZipPackage() = default;
+
+void ZipPackage::add(const QString& name, const QByteArray& bytes, bool stored)
 {
+    auto e = std::make_shared<Entry>();
+    e->name = name;
+    e->bytes = bytes;
+    e->stored = stored;
+    m_entries.append(e);
+}
+
+int ZipPackage::begin(const QString& name)
+{
+    auto e = std::make_shared<Entry>();
+    e->name = name;
+    e->written = true;
+    e->deflater = std::make_unique<z_stream>();
+    e->crc = crc32(0, nullptr, 0);
+    // Fast deflate: the XML parts are large and repetitive, level 1 already shrinks them ~20 times.
+    const int rc = deflateInit2(e->deflater.get(), 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) {
+        e->deflater.reset();
+        failCompressing(rc);
+    }
+    m_entries.append(e);
+    return int(m_entries.size() - 1);
+}
+
+void ZipPackage::write(int part, const QByteArray& bytes)
+{
+    Entry& e = *m_entries.at(part);
+    Q_ASSERT(e.deflater);
+    // zlib takes at most 4 GB a call
+    constexpr qsizetype kStep = 1 << 30;
+    for (qsizetype from = 0; from < bytes.size(); from += kStep) {
+        const qsizetype n = qMin(kStep, bytes.size() - from);
+        e.crc = crc32(e.crc, reinterpret_cast<const Bytef*>(bytes.constData() + from), uInt(n));
+        e.size += zip_uint64_t(n);
+        e.deflate(bytes.constData() + from, n, Z_NO_FLUSH);
+    }
+}
+
+namespace {
+// The source libzip reads a written part from: its compressed bytes, with the size and
+// checksum of what was written, so they go into the file as they are.
+zip_int64_t readWritten(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* e = static_cast<ZipPackage::Entry*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN: e->at = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        const qsizetype n = qsizetype(qMin(len, zip_uint64_t(e->bytes.size() - e->at)));
+        std::memcpy(data, e->bytes.constData() + e->at, size_t(n));
+        e->at += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = e->size;
+        st->comp_size = zip_uint64_t(e->bytes.size());
+        st->crc = zip_uint32_t(e->crc);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->mtime = std::time(nullptr);
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&e->error, data, len);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&e->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+} // namespace
+
+QByteArray ZipPackage::finish()
+{
+    for (const auto& e : m_entries)
+        e->end();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -35,10 +173,12 @@ QByteArray ZipPackage::finish() const
     }
     zip_source_keep(buffer); // read back after the archive is closed
 
-    for (const Entry& e : m_entries) {
-        // The entries' bytes outlive the archive: zip_close reads them.
-        zip_source_t* data = zip_source_buffer(archive, e.bytes.constData(), zip_uint64_t(e.bytes.size()), 0);
-        const QByteArray name = e.name.toUtf8();
+    for (const auto& entry : m_entries) {
+        Entry* e = entry.get();
+        // The entries outlive the archive: zip_close reads them.
+        zip_source_t* data = e->written ? zip_source_function(archive, readWritten, e)
+                                        : zip_source_buffer(archive, e->bytes.constData(), zip_uint64_t(e->bytes.size()), 0);
+        const QByteArray name = e->name.toUtf8();
         const zip_int64_t index = data ? zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (data)
@@ -48,8 +188,7 @@ QByteArray ZipPackage::finish() const
             zip_source_free(buffer);
             fail("add", &error);
         }
-        // Fast deflate: the XML parts are large and repetitive, level 1 already shrinks them ~20 times.
-        zip_set_file_compression(archive, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e.stored ? 0 : 1);
+        zip_set_file_compression(archive, zip_uint64_t(index), e->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e->stored ? 0 : 1);
     }
     if (zip_close(archive) < 0) {
         zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);

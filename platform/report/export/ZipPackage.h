@@ -3,25 +3,35 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace platform::report {
 
 // The zip container of the office document exports, built in memory.
 // Entries keep the order they are added in; `stored` ones are not compressed
-// (an OpenDocument file's "mimetype" must come first, stored).
+// (an OpenDocument file's "mimetype" must come first, stored). A large part can be written
+// piece by piece as it is made: it is compressed on the way and only its compressed bytes
+// are kept.
 class ZipPackage {
 public:
+    ZipPackage();
+    ~ZipPackage();
     void add(const QString& name, const QByteArray& bytes, bool stored = false);
     void add(const QString& name, const QString& xml) { add(name, xml.toUtf8()); }
-    // The zip file's bytes. Throws platform::Exception when the container cannot be made.
-    QByteArray finish() const;
+
+    // A compressed part written with write(); it takes its place among the entries now.
+    int begin(const QString& name);
+    void write(int part, const QByteArray& bytes);
+    void write(int part, const QString& xml) { write(part, xml.toUtf8()); }
+
+    // The zip file's bytes (the parts begun are ended). Throws platform::Exception when the
+    // container cannot be made.
+    QByteArray finish();
+
+    struct Entry;
 
 private:
-    struct Entry {
-        QString name;
-        QByteArray bytes;
-        bool stored;
-    };
-    QList<Entry> m_entries;
+    QList<std::shared_ptr<Entry>> m_entries;
 };
 
 } // namespace platform::report

@@ -1,0 +1,89 @@
+// Writes the office documents of a real report (five pages: texts, formatted text, a chart,
+// barcodes, a gradient, frames, lines and a picture on every page) and of a long one (200
+// pages of 200 texts, 40 frames, 40 lines and a formatted text) into a folder, one file per
+// format, to compare what two builds put inside them (bench/compare_parts.sh).
+//
+//   export_parts FOLDER
+#include "platform/report/export/DocxExport.h"
+#include "platform/report/export/OdsExport.h"
+#include "platform/report/export/OdtExport.h"
+#include "platform/report/export/PptxExport.h"
+#include "platform/report/export/XlsxExport.h"
+#include "tests/report/QaReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+using namespace platform::report;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // charts are drawn by a widgets library
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: export_parts FOLDER\n");
+        return 2;
+    }
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    PreparedReport report = qareport::salesReport();
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter(&logo).fillRect(5, 5, 30, 10, Qt::darkGreen);
+    report.images << logo;
+    for (PreparedPage& page : report.pages)
+        page.images << ImageItem{QRectF(500, 20, 60, 30), int(report.images.size() - 1)};
+
+    PreparedReport pages;
+    pages.title = QStringLiteral("Páginas");
+    pages.fonts << FontSpec{QStringLiteral("Liberation Sans"), 9} << FontSpec{QStringLiteral("DejaVu Serif"), 11, true};
+    for (int p = 0; p < 200; ++p) {
+        PreparedPage page;
+        page.size = QSizeF(595, 842);
+        for (int row = 0; row < 40; ++row) {
+            page.rects.append(RectItem{QRectF(28, 38 + row * 19, 560, 18), QColor(240, 240, 255), QColor(0, 0, 128), 0.5});
+            page.lines.append(LineItem{QPointF(28, 56 + row * 19), QPointF(588, 56 + row * 19), 0.5, Qt::gray});
+            for (int c = 0; c < 5; ++c) {
+                TextItem t;
+                t.rect = QRectF(30 + c * 110.3, 40 + row * 19.1, 105, 14);
+                t.text = c == 0 ? QStringLiteral("Cliente nº %1 & \"filhos\"").arg(p * 40 + row)
+                                : QString::number((p * 40 + row) * 1.25 + c, 'f', 2);
+                t.font = (row + c) % 2;
+                t.color = c == 4 ? QColor(192, 0, 0) : QColor(Qt::black);
+                t.alignment = c == 0 ? int(Qt::AlignLeft | Qt::AlignTop) : int(Qt::AlignRight | Qt::AlignVCenter);
+                page.texts.append(t);
+            }
+        }
+        page.richTexts.append(RichTextItem{QRectF(30, 800, 500, 30),
+                                           QStringLiteral("<p align=\"center\"><b>Total</b> da página %1 "
+                                                          "<span style=\"color:#c00000\">1.234,50</span></p>")
+                                               .arg(p + 1)});
+        pages.pages.append(page);
+    }
+
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("vendas.docx"), DocxExport().render(report)},
+        {QStringLiteral("vendas.odt"), OdtExport().render(report)},
+        {QStringLiteral("vendas.ods"), OdsExport().render(report)},
+        {QStringLiteral("vendas.pptx"), PptxExport().render(report)},
+        {QStringLiteral("vendas.xlsx"), XlsxExport().render(report)},
+        {QStringLiteral("paginas.docx"), DocxExport().render(pages)},
+        {QStringLiteral("paginas.odt"), OdtExport().render(pages)},
+        {QStringLiteral("paginas.ods"), OdsExport().render(pages)},
+    };
+    for (const auto& f : files) {
+        QFile out(folder + QLatin1Char('/') + f.first);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.second) != f.second.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+            return 1;
+        }
+        std::printf("%s %lld bytes\n", qPrintable(f.first), static_cast<long long>(f.second.size()));
+    }
+    return 0;
+}
