@@ -129,6 +129,13 @@ DesignProblem findDesignProblem(const Template& t, const QStringList& dataSets, 
         }
     }
 
+    // A control's name stands for its value: one name, one control, no band of that name.
+    for (const DialogPage& p : t.dialogs)
+        for (const DialogControl& c : p.controls)
+            if (c.hasValue() && (t.findControl(c.name) != &c || t.findBand(c.name)))
+                return {-1, -1,
+                        QStringLiteral("O nome \"%1\" é de mais de um controle de diálogo ou banda!").arg(c.name), true};
+
     // The data sections, as the engine builds them.
     struct Open {
         QVector<int> headers;

@@ -199,6 +199,19 @@ const QHash<QString, std::pair<const char*, Draw>>& drawings()
              p.drawRect(6, 7, 20, 18);
              p.drawEllipse(6, 21, 20, 8);
          }}},
+        {QStringLiteral("actAddDialogPage"), {nullptr, [](QPainter& p) {
+             // a window with its title bar, a field and an OK button
+             p.setPen(QPen(ink, 2));
+             p.setBrush(Qt::white);
+             p.drawRect(4, 5, 24, 22);
+             p.setBrush(accent);
+             p.drawRect(4, 5, 24, 5);
+             p.setPen(QPen(ink, 1.5));
+             p.setBrush(Qt::NoBrush);
+             p.drawRect(8, 13, 16, 4);
+             p.setBrush(QColor(200, 200, 200));
+             p.drawRect(16, 20, 8, 4);
+         }}},
         {QStringLiteral("actPageSetup"), {"document-properties", [](QPainter& p) {
              page(p);
              p.setPen(QPen(accent, 2));

@@ -92,9 +92,12 @@ void DesignerModel::reset(const Template& t)
     m_template = t;
     m_selection = DesignerSelection();
     m_objects.clear();
+    m_dialog = -1;
+    m_dialogControl = -1;
     m_undo->setClean();
     emit templateChanged();
     emit selectionChanged();
+    emit dialogSelectionChanged();
 }
 
 bool DesignerModel::isModified() const
@@ -217,6 +220,8 @@ void DesignerModel::restore(const Template& t, const DesignerSelection& s, const
     m_selection = v;
     m_objects = objs;
     emit selectionChanged(); // also when unchanged: the selected item's values may have changed
+    clampDialogSelection();
+    emit dialogSelectionChanged();
 }
 
 bool DesignerModel::pushChange(const QString& label, const Template& next, const DesignerSelection& after,
@@ -265,6 +270,11 @@ QString DesignerModel::uniqueName(const QString& prefix) const
                     used = true;
             if (used)
                 break;
+        }
+        for (const DialogPage& p : m_template.dialogs) {
+            used = used || p.name.compare(name, Qt::CaseInsensitive) == 0;
+            for (const DialogControl& c : p.controls)
+                used = used || c.name.compare(name, Qt::CaseInsensitive) == 0;
         }
         if (!used)
             return name;

@@ -144,8 +144,29 @@ public:
     bool change(const QString& label, const std::function<void(Template&)>& edit,
                 const QVector<DesignerSelection>& afterObjects, int mergeKey = 0);
 
-    // A name not used by any band or object: prefix and the first free number.
+    // A name not used by any band, object, dialog page or control: prefix and the first free number.
     QString uniqueName(const QString& prefix) const;
+
+    // --- dialog pages (DesignerModelDialogs.cpp) ---
+    // The dialog page shown (-1: the report's page) and its selected control (-1: the page).
+    int currentDialog() const { return m_dialog; }
+    int currentControl() const { return m_dialogControl; }
+    void setCurrentDialog(int page);
+    void selectControl(int control);
+    const DialogPage* dialogPage(int page) const;
+    const DialogControl* dialogControl(int page, int control) const;
+    // Caption of a control kind ("Caixa de edição", ...).
+    static QString controlCaption(DialogControlKind kind);
+    // A new page (with OK and Cancel buttons) after the others; it becomes the current one.
+    int addDialogPage();
+    bool removeDialogPage(int page);
+    // A new control on a page at a place (its size the kind's default when width/height are 0),
+    // named after its kind; selected.
+    int addDialogControl(int page, DialogControlKind kind, const LengthRect& place);
+    bool setDialogControl(int page, int control, const DialogControl& value, const QString& label, int mergeKey = 0);
+    bool removeDialogControl(int page, int control);
+    // Name, caption and size of a page (its controls stay).
+    bool setDialogPage(int page, const DialogPage& value, const QString& label);
 
     // Used by the undo steps.
     void restore(const Template& t, const DesignerSelection& s, const QVector<DesignerSelection>& objects = {});
@@ -153,6 +174,7 @@ public:
 signals:
     void templateChanged();
     void selectionChanged();
+    void dialogSelectionChanged(); // the page shown or its selected control
 
 private:
     int addDetailBand(Band b, const QString& dataSet);
@@ -172,11 +194,16 @@ private:
     QUndoStack* m_undo;
     Font m_newFont = defaultFont();
     bool m_storageChanged = false;
+    int m_dialog = -1;
+    int m_dialogControl = -1;
+    void clampDialogSelection();
     Length m_grid = 20;
     bool m_snap = true;
 };
 
 // Default size of a new object of a kind.
 LengthRect defaultObjectSize(ObjectKind kind);
+// Default size of a new dialog control of a kind.
+LengthRect defaultControlSize(DialogControlKind kind);
 
 } // namespace platform::report

@@ -6,6 +6,8 @@
 #include "platform/report/designer/DesignerCanvas.h"
 #include "platform/report/designer/DesignerCheck.h"
 #include "platform/report/designer/DesignerDataTree.h"
+#include "platform/report/designer/DesignerDialogCanvas.h"
+#include "platform/report/designer/DesignerDialogPanel.h"
 #include "platform/report/designer/DesignerFieldPicker.h"
 #include "platform/report/designer/DesignerProtectionDialog.h"
 #include "platform/report/designer/DesignerPageSetup.h"
@@ -34,6 +36,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUndoStack>
@@ -83,6 +87,8 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     m_properties = new DesignerPropertyPanel(m_model);
     m_properties->setMinimumWidth(300);
     m_properties->editText = [this] { ui::runCommand([this] { editText(); }); };
+    m_dialogCanvas = new DesignerDialogCanvas(m_model);
+    m_dialogPanel = new DesignerDialogPanel(m_model);
     m_properties->loadPicture = [this] { ui::runCommand([this] { loadPicture(); }); };
 
     buildMenus();
@@ -98,14 +104,27 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
     m_properties->pickCondition = [this] { return pickExpression(); };
     m_properties->pickDataSet = [this](const QString& current) { return pickDataSet(current); };
 
+    // Below the page: its tabs, the report's page and each dialog page, which the same scroll
+    // area shows in turn (the canvas not shown is kept hidden by the window).
+    m_dialogCanvas->setParent(this);
+    m_dialogCanvas->hide();
+    m_pages = new QTabBar;
+    m_pages->setObjectName(QStringLiteral("designerPages"));
+    m_pages->setShape(QTabBar::RoundedSouth);
+    m_pages->setDrawBase(false);
+    m_propertyStack = new QStackedWidget;
+    m_propertyStack->addWidget(m_properties);
+    m_propertyStack->addWidget(m_dialogPanel);
+
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_side);
     splitter->addWidget(m_scroll);
-    splitter->addWidget(m_properties);
+    splitter->addWidget(m_propertyStack);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
     layout->addWidget(splitter, 1);
+    layout->addWidget(m_pages);
     // Wide enough for the page's whole width beside the panels, as far as the screen allows.
     const int sideWidth = 240, propertiesWidth = 320;
     const int pageWidth = m_canvas->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width() +
@@ -146,6 +165,18 @@ DesignerWindow::DesignerWindow(const Template& t, const QString& fileName, const
         updateStatus();
     });
     connect(m_model->undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
+
+    connect(m_model, &DesignerModel::dialogSelectionChanged, this, [this] {
+        refreshPageTabs();
+        updateDialogActions();
+    });
+    connect(m_model, &DesignerModel::templateChanged, this, &DesignerWindow::refreshPageTabs);
+    connect(m_pages, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab >= 0)
+            showPage(tab);
+    });
+    connect(m_dialogCanvas, &DesignerDialogCanvas::insertFinished, this, [this] { updateDialogActions(); });
+    refreshPageTabs();
 
     refreshData();
     connect(m_model, &DesignerModel::templateChanged, this, [this] {
@@ -239,8 +270,12 @@ void DesignerWindow::buildMenus()
             [redoAct](const QString& t) { redoAct->setToolTip(QStringLiteral("Refazer ") + t); });
     undoAct->setEnabled(false);
     redoAct->setEnabled(false);
-    QAction* del = makeAction(QStringLiteral("actDelete"), QStringLiteral("E&xcluir"), QKeySequence(),
-                              [this] { m_model->removeSelected(); });
+    QAction* del = makeAction(QStringLiteral("actDelete"), QStringLiteral("E&xcluir"), QKeySequence(), [this] {
+        if (m_model->currentDialog() >= 0)
+            m_model->removeDialogControl(m_model->currentDialog(), m_model->currentControl());
+        else
+            m_model->removeSelected();
+    });
     QAction* editText = makeAction(QStringLiteral("actEditText"), QStringLiteral("Editar &texto..."),
                                    QKeySequence(), [this] { this->editText(); });
     QAction* cut = makeAction(QStringLiteral("actCut"), QStringLiteral("Recor&tar"), QKeySequence::Cut,
@@ -346,6 +381,8 @@ void DesignerWindow::buildMenus()
         inserts << a;
     }
 
+    buildDialogMenu(menuBar, tools);
+
     QMenu* data = menuBar->addMenu(QStringLiteral("&Dados"));
     QAction* queries = makeAction(QStringLiteral("actQueries"), QStringLiteral("&Consultas..."), QKeySequence(),
                                   [this] { editQueries(); });
@@ -384,6 +421,7 @@ void DesignerWindow::buildMenus()
     tools->addSeparator();
     tools->addAction(queries);
     tools->addAction(pageSetup);
+    tools->addAction(action(QStringLiteral("actAddDialogPage")));
     // icons only: the captions show as tips
     for (QAction* a : tools->actions())
         if (!a->isSeparator())
@@ -408,6 +446,7 @@ void DesignerWindow::updateActions()
     const ReportObject* o = m_model->selectedObject();
     const int bands = m_model->reportTemplate().bands.size();
     action(QStringLiteral("actDelete"))->setEnabled(!sel.isEmpty());
+    updateDialogActions();
     const int objects = m_model->selectedObjects().size();
     action(QStringLiteral("actCut"))->setEnabled(objects > 0);
     action(QStringLiteral("actCopy"))->setEnabled(objects > 0);

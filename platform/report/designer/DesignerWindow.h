@@ -11,8 +11,12 @@
 
 class QAction;
 class QLabel;
+class QMenuBar;
 class QScrollArea;
+class QStackedWidget;
+class QTabBar;
 class QTabWidget;
+class QToolBar;
 
 namespace platform::script {
 class Scope;
@@ -22,6 +26,8 @@ namespace platform::report {
 
 class DesignerCanvas;
 class DesignerDataTree;
+class DesignerDialogCanvas;
+class DesignerDialogPanel;
 class DesignerFunctionPanel;
 class DesignerPropertyPanel;
 class ReportDataSet;
@@ -54,7 +60,13 @@ struct DesignerHost {
 // actAddGroupFooter, actAddPageFooter, actAddReportSummary, actInsertText,
 // actInsertLine, actInsertRectangle, actInsertPicture, actCut, actCopy, actPaste, actAlignLeft,
 // actAlignRight, actAlignTop, actAlignBottom, actAlignHCenter, actAlignVCenter, actSameWidth,
-// actSameHeight, actDistributeH, actDistributeV, actBringToFront, actSendToBack, actProtection).
+// actSameHeight, actDistributeH, actDistributeV, actBringToFront, actSendToBack, actProtection,
+// actAddDialogPage, actRemoveDialogPage and the dialog controls' actInsertDialogLabel,
+// actInsertDialogEdit, actInsertDialogMemo, actInsertDialogCheckBox, actInsertDialogRadioButton,
+// actInsertDialogComboBox, actInsertDialogListBox, actInsertDialogDateEdit,
+// actInsertDialogOkButton, actInsertDialogCancelButton). The tabs above the page
+// ("designerPages") switch between the report's page and its dialog pages, which are edited
+// on their own canvas with their own property panel.
 class DesignerWindow : public QDialog {
     Q_OBJECT
 public:
@@ -66,6 +78,9 @@ public:
     DesignerPropertyPanel* properties() const { return m_properties; }
     DesignerDataTree* dataTree() const { return m_dataTree; }
     DesignerFunctionPanel* functions() const { return m_functions; }
+    DesignerDialogCanvas* dialogCanvas() const { return m_dialogCanvas; }
+    DesignerDialogPanel* dialogPanel() const { return m_dialogPanel; }
+    QTabBar* pageTabs() const { return m_pages; }
     QAction* action(const QString& objectName) const;
     QString fileName() const { return m_fileName; }
 
@@ -82,6 +97,11 @@ public:
     void addBand(BandType type);
     void insertObject(ObjectKind kind); // the next click on a band places it
     void moveBand(int delta);
+    // Dialog pages (DesignerWindowDialogs.cpp).
+    void addDialogPage();
+    void removeDialogPage(); // the one shown, after a question
+    void insertControl(DialogControlKind kind); // the next click on the dialog page places it
+    void showPage(int tab); // 0: the report's page; 1 and on: the dialog pages
     // Clipboard (the objects travel under DesignerModel::clipboardMimeType()).
     void copyObjects();
     void cutObjects();
@@ -102,6 +122,9 @@ private:
     QAction* makeAction(const QString& name, const QString& text, const QKeySequence& key,
                         const std::function<void()>& handler);
     void buildMenus();
+    void buildDialogMenu(QMenuBar* menuBar, QToolBar* tools);
+    void updateDialogActions();
+    void refreshPageTabs();
     bool confirmDiscard(); // false: the user cancelled
     // False (with a message) when the template cannot be saved, or previewed; a design the
     // engine would refuse is saved only when the user confirms.
@@ -123,6 +146,10 @@ private:
     DesignerCanvas* m_canvas;
     DesignerPropertyPanel* m_properties;
     QScrollArea* m_scroll;
+    QTabBar* m_pages = nullptr;
+    QStackedWidget* m_propertyStack = nullptr;
+    DesignerDialogCanvas* m_dialogCanvas = nullptr;
+    DesignerDialogPanel* m_dialogPanel = nullptr;
     QTabWidget* m_side;
     DesignerDataTree* m_dataTree;
     DesignerFunctionPanel* m_functions;
