@@ -53,7 +53,7 @@ Template dialogTemplate(bool withDefaults)
     t.settings.title = QStringLiteral("Vendas filtradas");
     t.queries << QueryDef{QStringLiteral("Vendas"),
                           QStringLiteral("SELECT CLIENTE, PRODUTO, VALOR FROM VENDAS\n"
-                                         "WHERE CLIENTE = :edtCliente AND DATA >= :datInicio -- not :memObs\n"
+                                         "WHERE CLIENTE = :edtCliente AND DATA >= :datInicio\n"
                                          "  AND VALOR >= :edtMinimo AND (:chkTodos OR ATIVO = 1) ORDER BY PRODUTO")};
     DialogPage p;
     p.name = QStringLiteral("Filtro");
@@ -122,12 +122,30 @@ Template dialogTemplate(bool withDefaults)
     return t;
 }
 
-QSqlDatabase salesDatabase()
+// The sales the filter page chooses from, in a database of that kind (SQLite or PostgreSQL);
+// an invalid one when that server is not configured.
+QSqlDatabase salesDatabase(const QString& backend)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dialogs"));
-    db.setDatabaseName(testsupport::tempFolder() + QStringLiteral("vendas.db"));
+    const QString name = QStringLiteral("dialogs_") + backend;
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db;
+    if (backend == QLatin1String("sqlite")) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(testsupport::tempFolder() + QStringLiteral("vendas.db"));
+    } else {
+        testsupport::PgServer pg;
+        const QString database = testsupport::createPgDatabase(QStringLiteral("dialogs"));
+        if (!testsupport::pgServer(&pg) || database.isEmpty())
+            return QSqlDatabase();
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(pg.host);
+        db.setPort(pg.port);
+        db.setUserName(pg.user);
+        db.setDatabaseName(database);
+    }
     if (!db.open())
-        qFatal("sqlite");
+        qFatal("%s", qPrintable(db.lastError().text()));
     QSqlQuery q(db);
     q.exec(QStringLiteral("CREATE TABLE VENDAS (CLIENTE VARCHAR(40), PRODUTO VARCHAR(40), VALOR NUMERIC(12,2), "
                           "DATA DATE, ATIVO INTEGER)"));
@@ -139,8 +157,11 @@ QSqlDatabase salesDatabase()
                              {"x' OR '1'='1", "Tesoura", "50.00", "2024-01-05", "1"}};
     for (const auto& r : rows) {
         q.prepare(QStringLiteral("INSERT INTO VENDAS VALUES (?, ?, ?, ?, ?)"));
-        for (const char* v : r)
-            q.addBindValue(QString::fromUtf8(v));
+        q.addBindValue(QString::fromUtf8(r[0]));
+        q.addBindValue(QString::fromUtf8(r[1]));
+        q.addBindValue(QString::fromUtf8(r[2]).toDouble());
+        q.addBindValue(QDate::fromString(QString::fromUtf8(r[3]), Qt::ISODate));
+        q.addBindValue(QString::fromUtf8(r[4]).toInt());
         if (!q.exec())
             qFatal("%s", qPrintable(q.lastError().text()));
     }
@@ -192,8 +213,21 @@ class TestReportDialogs : public QObject {
     Q_OBJECT
     QSqlDatabase m_db;
 
+    static void backends()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    }
+
 private Q_SLOTS:
-    void initTestCase() { m_db = salesDatabase(); }
+    void init()
+    {
+        if (QTest::currentDataTag() == nullptr || !QTest::currentTestFunction())
+            return;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        m_db = tag == QLatin1String("sqlite") || tag == QLatin1String("postgresql") ? salesDatabase(tag) : QSqlDatabase();
+    }
 
     void roundTrip()
     {
@@ -348,8 +382,11 @@ private Q_SLOTS:
 
     // The page shown before the report: its values reach the query as bound parameters and the
     // printed texts; a required value is asked for before OK goes on.
+    void valuesReachQueryAndTexts_data() { backends(); }
     void valuesReachQueryAndTexts()
     {
+        if (!m_db.isValid())
+            QSKIP("PostgreSQL is not configured (GR_TEST_PG_HOST)");
         ui::ScriptedInteraction seam;
         int shown = 0;
         seam.onModalNamed(QStringLiteral("DialogPageWindow"), [&](QDialog* d) {
@@ -394,8 +431,11 @@ private Q_SLOTS:
     }
 
     // A value is bound, never written into the SQL: a quote in it is only a character.
+    void valueIsNeverSqlText_data() { backends(); }
     void valueIsNeverSqlText()
     {
+        if (!m_db.isValid())
+            QSKIP("PostgreSQL is not configured (GR_TEST_PG_HOST)");
         ui::ScriptedInteraction seam;
         seam.onModalNamed(QStringLiteral("DialogPageWindow"), [](QDialog* d) {
             widget<QLineEdit>(d, "edtCliente")->setText(QStringLiteral("x' OR '1'='1"));
@@ -451,8 +491,11 @@ private Q_SLOTS:
     }
 
     // A silent run shows nothing: the stored values stand, a required one without a value fails.
+    void silentRun_data() { backends(); }
     void silentRun()
     {
+        if (!m_db.isValid())
+            QSKIP("PostgreSQL is not configured (GR_TEST_PG_HOST)");
         ui::ScriptedInteraction seam;
         Report report;
         report.setDefaultDatabase(m_db);
