@@ -3,9 +3,9 @@
 #
 #   bash bench/compare_parts.sh OLD_EXPORT_PARTS NEW_EXPORT_PARTS
 #
-# Each program writes its files into a folder of its own; every file is unzipped and every
-# part compared byte for byte (the zip containers themselves may differ). Exit status 0 when
-# every part of every file is the same.
+# Each program writes its files into a folder of its own; every zip file is unzipped and every
+# part compared byte for byte (the zip containers themselves may differ), other files are
+# compared whole. Exit status 0 when every part of every file is the same.
 set -euo pipefail
 old=${1:?old export_parts program}
 new=${2:?new export_parts program}
@@ -16,6 +16,15 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for file in "$work"/old/*; do
   name=$(basename "$file")
+  if ! unzip -tq "$file" >/dev/null 2>&1; then
+    if cmp -s "$file" "$work/new/$name"; then
+      echo "$name: the same ($(stat -c %s "$file") bytes)"
+    else
+      echo "$name: differs"
+      status=1
+    fi
+    continue
+  fi
   mkdir -p "$work/parts/old/$name" "$work/parts/new/$name"
   unzip -q "$file" -d "$work/parts/old/$name"
   unzip -q "$work/new/$name" -d "$work/parts/new/$name"

@@ -4,6 +4,7 @@
 // format, to compare what two builds put inside them (bench/compare_parts.sh).
 //
 //   export_parts FOLDER
+#include "platform/report/export/BiffExport.h"
 #include "platform/report/export/DocxExport.h"
 #include "platform/report/export/OdsExport.h"
 #include "platform/report/export/OdtExport.h"
@@ -65,6 +66,16 @@ int main(int argc, char** argv)
         pages.pages.append(page);
     }
 
+    // Pages of pictures only: a gradient and the logo; the sales report's first page once more.
+    PreparedPage pictured;
+    pictured.size = QSizeF(595, 842);
+    pictured.gradients << GradientItem{QRectF(40, 40, 300, 100), QColor(255, 0, 0), QColor(0, 0, 255), 0};
+    pictured.images << ImageItem{QRectF(100, 300, 60, 30), 0};
+    pages.pages.insert(100, pictured);
+    pages.pages.append(pictured);
+    pages.pages.insert(1, report.pages.first());
+    pages.images = report.images;
+
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     const QList<QPair<QString, QByteArray>> files{
@@ -73,6 +84,7 @@ int main(int argc, char** argv)
         {QStringLiteral("vendas.ods"), OdsExport().render(report)},
         {QStringLiteral("vendas.pptx"), PptxExport().render(report)},
         {QStringLiteral("vendas.xlsx"), XlsxExport().render(report)},
+        {QStringLiteral("vendas.xls"), BiffExport().render(report)},
         {QStringLiteral("paginas.docx"), DocxExport().render(pages)},
         {QStringLiteral("paginas.odt"), OdtExport().render(pages)},
         {QStringLiteral("paginas.ods"), OdsExport().render(pages)},

@@ -281,19 +281,12 @@ QByteArray BiffExport::render(const PreparedReport& report) const
     Drawing drawing;
     ExportPictures store(report);
     for (int p = 0; pictures && p < report.pages.size(); ++p) {
-        const PreparedPage& page = report.pages[p];
-        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
-            continue;
         if (grid.pages[p].isEmpty())
             continue;
-        for (const PaintedItem& item : paintSequence(page)) {
-            if (item.list == ItemList::Gradients && textOn(page, page.gradients[item.index].rect))
-                continue;
-            const int id = store.of(page, item);
-            if (id < 0)
-                continue;
-            const QRectF rect = pictureRect(page, item);
-            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+        for (const GridPicture& picture : gridPictures(grid, p, store, false)) {
+            const int id = picture.id;
+            const QRectF& rect = picture.rect;
+            const GridAnchor& at = picture.at;
             const int row = pageStart[p] + at.row;
             int b = 0;
             while (b + 1 < blocks.size() && !(row >= blocks[b].firstRow && row < blocks[b].firstRow + blocks[b].rows &&

@@ -93,6 +93,24 @@ bool textOn(const PreparedPage& page, const QRectF& rect)
     return false;
 }
 
+QVector<GridPicture> gridPictures(const TextGrid& grid, int p, ExportPictures& store, bool gradientsUnderTexts)
+{
+    QVector<GridPicture> out;
+    const PreparedPage& page = store.report().pages[p];
+    if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
+        return out;
+    for (const PaintedItem& item : paintSequence(page)) {
+        if (!gradientsUnderTexts && item.list == ItemList::Gradients && textOn(page, page.gradients[item.index].rect))
+            continue;
+        const int id = store.of(page, item);
+        if (id < 0)
+            continue;
+        const QRectF rect = pictureRect(page, item);
+        out.append(GridPicture{item, id, rect, gridAnchor(grid, p, rect.topLeft())});
+    }
+    return out;
+}
+
 ExportPictures::Placed ExportPictures::place(const PreparedPage& page, const PaintedItem& item, int bars)
 {
     const int before = count();

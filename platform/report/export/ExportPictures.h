@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/report/PagePainter.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -44,6 +45,7 @@ public:
     QPointF dpi(int id) const { return m_dpi[id]; }
     // "imgN.png", N from 1.
     static QString fileName(int id);
+    const PreparedReport& report() const { return m_report; }
 
 private:
     int add(const QImage& image);
@@ -64,5 +66,17 @@ QRectF pictureRect(const PreparedPage& page, const PaintedItem& item);
 
 // Whether a (non-empty) text or rich text of the page has its centre inside the rectangle.
 bool textOn(const PreparedPage& page, const QRectF& rect);
+
+// The pictures of page `p` of a spreadsheet's grid, in paint order: each item drawn as a
+// picture with its picture in `store`, its rectangle on the page and the cell of its top-left
+// corner. Without `gradientsUnderTexts`, gradients with texts on them are left out (a picture
+// lies over the cells; those cells show the gradient as their background instead).
+struct GridPicture {
+    PaintedItem item;
+    int id = -1;
+    QRectF rect;
+    GridAnchor at;
+};
+QVector<GridPicture> gridPictures(const TextGrid& grid, int p, ExportPictures& store, bool gradientsUnderTexts);
 
 } // namespace platform::report

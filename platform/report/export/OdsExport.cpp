@@ -139,15 +139,11 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     int frameNo = 0;
     auto framesOf = [&](int p) {
         QVector<QHash<int, QString>> frames(qMax(1, int(grid.pages[p].size())));
-        const PreparedPage& page = report.pages[p];
-        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
-            return frames;
-        for (const PaintedItem& item : paintSequence(page)) {
-            const int id = pictures.of(page, item);
-            if (id < 0)
-                continue;
-            const QRectF rect = pictureRect(page, item);
-            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+        for (const GridPicture& picture : gridPictures(grid, p, pictures, true)) {
+            const QRectF& rect = picture.rect;
+            const GridAnchor& at = picture.at;
+            const int id = picture.id;
+            const PaintedItem& item = picture.item;
             ++frameNo;
             frames[at.row][at.column] +=
                 QStringLiteral("<draw:frame draw:name=\"Imagem%1\" draw:z-index=\"%2\" svg:x=\"%3\" svg:y=\"%4\" "
@@ -165,15 +161,33 @@ QByteArray OdsExport::render(const PreparedReport& report) const
 
     const int columns = qMax(1, grid.columns);
     bool anyRow = false;
-    for (int p = 0; p < grid.pages.size(); ++p) {
+    // The rows of page `p` into `out`; without `out`, only the styles they use are met (the
+    // styles come before the table in the file).
+    auto pageRows = [&](int p, QString* out) {
         const auto& page = grid.pages[p];
-        const QVector<QHash<int, QString>> frames = framesOf(p);
+        QVector<QHash<int, QString>> frames;
+        bool framesOnTop = false; // pictures at the page's first row
+        if (out) {
+            frames = framesOf(p);
+            framesOnTop = !frames.first().isEmpty();
+        } else if (page.isEmpty()) {
+            ExportPictures look(report); // the pictures are made for the file later, in the order they are met there
+            framesOnTop = !gridPictures(grid, p, look, true).isEmpty();
+        }
         const QVector<QBitArray> covered = coveredCells(page, columns);
         // A page of pictures only still has a row to hold them.
-        const int rows = frames.first().isEmpty() ? int(page.size()) : qMax(1, int(page.size()));
+        const int rows = framesOnTop ? qMax(1, int(page.size())) : int(page.size());
         for (int r = 0; r < rows; ++r) {
             const double height = r < grid.rowHeights[p].size() ? grid.rowHeights[p][r] : 12.0;
-            table += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(rowStyle(height, p > 0 && r == 0));
+            const QString rowStyleName = rowStyle(height, p > 0 && r == 0);
+            if (!out) {
+                for (int c = 0; r < page.size() && c < columns && c < page[r].size(); ++c)
+                    if (!page[r][c].text.isEmpty() && !(r < covered.size() && covered[r].testBit(c)))
+                        styleOf(page[r][c]);
+                continue;
+            }
+            QString& table = *out;
+            table += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(rowStyleName);
             anyRow = true;
             const QHash<int, QString>& rowFrames = frames[r];
             int empty = 0;
@@ -207,9 +221,9 @@ QByteArray OdsExport::render(const PreparedReport& report) const
                 table += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(empty);
             table += QStringLiteral("</table:table-row>\n");
         }
-    }
-    if (!anyRow)
-        table += QStringLiteral("<table:table-row><table:table-cell/></table:table-row>\n");
+    };
+    for (int p = 0; p < grid.pages.size(); ++p)
+        pageRows(p, nullptr);
 
     QString sheet = report.title.trimmed();
     if (sheet.isEmpty())
@@ -218,18 +232,28 @@ QByteArray OdsExport::render(const PreparedReport& report) const
     parts.mimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
     parts.title = report.title;
     parts.creator = creator;
-    for (int id = 0; id < pictures.count(); ++id)
-        parts.pictures.append({QStringLiteral("Pictures/") + ExportPictures::fileName(id), pictures.png(id)});
     parts.language = language;
     parts.styles = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles %1>"
                                   "<office:styles/></office:document-styles>\n")
                        .arg(openDocumentNamespaces());
-    const QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
-                                   "<office:automatic-styles>\n%2</office:automatic-styles><office:body>"
-                                   "<office:spreadsheet><table:table table:name=\"%3\">%4</table:table>"
-                                   "</office:spreadsheet></office:body></office:document-content>\n")
-                        .arg(openDocumentNamespaces(), styles, xmlEscaped(sheet), table);
-    return openDocumentPackage(parts, [&](ZipPackage& zip, int part) { zip.write(part, content); });
+    return openDocumentPackage(parts, [&](ZipPackage& zip, int part) {
+        // The table goes into the file a page at a time.
+        zip.write(part, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content %1>"
+                                       "<office:automatic-styles>\n%2</office:automatic-styles><office:body>"
+                                       "<office:spreadsheet><table:table table:name=\"%3\">%4")
+                            .arg(openDocumentNamespaces(), styles, xmlEscaped(sheet), table));
+        QString rows;
+        for (int p = 0; p < grid.pages.size(); ++p) {
+            rows.clear();
+            pageRows(p, &rows);
+            zip.write(part, rows);
+        }
+        if (!anyRow)
+            zip.write(part, QStringLiteral("<table:table-row><table:table-cell/></table:table-row>\n"));
+        zip.write(part, QStringLiteral("</table:table></office:spreadsheet></office:body></office:document-content>\n"));
+        for (int id = 0; id < pictures.count(); ++id)
+            parts.pictures.append({QStringLiteral("Pictures/") + ExportPictures::fileName(id), pictures.png(id)});
+    });
 }
 
 void OdsExport::run(const PreparedReport& report)

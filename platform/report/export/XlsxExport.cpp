@@ -114,18 +114,11 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     // given as those cells' background colour instead.
     ExportPictures store(report);
     auto placePictures = [&](int p, int firstRow) {
-        const PreparedPage& page = report.pages[p];
         int placed = 0;
-        if (page.images.isEmpty() && page.charts.isEmpty() && page.gradients.isEmpty())
-            return placed;
-        for (const PaintedItem& item : paintSequence(page)) {
-            if (item.list == ItemList::Gradients && textOn(page, page.gradients[item.index].rect))
-                continue;
-            const int id = store.of(page, item);
-            if (id < 0)
-                continue;
-            const QRectF rect = pictureRect(page, item);
-            const GridAnchor at = gridAnchor(grid, p, rect.topLeft());
+        for (const GridPicture& picture : gridPictures(grid, p, store, false)) {
+            const int id = picture.id;
+            const QRectF& rect = picture.rect;
+            const GridAnchor& at = picture.at;
             const QByteArray& png = store.png(id);
             const QSize pixels = store.pixels(id);
             lxw_image_options opt{};
