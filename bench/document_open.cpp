@@ -1,7 +1,9 @@
 // How long LibreOffice takes to open the document exports of a six-page report with a barcode
 // on every row (and a chart, check boxes, a gradient and formatted text): each file converted to
-// PDF by LibreOffice headless, with a profile of its own made beforehand, best of three runs.
-// Usage: document_open [FOLDER] (a temporary folder by default).
+// PDF by LibreOffice headless, with a profile of its own made beforehand. The formats take
+// turns (DOCX, RTF, ODT, DOCX, ...) so that a busy machine slows them alike; the medians and
+// their ratios to ODT are printed.
+// Usage: document_open [FOLDER [ROUNDS]] (a temporary folder and 3 rounds by default).
 #include "tests/report/QaReport.h"
 
 #include "platform/report/export/DocxExport.h"
@@ -13,7 +15,10 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 using namespace platform::report;
 
@@ -58,17 +63,23 @@ int main(int argc, char** argv)
     // The first run makes the profile; it is not counted.
     writeExportFile(folder + QStringLiteral("/aquece.odt"), files[2].bytes);
     convert(folder, folder + QStringLiteral("/aquece.odt"));
-    for (const auto& f : files) {
-        const QString file = folder + QStringLiteral("/vendas.") + QString::fromLatin1(f.name);
-        writeExportFile(file, f.bytes);
-        double best = -1;
-        for (int run = 0; run < 3; ++run) {
-            const double s = convert(folder, file);
-            if (s >= 0 && (best < 0 || s < best))
-                best = s;
-        }
-        std::printf("%-5s %8lld bytes  opened and converted in %6.2f s (best of 3)\n", f.name,
-                    static_cast<long long>(f.bytes.size()), best);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int n = int(sizeof files / sizeof files[0]);
+    std::vector<std::vector<double>> seconds(n);
+    for (int f = 0; f < n; ++f)
+        writeExportFile(folder + QStringLiteral("/vendas.") + QString::fromLatin1(files[f].name), files[f].bytes);
+    for (int round = 0; round < rounds; ++round)
+        for (int f = 0; f < n; ++f)
+            seconds[f].push_back(convert(folder, folder + QStringLiteral("/vendas.") + QString::fromLatin1(files[f].name)));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() || v.front() < 0 ? -1.0 : v[v.size() / 2];
+    };
+    const double odt = median(seconds[2]);
+    for (int f = 0; f < n; ++f) {
+        const double m = median(seconds[f]);
+        std::printf("%-5s %8lld bytes  opened and converted in %6.2f s (median of %d)  %.2f x ODT\n", files[f].name,
+                    static_cast<long long>(files[f].bytes.size()), m, rounds, odt > 0 && m >= 0 ? m / odt : -1.0);
     }
     return 0;
 }

@@ -115,13 +115,14 @@ private Q_SLOTS:
             QCOMPARE(pages.size(), report.pages.size());
             for (int p = 0; p < pages.size(); ++p) {
                 const QJsonArray items = pages[p].toArray();
-                int shapes = 0;
+                int shapes = 0, texts = 0;
                 for (const QJsonValue& t : items) {
                     const QJsonObject text = t.toObject();
                     if (text.value(QStringLiteral("kind")).toString() != QLatin1String("text")) {
                         ++shapes;
                         continue;
                     }
+                    ++texts;
                     const QRectF place = rectOf(text).adjusted(1, 1, -1, -1);
                     for (const QJsonValue& o : items) {
                         const QJsonObject other = o.toObject();
@@ -140,6 +141,21 @@ private Q_SLOTS:
                 }
                 // A page of 27 rows with their barcodes, frames and lines stays a few hundred drawings.
                 QVERIFY2(shapes < 300, qPrintable(QStringLiteral("%1 page %2: %3 drawings").arg(format).arg(p + 1).arg(shapes)));
+                // The word processor opens a text box at a cost that grows with their number: the
+                // texts side by side on a line share one.
+                if (format == QLatin1String("docx") || format == QLatin1String("rtf")) {
+                    QSet<int> lines;
+                    for (const TextItem& t : report.pages[p].texts)
+                        lines.insert(qRound(t.rect.top() * 100));
+                    for (const RichTextItem& t : report.pages[p].richTexts)
+                        lines.insert(qRound(t.rect.top() * 100));
+                    QVERIFY2(texts <= lines.size(),
+                             qPrintable(QStringLiteral("%1 page %2: %3 text boxes for %4 lines")
+                                            .arg(format)
+                                            .arg(p + 1)
+                                            .arg(texts)
+                                            .arg(lines.size())));
+                }
             }
         }
         const QJsonArray sections = readExported(QStringLiteral("read_docx_sections.py"), QStringLiteral("docx"),

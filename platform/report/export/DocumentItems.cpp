@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextFragment>
 
+#include <algorithm>
+
 namespace platform::report {
 
 QString hexRgb(const QColor& color)
@@ -204,6 +206,83 @@ QVector<DocumentItem> documentItems(const PreparedReport& report, const Prepared
         items.append(d);
     }
     return items;
+}
+
+namespace {
+
+// A text that may share a line with others: one line with a point to spare in its frame.
+bool joinable(const PreparedReport& report, const TextItem& t)
+{
+    constexpr double kSpare = 1; // points
+    if (t.text.contains(QLatin1Char('\t')) || t.rect.width() <= kSpare)
+        return false;
+    const TextLayoutCache::Layout& layout =
+        TextLayoutCache::shared().layout(t.text, fontOf(report, t.font), -1);
+    return layout.lines.size() == 1 && layout.width <= t.rect.width() - kSpare;
+}
+
+bool sameLine(const PreparedReport& report, const TextItem& a, const TextItem& b)
+{
+    constexpr double kSame = 0.01; // points
+    return qAbs(a.rect.top() - b.rect.top()) < kSame && qAbs(a.rect.height() - b.rect.height()) < kSame &&
+           (a.alignment & Qt::AlignVertical_Mask) == (b.alignment & Qt::AlignVertical_Mask) &&
+           fontOf(report, a.font).pointSize == fontOf(report, b.font).pointSize;
+}
+
+} // namespace
+
+void joinTextRows(const PreparedReport& report, const PreparedPage& page, QVector<DocumentItem>& items)
+{
+    QVector<DocumentItem> out;
+    out.reserve(items.size());
+    for (int k = 0; k < items.size(); ++k) {
+        DocumentItem d = items[k];
+        if (d.kind() != ItemList::Texts || !joinable(report, page.texts[d.item.index])) {
+            out.append(d);
+            continue;
+        }
+        const TextItem& first = page.texts[d.item.index];
+        QVector<int> row{d.item.index};
+        while (k + 1 < items.size() && items[k + 1].kind() == ItemList::Texts) {
+            const TextItem& next = page.texts[items[k + 1].item.index];
+            const bool apart = std::all_of(row.begin(), row.end(), [&](int i) {
+                const QRectF& r = page.texts[i].rect;
+                return next.rect.left() >= r.right() || next.rect.right() <= r.left();
+            });
+            if (!apart || !sameLine(report, first, next) || !joinable(report, next))
+                break;
+            row.append(items[k + 1].item.index);
+            d.rect |= next.rect;
+            ++k;
+        }
+        if (row.size() > 1) {
+            std::sort(row.begin(), row.end(),
+                      [&](int a, int b) { return page.texts[a].rect.left() < page.texts[b].rect.left(); });
+            d.row = row;
+        }
+        out.append(d);
+    }
+    items = out;
+}
+
+QVector<QVector<RowStop>> rowStops(const PreparedPage& page, const QVector<int>& row, double left)
+{
+    QVector<QVector<RowStop>> out;
+    int last = 0;
+    auto stop = [&](QVector<RowStop>& stops, const char* kind, double points) {
+        last = std::max(last + 1, qRound((points - left) * 20));
+        stops.append(RowStop{kind, last});
+    };
+    for (int i : row) {
+        const TextItem& t = page.texts[i];
+        QVector<RowStop> stops;
+        if (t.rect.left() - left > 0.025)
+            stop(stops, "left", t.rect.left());
+        if (const char* aligned = byHorizontalAlignment<const char*>(t.alignment, nullptr, "right", "center", nullptr))
+            stop(stops, aligned, byHorizontalAlignment(t.alignment, 0.0, t.rect.right(), t.rect.center().x(), 0.0));
+        out.append(stops);
+    }
+    return out;
 }
 
 } // namespace platform::report

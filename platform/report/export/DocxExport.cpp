@@ -69,6 +69,30 @@ void boxParagraph(XmlBytes& x, int alignment)
     x << "\"/></w:pPr>";
 }
 
+// The paragraph of texts side by side (a row, left to right) in a box whose left edge is at
+// `left`: each text after the tabs to its stops. `props` gives a text's run properties.
+template <typename Props>
+void rowParagraph(XmlBytes& x, const PreparedPage& page, const QVector<int>& row, double left, const Props& props)
+{
+    const QVector<QVector<RowStop>> textStops = rowStops(page, row, left);
+    x << "<w:p><w:pPr><w:tabs>";
+    for (const QVector<RowStop>& stops : textStops)
+        for (const RowStop& stop : stops) {
+            x << "<w:tab w:val=\"";
+            x.bytes().append(stop.kind);
+            x << "\" w:pos=\"" << stop.twips << "\"/>";
+        }
+    x << "</w:tabs><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"left\"/></w:pPr>";
+    for (int k = 0; k < row.size(); ++k) {
+        const TextItem& t = page.texts[row[k]];
+        const QByteArray& p = props(t);
+        for (int tab = 0; tab < textStops[k].size(); ++tab)
+            x << "<w:r>" << p << "<w:tab/></w:r>";
+        runsOf(x, t.text, p);
+    }
+    x << "</w:p>";
+}
+
 // A text box without fill or outline and without insets: its paragraphs go between
 // textBoxBegin and textBoxEnd, at the top, centre or bottom of the box as the text's vertical
 // alignment says.
@@ -186,7 +210,15 @@ void DocumentBody::page(int p, QByteArray& out)
     const PreparedPage& page = report.pages[p];
     XmlBytes x(out);
     bool any = false;
-    for (const DocumentItem& d : documentItems(report, page, withPictures)) {
+    QVector<DocumentItem> items = documentItems(report, page, withPictures);
+    joinTextRows(report, page, items);
+    auto textProps = [&](const TextItem& t) -> const QByteArray& {
+        QByteArray& props = textRunProperties[qMakePair(t.font, t.color.rgb())];
+        if (props.isEmpty())
+            props = runProperties(fontOf(report, t.font), t.color);
+        return props;
+    };
+    for (const DocumentItem& d : items) {
         const int at = d.item.index;
         // The page's drawings go into one paragraph, opened by the first.
         auto open = [&] {
@@ -197,11 +229,17 @@ void DocumentBody::page(int p, QByteArray& out)
         switch (d.kind()) {
         case ItemList::Texts: {
             const TextItem& t = page.texts[at];
-            QByteArray& props = textRunProperties[qMakePair(t.font, t.color.rgb())];
-            if (props.isEmpty())
-                props = runProperties(fontOf(report, t.font), t.color);
             open();
             ++drawingId;
+            if (d.row.size() > 1) {
+                anchorBegin(x, drawingId, drawingId, true, d.rect);
+                textBoxBegin(x, d.rect);
+                rowParagraph(x, page, d.row, d.rect.left(), textProps);
+                textBoxEnd(x, t.alignment);
+                anchorEnd(x);
+                break;
+            }
+            const QByteArray& props = textProps(t);
             anchorBegin(x, drawingId, drawingId, true, t.rect);
             textBoxBegin(x, t.rect);
             boxParagraph(x, t.alignment);

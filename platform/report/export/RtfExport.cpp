@@ -142,11 +142,34 @@ QByteArray RtfExport::render(const PreparedReport& report) const
             body += "\\lndscpsxn";
         body += '\n';
         QByteArray shapes;
-        for (const DocumentItem& d : documentItems(report, page, pictures)) {
+        QVector<DocumentItem> items = documentItems(report, page, pictures);
+        joinTextRows(report, page, items);
+        for (const DocumentItem& d : items) {
             const int at = d.item.index;
             switch (d.kind()) {
             case ItemList::Texts: {
                 const TextItem& t = page.texts[at];
+                if (d.row.size() > 1) {
+                    // Texts side by side: one paragraph, each text after the tabs to its stops.
+                    QByteArray stops, text;
+                    const QVector<QVector<RowStop>> textStops = rowStops(page, d.row, d.rect.left());
+                    for (int k = 0; k < d.row.size(); ++k) {
+                        const TextItem& part = page.texts[d.row[k]];
+                        for (const RowStop& stop : textStops[k]) {
+                            stops += (qstrcmp(stop.kind, "right") == 0    ? "\\tqr"
+                                      : qstrcmp(stop.kind, "center") == 0 ? "\\tqc"
+                                                                          : "") +
+                                     QByteArray("\\tx") + num(stop.twips);
+                            text += "\\tab ";
+                        }
+                        text += '{' +
+                                fontWords(qMax(0, qMin(part.font, int(report.fonts.size()) - 1)), fontOf(report, part.font),
+                                          colorOf(part.color)) +
+                                ' ' + rtfText(part.text) + '}';
+                    }
+                    shapes += textShape(d.rect, ++z, t.alignment, boxParagraph(Qt::AlignLeft) + stops + ' ' + text + "\\par") + '\n';
+                    break;
+                }
                 shapes += textShape(t.rect, ++z, t.alignment,
                                     boxParagraph(t.alignment) +
                                         fontWords(qMax(0, qMin(t.font, int(report.fonts.size()) - 1)),

@@ -172,17 +172,41 @@ def read_docx(path):
             if box is None:
                 anchors += 1
                 continue
+            ext = anchor.find(wp + "extent")
+            x = int(anchor.find(wp + "positionH").find(wp + "posOffset").text) // 635
+            y = int(anchor.find(wp + "positionV").find(wp + "posOffset").text) // 635
+            w, h = int(ext.get("cx")) // 635, int(ext.get("cy")) // 635
+            paragraph = box.find(".//" + q("w:p"))
+            tabs = paragraph.find(q("w:pPr")).find(q("w:tabs")) if paragraph is not None else None
+            if tabs is not None:
+                # Texts side by side in one box: each after its tab stops (the k-th tab goes to the
+                # k-th stop), a left stop at its frame's left edge, a right or centre one after it.
+                stops = [(t.get(q("w:val")), int(t.get(q("w:pos")))) for t in tabs.findall(q("w:tab"))]
+                at, left, align, current = 0, 0, "left", None
+                for run in paragraph.findall(q("w:r")):
+                    if run.find(q("w:tab")) is not None:
+                        kind, pos = stops[at]
+                        at += 1
+                        if kind == "left":
+                            left, align = pos, "left"
+                        else:
+                            align = kind
+                        current = None
+                        continue
+                    text = "".join(n.text or "" for n in run.iter(q("w:t")))
+                    if current is None:
+                        current = {"page": page, "x": x + left, "y": y, "w": w - left, "h": h, "text": "",
+                                   "bold": run.find(".//" + q("w:b")) is not None, "align": align}
+                        frames.append(current)
+                    current["text"] += text
+                continue
             parts = []
             for node in box.iter():
                 if node.tag == q("w:t"):
                     parts.append(node.text or "")
                 elif node.tag == q("w:br"):
                     parts.append("\n")
-            ext = anchor.find(wp + "extent")
-            frames.append({"page": page,
-                           "x": int(anchor.find(wp + "positionH").find(wp + "posOffset").text) // 635,
-                           "y": int(anchor.find(wp + "positionV").find(wp + "posOffset").text) // 635,
-                           "w": int(ext.get("cx")) // 635, "h": int(ext.get("cy")) // 635, "text": "".join(parts),
+            frames.append({"page": page, "x": x, "y": y, "w": w, "h": h, "text": "".join(parts),
                            "bold": box.find(".//" + q("w:b")) is not None,
                            "align": box.find(".//" + q("w:jc")).get(q("w:val"))})
         ppr = p.find(q("w:pPr"))
@@ -283,8 +307,24 @@ def read_rtf(path):
             sections += 1
         elif word == "pard":
             current = {"depth": depth, "page": sections, "x": shape["x"], "y": shape["y"], "text": "", "bold": False}
+            stops, pending, left = [], "left", 0
         elif current is not None:
-            if word == "posx":
+            # Texts side by side in one box: each after its tab stops (the k-th tab goes to the k-th
+            # stop), a left stop at its frame's left edge, a right or centre one after it.
+            if word in ("tqr", "tqc"):
+                pending = "right" if word == "tqr" else "center"
+            elif word == "tx":
+                stops.append((pending, int(arg)))
+                pending = "left"
+            elif word == "tab":
+                kind, pos = stops.pop(0)
+                if current["text"]:
+                    frames.append(current)
+                    current = dict(current, text="", bold=False)
+                if kind == "left":
+                    left = pos
+                current["x"] = shape["x"] + left
+            elif word == "posx":
                 current["x"] = int(arg)
             elif word == "posy":
                 current["y"] = int(arg)
