@@ -291,12 +291,16 @@ bool GerarRelatorio(const QString& texto)
     FormGerarPDF = new TFormGerarPDF();
     TFormGerarPDF* janela = FormGerarPDF;
     janela->Msg->setText(texto);
-    janela->adjustSize();
-    if (QScreen* tela = janela->screen())
-        janela->move(tela->availableGeometry().center() - janela->rect().center());
-    janela->show();
-    janela->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Where nobody can see it (a run on the offscreen platform) the window is not shown: drawing it
+    // would only cost the run its time.
+    if (platform::ui::current().showsWindows()) {
+        janela->adjustSize();
+        if (QScreen* tela = janela->screen())
+            janela->move(tela->availableGeometry().center() - janela->rect().center());
+        janela->show();
+        janela->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     bool ok = false;
     try {
         janela->FormShow();

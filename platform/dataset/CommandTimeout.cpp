@@ -1,5 +1,7 @@
 #include "platform/dataset/CommandTimeout.h"
 
+#include "platform/dataset/LibPq.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -10,7 +12,6 @@
 #include <sqlext.h>
 
 #include <dlfcn.h>
-#include <libpq-fe.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -213,13 +214,13 @@ void CommandWatch::forget()
 int postgresSocket(const QSqlDatabase& db)
 {
     PGconn* c = postgresHandle(db);
-    return c ? PQsocket(c) : -1;
+    return c ? libpq().PQsocket(c) : -1;
 }
 
 bool postgresLinkBroken(const QSqlDatabase& db)
 {
     PGconn* c = postgresHandle(db);
-    return c && PQstatus(c) == CONNECTION_BAD;
+    return c && libpq().PQstatus(c) == CONNECTION_BAD;
 }
 
 } // namespace platform

@@ -2,12 +2,11 @@
 
 #include "platform/core/Decimal.h"
 #include "platform/dataset/ColumnTypes.h"
+#include "platform/dataset/LibPq.h"
 #include "platform/dataset/Query.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <libpq-fe.h>
 
 #include <charconv>
 #include <memory>
@@ -22,29 +21,29 @@ constexpr qint64 kMsPerDay = 86400000LL;
 struct Result {
     PGresult* r = nullptr;
     explicit Result(PGresult* res = nullptr) : r(res) {}
-    ~Result() { PQclear(r); }
+    ~Result() { libpq().PQclear(r); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     void reset(PGresult* res)
     {
-        PQclear(r);
+        libpq().PQclear(r);
         r = res;
     }
 };
 
 QString errorOf(PGconn* conn, const PGresult* res)
 {
-    const char* msg = res ? PQresultErrorMessage(res) : nullptr;
+    const char* msg = res ? libpq().PQresultErrorMessage(res) : nullptr;
     if (!msg || !*msg)
-        msg = PQerrorMessage(conn);
+        msg = libpq().PQerrorMessage(conn);
     return QString::fromUtf8(msg).trimmed();
 }
 
 // Reads what is left of a command's results, so that the connection takes the next one.
 void drain(PGconn* conn)
 {
-    while (PGresult* r = PQgetResult(conn))
-        PQclear(r);
+    while (PGresult* r = libpq().PQgetResult(conn))
+        libpq().PQclear(r);
 }
 
 // How each column's texts are read.
@@ -142,13 +141,13 @@ void readValue(Column& col, Reader reader, const char* p, int size)
         return;
     case Reader::Bytes: {
         std::size_t n = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+        unsigned char* bytes = libpq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
         if (!bytes) {
             addText(col, p, size);
             return;
         }
         addBlob(col, reinterpret_cast<const char*>(bytes), static_cast<int>(n));
-        PQfreemem(bytes);
+        libpq().PQfreemem(bytes);
         return;
     }
     case Reader::Text:
@@ -164,19 +163,20 @@ void readValue(Column& col, Reader reader, const char* p, int size)
 
 void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
 {
+    const LibPq& pq = libpq();
     // The last statement run through Qt may have left its closing result unread.
     drain(conn);
     // Dates are read in ISO form whatever the server's default style.
-    const char* style = PQparameterStatus(conn, "DateStyle");
+    const char* style = pq.PQparameterStatus(conn, "DateStyle");
     if (!style || qstrncmp(style, "ISO", 3) != 0) {
-        Result set(PQexec(conn, "SET DateStyle TO ISO, YMD"));
-        if (PQresultStatus(set.r) != PGRES_COMMAND_OK)
+        Result set(pq.PQexec(conn, "SET DateStyle TO ISO, YMD"));
+        if (pq.PQresultStatus(set.r) != PGRES_COMMAND_OK)
             query.raise(errorOf(conn, set.r));
     }
     const QByteArray sql = query.sql().toUtf8();
-    if (!PQsendQuery(conn, sql.constData()))
+    if (!pq.PQsendQuery(conn, sql.constData()))
         query.raise(errorOf(conn, nullptr));
-    PQsetSingleRowMode(conn);
+    pq.PQsetSingleRowMode(conn);
 
     store.defs.clear();
     store.cols.clear();
@@ -186,9 +186,9 @@ void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
     QString failure;
     bool failed = false;
     Result res;
-    while (PGresult* r = PQgetResult(conn)) {
+    while (PGresult* r = pq.PQgetResult(conn)) {
         res.reset(r);
-        const ExecStatusType status = PQresultStatus(r);
+        const ExecStatusType status = pq.PQresultStatus(r);
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
             if (!failed)
                 failure = errorOf(conn, r);
@@ -204,16 +204,16 @@ void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
         }
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
             continue; // a command without rows
-        const int n = PQnfields(r);
+        const int n = pq.PQnfields(r);
         if (!described) {
             described = true;
             store.defs.reserve(n);
             store.cols.reserve(n);
             readers.reserve(n);
             for (int i = 0; i < n; ++i) {
-                const ColumnType type = postgresColumnType(PQftype(r, i), PQfmod(r, i));
+                const ColumnType type = postgresColumnType(pq.PQftype(r, i), pq.PQfmod(r, i));
                 ColumnDef d;
-                d.name = QString::fromUtf8(PQfname(r, i));
+                d.name = QString::fromUtf8(pq.PQfname(r, i));
                 d.type = type.type;
                 d.typeKnown = !type.byValues;
                 store.defs.push_back(d);
@@ -221,16 +221,16 @@ void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
                 readers.push_back(readerOf(type));
             }
         }
-        const int tuples = PQntuples(r);
+        const int tuples = pq.PQntuples(r);
         if (n != static_cast<int>(store.cols.size()))
             continue; // a later statement of several: the first one's rows are the result
         for (int row = 0; row < tuples; ++row) {
             for (int c = 0; c < n; ++c) {
                 Column& col = store.cols[c];
-                if (PQgetisnull(r, row, c))
+                if (pq.PQgetisnull(r, row, c))
                     col.appendNull();
                 else
-                    readValue(col, readers[c], PQgetvalue(r, row, c), PQgetlength(r, row, c));
+                    readValue(col, readers[c], pq.PQgetvalue(r, row, c), pq.PQgetlength(r, row, c));
             }
             store.order.push_back(rows++);
         }

@@ -1,8 +1,14 @@
 #include "platform/report/Barcode.h"
 
+#include "platform/core/SharedLibrary.h"
+
 #include <zint.h>
 
 #include <memory>
+
+// The barcode library, loaded with the first barcode drawn.
+#define GR_LIBZINT_FUNCTIONS(X) X(ZBarcode_Create) X(ZBarcode_Delete) X(ZBarcode_Encode)
+GR_SHARED_LIBRARY(LibZint, libzint, "libzint.so.2.11", GR_LIBZINT_FUNCTIONS)
 
 namespace platform::report {
 
@@ -41,7 +47,7 @@ const TypeInfo* findType(const QString& name)
 }
 
 struct SymbolDeleter {
-    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+    void operator()(zint_symbol* s) const { libzint().ZBarcode_Delete(s); }
 };
 
 QString reason(int code)
@@ -97,15 +103,15 @@ BarcodeSymbol encodeBarcode(const QString& type, const QString& data)
     const QByteArray bytes = data.toUtf8();
     if (bytes.isEmpty())
         return invalid(QStringLiteral("sem dados"));
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(libzint().ZBarcode_Create());
     if (!symbol) {
         out.error = QStringLiteral("Sem memória para o código de barras.");
         return out;
     }
     symbol->symbology = info->symbology;
     symbol->input_mode = info->symbology == BARCODE_GS1_128 ? GS1_MODE : UNICODE_MODE;
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   int(bytes.size()));
+    const int rc = libzint().ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (rc >= ZINT_ERROR)
         return invalid(reason(rc));
     out.columns = symbol->width;

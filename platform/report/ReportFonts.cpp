@@ -1,9 +1,12 @@
 #include "platform/report/ReportFonts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
+
+#include <fontconfig/fontconfig.h>
 
 namespace platform::report {
 
@@ -68,6 +71,23 @@ void registerReportFonts()
             QFontDatabase::addApplicationFont(dir.filePath(file));
     }
     insertSubstitutions();
+}
+
+bool useFontConfiguration(const QString& file)
+{
+    if (!QFile::exists(file))
+        return false;
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return false;
+    const QByteArray name = QFile::encodeName(file);
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(name.constData()), FcTrue) ||
+        !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    FcConfigDestroy(config); // the current configuration holds its own reference
+    return true;
 }
 
 QString resolveFontFamily(const QString& family)

@@ -11,6 +11,12 @@ namespace platform::report {
 // Registers the Liberation and DejaVu font files once per process; safe to call often.
 void registerReportFonts();
 
+// Makes the font configuration file `file` the one this process finds its fonts through, instead
+// of the system's (every configuration file and every font installed, read at each start). Call
+// before the first font is looked up; false (the system's configuration stays) when the file is
+// missing or not a valid configuration.
+bool useFontConfiguration(const QString& file);
+
 // The installed family that stands for a family named in a template
 // (Arial -> Liberation Sans, Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
 // Verdana and Tahoma -> DejaVu Sans); other names are returned as they are.

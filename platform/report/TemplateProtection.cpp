@@ -1,6 +1,7 @@
 #include "platform/report/TemplateProtection.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 
 #include <QtEndian>
 
@@ -10,6 +11,13 @@
 #include <zlib.h>
 
 #include <memory>
+
+// The cipher library is loaded when a protected template is first read or written.
+#define GR_LIBCRYPTO_FUNCTIONS(X)                                                                                      \
+    X(EVP_CIPHER_CTX_ctrl) X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_new) X(EVP_DecryptFinal_ex) X(EVP_DecryptInit_ex)   \
+    X(EVP_DecryptUpdate) X(EVP_EncryptFinal_ex) X(EVP_EncryptInit_ex) X(EVP_EncryptUpdate) X(EVP_aes_256_gcm)          \
+    X(EVP_sha256) X(OPENSSL_cleanse) X(PKCS5_PBKDF2_HMAC) X(RAND_bytes)
+GR_SHARED_LIBRARY(LibCrypto, libcrypto, "libcrypto.so.3", GR_LIBCRYPTO_FUNCTIONS)
 
 namespace platform::report {
 
@@ -93,7 +101,7 @@ public:
     ~Secret()
     {
         if (!m_bytes.isEmpty())
-            OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
+            libcrypto().OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
     }
     const QByteArray& bytes() const { return m_bytes; }
     unsigned char* data() { return reinterpret_cast<unsigned char*>(m_bytes.data()); }
@@ -106,16 +114,16 @@ private:
 void deriveKey(Secret& key, const QString& password, const QByteArray& salt, quint32 rounds)
 {
     const Secret secret(password.toUtf8());
-    if (PKCS5_PBKDF2_HMAC(secret.bytes().constData(), int(secret.bytes().size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), int(rounds),
-                          EVP_sha256(), int(key.bytes().size()), key.data()) != 1)
+    if (libcrypto().PKCS5_PBKDF2_HMAC(secret.bytes().constData(), int(secret.bytes().size()),
+            reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), int(rounds),
+            libcrypto().EVP_sha256(), int(key.bytes().size()), key.data()) != 1)
         throw Exception(QStringLiteral("Não foi possível preparar a chave do relatório."));
 }
 
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
 Cipher newCipher()
 {
-    Cipher ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    Cipher ctx(libcrypto().EVP_CIPHER_CTX_new(), libcrypto().EVP_CIPHER_CTX_free);
     if (!ctx)
         throw Exception(QStringLiteral("Não foi possível preparar a criptografia do relatório."));
     return ctx;
@@ -135,7 +143,7 @@ QByteArray encryptTemplateBytes(const QByteArray& plain, const QString& password
     qToBigEndian<quint32>(rounds, roundBytes.data());
     header += roundBytes;
     QByteArray salt(kSaltSize, '\0'), nonce(kNonceSize, '\0');
-    if (RAND_bytes(u(salt), kSaltSize) != 1 || RAND_bytes(u(nonce), kNonceSize) != 1)
+    if (libcrypto().RAND_bytes(u(salt), kSaltSize) != 1 || libcrypto().RAND_bytes(u(nonce), kNonceSize) != 1)
         throw Exception(QStringLiteral("Não foi possível gerar os dados aleatórios da criptografia."));
     header += salt;
     header += nonce;
@@ -146,16 +154,17 @@ QByteArray encryptTemplateBytes(const QByteArray& plain, const QString& password
     QByteArray out = header;
     QByteArray body(plain.size() + 16, '\0');
     int len = 0, total = 0;
-    bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), u(body), &len, u(plain), int(plain.size())) == 1;
+    bool ok =
+        libcrypto().EVP_EncryptInit_ex(ctx.get(), libcrypto().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        libcrypto().EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
+        libcrypto().EVP_EncryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
+        libcrypto().EVP_EncryptUpdate(ctx.get(), u(body), &len, u(plain), int(plain.size())) == 1;
     total = len;
-    ok = ok && EVP_EncryptFinal_ex(ctx.get(), u(body) + total, &len) == 1;
+    ok = ok && libcrypto().EVP_EncryptFinal_ex(ctx.get(), u(body) + total, &len) == 1;
     total += len;
     QByteArray tag(kTagSize, '\0');
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    ok = ok && libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     if (!ok)
         throw Exception(QStringLiteral("Não foi possível criptografar o relatório."));
     body.truncate(total);
@@ -191,16 +200,17 @@ QByteArray decryptTemplateBytes(const QByteArray& bytes, const QString& password
     Cipher ctx = newCipher();
     QByteArray plain(body.size() + 16, '\0');
     int len = 0, total = 0;
-    const bool set = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                     EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-                     EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
-                     EVP_DecryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
-                     EVP_DecryptUpdate(ctx.get(), u(plain), &len, u(body), int(body.size())) == 1;
+    const bool set =
+        libcrypto().EVP_DecryptInit_ex(ctx.get(), libcrypto().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+        libcrypto().EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.constData(), u(nonce)) == 1 &&
+        libcrypto().EVP_DecryptUpdate(ctx.get(), nullptr, &len, u(header), int(header.size())) == 1 &&
+        libcrypto().EVP_DecryptUpdate(ctx.get(), u(plain), &len, u(body), int(body.size())) == 1;
     if (!set)
         return QByteArray();
     total = len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), u(plain) + total, &len) != 1)
+    if (libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+        libcrypto().EVP_DecryptFinal_ex(ctx.get(), u(plain) + total, &len) != 1)
         return QByteArray(); // wrong password or changed bytes
     total += len;
     plain.truncate(total);

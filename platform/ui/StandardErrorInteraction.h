@@ -21,6 +21,7 @@ public:
     int execModal(QDialog* dialog) override;
     bool printDialog(QPrinter* printer, QWidget* parent) override;
     void beep() override {}
+    bool showsWindows() const override { return false; }
 };
 
 } // namespace platform::ui

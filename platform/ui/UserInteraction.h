@@ -57,6 +57,8 @@ public:
     virtual bool printDialog(QPrinter* printer, QWidget* parent) = 0;
     // The standard system beep.
     virtual void beep() = 0;
+    // False when nobody can see a window: a window that only tells how the run goes is not shown.
+    virtual bool showsWindows() const { return true; }
 };
 
 // A message of the installed implementation with one OK button, which is the default.

@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
 #include "platform/core/QtPlugins.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/report/designer/DesignerInstall.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/StandardErrorInteraction.h"
@@ -191,6 +192,20 @@ QStringList PastasPlugins()
     return {QStringLiteral(GR_SYSTEM_QT_PLUGIN_DIR)};
 }
 
+// An unattended output (mode "ID" to the printer or to a PDF file) finds its fonts through the
+// installation's own font configuration, which names the report fonts only: the system's reads
+// every configuration file and font installed, which costs such a run more than its report. Window
+// modes, the preview and a site that names its own configuration (FONTCONFIG_FILE) keep theirs.
+void ConfigurarFontesSaidaAutomatica(int argc, char* argv[])
+{
+    if (argc < 9 || !qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        return;
+    const QString modo = MaiusculasAscii(AparaTexto(QString::fromLocal8Bit(argv[1])));
+    const QString tipo = AparaTexto(QString::fromLocal8Bit(argv[8]));
+    if (modo == QLatin1String("ID") && (tipo == QLatin1String("1") || tipo == QLatin1String("2")))
+        platform::report::useFontConfiguration(QStringLiteral(GR_FONT_CONFIG));
+}
+
 int ExecutarAplicacao(int argc, char* argv[])
 {
     const QStringList plugins = PastasPlugins();
@@ -207,6 +222,7 @@ int ExecutarAplicacao(int argc, char* argv[])
     SemTela = platform::ui::noDisplay();
     if (SemTela && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ConfigurarFontesSaidaAutomatica(argc, argv);
     QApplication app(argc, argv);
     platform::applyPluginFolders(plugins);
     static platform::ui::StandardErrorInteraction semTela;

@@ -30,9 +30,21 @@ grep -q "Relatório" "$WORK/pdf.txt" || e2e_fail "extrato.pdf lacks the report"
 for _ in $(seq 1 100); do [ -s "$WORK/marcador" ] && break; sleep 0.1; done
 [ -s "$WORK/marcador" ] || e2e_fail "the follow-up program did not run"
 
-# ---- a new file takes the upper-cased name, the folder as given
-e2e_run novo ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/novo.pdf" N
+# ---- a new file takes the upper-cased name, the folder as given; the run over SQLite loads none
+#      of the libraries only other runs need (PostgreSQL client, cipher, export formats, barcodes,
+#      picture formats), and finds the report fonts through the installation's own font
+#      configuration, not the system's
+LD_DEBUG=files LD_DEBUG_OUTPUT="$WORK/carregadas" FC_DEBUG=1024 \
+  e2e_run novo ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/novo.pdf" N
 [ -s "$WORK/Saida/NOVO.PDF" ] || e2e_fail "no NOVO.PDF ($(ls "$WORK/Saida"); $(cat "$WORK/novo.err"))"
+grep -q "/etc/fonts" "$WORK/novo.out" && e2e_fail "the run read the system's font configuration"
+pdffonts "$WORK/Saida/NOVO.PDF" | grep -q "+LiberationSans .*yes *yes" || \
+  e2e_fail "the report font is not embedded: $(pdffonts "$WORK/Saida/NOVO.PDF")"
+carregadas=$(cat "$WORK"/carregadas.* | grep -o 'file=[^ ]*' | sort -u)
+[ -n "$carregadas" ] || e2e_fail "the loader named no library"
+for lib in libpq libcrypto libgsf libxlsxwriter libzip libgif libimagequant libzint libqtiff libqjpeg libqgif; do
+  grep -q "file=$lib\." <<<"$carregadas" && e2e_fail "the run loaded $lib"
+done
 
 # ---- a folder that does not exist: the message shows it as given, the name as it would be written
 e2e_run pasta ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Nao_Existe/extrato.pdf" N

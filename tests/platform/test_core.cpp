@@ -1,6 +1,7 @@
 #include "platform/core/Allocator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/core/TextDecoding.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/ScriptedInteraction.h"
@@ -149,6 +150,25 @@ private Q_SLOTS:
             QCOMPARE(seam.openFileName(request), existing.fileName());
             seam.pickFile(dir.filePath(QStringLiteral("a")));
             QCOMPARE(seam.openFileName(request), mustExist ? QString() : dir.filePath(QStringLiteral("a")));
+        }
+    }
+
+    // A library loaded on first use that is missing, or lacks a function, is an error that names it.
+    void sharedLibraryMissing()
+    {
+        try {
+            SharedLibrary library("libgr-inexistente.so.1");
+            QFAIL("a missing library was opened");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("libgr-inexistente.so.1")), qPrintable(e.message()));
+        }
+        const SharedLibrary zlib("libz.so.1");
+        QVERIFY(zlib.function("zlibVersion"));
+        try {
+            zlib.function("gr_funcao_inexistente");
+            QFAIL("a missing function was found");
+        } catch (const Exception& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("gr_funcao_inexistente")), qPrintable(e.message()));
         }
     }
 

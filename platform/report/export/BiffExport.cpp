@@ -1,6 +1,7 @@
 #include "platform/report/export/BiffExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/report/export/BiffDrawing.h"
 #include "platform/report/export/BiffRecords.h"
 #include "platform/report/export/CellStyles.h"
@@ -18,6 +19,17 @@
 #include <QHash>
 
 #include <cmath>
+
+// The compound-file library and the object system under it, loaded with the first BIFF export.
+#define GR_LIBGSF_FUNCTIONS(X)                                                                                         \
+    X(gsf_init) X(gsf_output_memory_new) X(gsf_outfile_msole_new) X(gsf_outfile_new_child) X(gsf_output_close)         \
+    X(gsf_output_write) X(gsf_doc_meta_data_new) X(gsf_doc_meta_data_insert) X(gsf_doc_meta_data_write_to_msole)       \
+    X(gsf_output_is_closed) X(gsf_output_memory_get_bytes) X(gsf_output_size)
+GR_SHARED_LIBRARY(LibGsf, libgsf, "libgsf-1.so.114", GR_LIBGSF_FUNCTIONS)
+#define GR_LIBGOBJECT_FUNCTIONS(X) X(g_object_unref) X(g_value_init) X(g_value_set_string)
+GR_SHARED_LIBRARY(LibGObject, libgobject, "libgobject-2.0.so.0", GR_LIBGOBJECT_FUNCTIONS)
+#define GR_LIBGLIB_FUNCTIONS(X) X(g_malloc0) X(g_strdup)
+GR_SHARED_LIBRARY(LibGlib, libglib, "libglib-2.0.so.0", GR_LIBGLIB_FUNCTIONS)
 
 namespace platform::report {
 
@@ -118,52 +130,54 @@ struct SheetBlock {
 QByteArray compoundFile(const QByteArray& workbook, const QString& title, const QString& company)
 {
     static const bool initialised = [] {
-        gsf_init();
+        libgsf().gsf_init();
         return true;
     }();
     Q_UNUSED(initialised);
-    GsfOutput* memory = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(memory);
+    GsfOutput* memory = libgsf().gsf_output_memory_new();
+    GsfOutfile* ole = libgsf().gsf_outfile_msole_new(memory);
     bool ok = ole != nullptr;
     auto child = [&](const char* name, const std::function<bool(GsfOutput*)>& write) {
         if (!ok)
             return;
-        GsfOutput* out = gsf_outfile_new_child(ole, name, FALSE);
+        GsfOutput* out = libgsf().gsf_outfile_new_child(ole, name, FALSE);
         ok = out && write(out);
         if (out) {
-            ok = gsf_output_close(out) && ok;
-            g_object_unref(out);
+            ok = libgsf().gsf_output_close(out) && ok;
+            libgobject().g_object_unref(out);
         }
     };
     child("Workbook", [&](GsfOutput* out) {
-        return gsf_output_write(out, size_t(workbook.size()), reinterpret_cast<const guint8*>(workbook.constData()));
+        return libgsf().gsf_output_write(
+            out, size_t(workbook.size()), reinterpret_cast<const guint8*>(workbook.constData()));
     });
     auto properties = [&](const char* stream, const char* name, const QString& value, gboolean document) {
         if (value.isEmpty())
             return;
         child(stream, [&](GsfOutput* out) {
-            GsfDocMetaData* meta = gsf_doc_meta_data_new();
-            GValue* v = g_new0(GValue, 1);
-            g_value_init(v, G_TYPE_STRING);
-            g_value_set_string(v, xmlCharacters(value).toUtf8().constData());
-            gsf_doc_meta_data_insert(meta, g_strdup(name), v);
-            const bool written = gsf_doc_meta_data_write_to_msole(meta, out, document);
-            g_object_unref(meta);
+            GsfDocMetaData* meta = libgsf().gsf_doc_meta_data_new();
+            GValue* v = static_cast<GValue*>(libglib().g_malloc0(sizeof(GValue)));
+            libgobject().g_value_init(v, G_TYPE_STRING);
+            libgobject().g_value_set_string(v, xmlCharacters(value).toUtf8().constData());
+            libgsf().gsf_doc_meta_data_insert(meta, libglib().g_strdup(name), v);
+            const bool written = libgsf().gsf_doc_meta_data_write_to_msole(meta, out, document);
+            libgobject().g_object_unref(meta);
             return written;
         });
     };
     properties("\005SummaryInformation", GSF_META_NAME_TITLE, title, FALSE);
     properties("\005DocumentSummaryInformation", GSF_META_NAME_COMPANY, company, TRUE);
     if (ole) {
-        ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-        g_object_unref(ole);
+        ok = libgsf().gsf_output_close(reinterpret_cast<GsfOutput*>(ole)) && ok;
+        libgobject().g_object_unref(ole);
     }
     QByteArray bytes;
     // Closing the compound file closes the memory it writes to.
-    if (ok && (gsf_output_is_closed(memory) || gsf_output_close(memory)))
-        bytes = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
-                           qsizetype(gsf_output_size(memory)));
-    g_object_unref(memory);
+    if (ok && (libgsf().gsf_output_is_closed(memory) || libgsf().gsf_output_close(memory)))
+        bytes = QByteArray(reinterpret_cast<const char*>(
+                               libgsf().gsf_output_memory_get_bytes(reinterpret_cast<GsfOutputMemory*>(memory))),
+            qsizetype(libgsf().gsf_output_size(memory)));
+    libgobject().g_object_unref(memory);
     if (bytes.isEmpty())
         throw Exception(QStringLiteral("Não foi possível montar a planilha do Excel (BIFF)."));
     return bytes;

@@ -1,6 +1,7 @@
 #include "platform/report/export/GifExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/export/ReportExportSupport.h"
 
@@ -11,6 +12,17 @@
 #include <libimagequant.h>
 
 #include <cstring>
+
+// The GIF writer and the palette quantizer, loaded with the first GIF export.
+#define GR_LIBGIF_FUNCTIONS(X)                                                                                         \
+    X(EGifCloseFile) X(EGifOpen) X(EGifPutImageDesc) X(EGifPutLine) X(EGifPutScreenDesc) X(GifErrorString)             \
+    X(GifFreeMapObject) X(GifMakeMapObject)
+GR_SHARED_LIBRARY(LibGif, libgif, "libgif.so.7", GR_LIBGIF_FUNCTIONS)
+#define GR_LIBIMAGEQUANT_FUNCTIONS(X)                                                                                  \
+    X(liq_attr_create) X(liq_attr_destroy) X(liq_get_palette) X(liq_image_create_rgba_rows) X(liq_image_destroy)       \
+    X(liq_image_quantize) X(liq_result_destroy) X(liq_set_dithering_level) X(liq_set_speed)                            \
+    X(liq_write_remapped_image)
+GR_SHARED_LIBRARY(LibImageQuant, libimagequant, "libimagequant.so.0", GR_LIBIMAGEQUANT_FUNCTIONS)
 
 namespace platform::report {
 
@@ -24,7 +36,7 @@ int appendBytes(GifFileType* gif, const GifByteType* data, int length)
 [[noreturn]] void fail(int error)
 {
     throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: %1")
-                        .arg(QString::fromLatin1(GifErrorString(error))));
+                        .arg(QString::fromLatin1(libgif().GifErrorString(error))));
 }
 } // namespace
 
@@ -65,30 +77,31 @@ Indexed indexed(const QImage& source)
     if (few)
         return out;
 
-    liq_attr* attr = liq_attr_create();
+    liq_attr* attr = libimagequant().liq_attr_create();
     if (!attr)
         throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: memória insuficiente."));
-    liq_set_speed(attr, 6);
+    libimagequant().liq_set_speed(attr, 6);
     QVector<void*> rows(h);
     for (int y = 0; y < h; ++y)
         rows[y] = const_cast<uchar*>(rgba.constScanLine(y));
-    liq_image* image = liq_image_create_rgba_rows(attr, rows.data(), w, h, 0);
+    liq_image* image = libimagequant().liq_image_create_rgba_rows(attr, rows.data(), w, h, 0);
     liq_result* result = nullptr;
-    if (!image || liq_image_quantize(image, attr, &result) != LIQ_OK) {
+    if (!image || libimagequant().liq_image_quantize(image, attr, &result) != LIQ_OK) {
         if (image)
-            liq_image_destroy(image);
-        liq_attr_destroy(attr);
+            libimagequant().liq_image_destroy(image);
+        libimagequant().liq_attr_destroy(attr);
         throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: a página não pôde ser reduzida a 256 cores."));
     }
-    liq_set_dithering_level(result, 1.0f);
-    const liq_error written = liq_write_remapped_image(result, image, out.pixels.data(), size_t(out.pixels.size()));
-    const liq_palette* palette = liq_get_palette(result);
+    libimagequant().liq_set_dithering_level(result, 1.0f);
+    const liq_error written =
+        libimagequant().liq_write_remapped_image(result, image, out.pixels.data(), size_t(out.pixels.size()));
+    const liq_palette* palette = libimagequant().liq_get_palette(result);
     out.palette.clear();
     for (unsigned i = 0; written == LIQ_OK && i < palette->count; ++i)
         out.palette.append(qRgb(palette->entries[i].r, palette->entries[i].g, palette->entries[i].b));
-    liq_result_destroy(result);
-    liq_image_destroy(image);
-    liq_attr_destroy(attr);
+    libimagequant().liq_result_destroy(result);
+    libimagequant().liq_image_destroy(image);
+    libimagequant().liq_attr_destroy(attr);
     if (written != LIQ_OK)
         throw Exception(QStringLiteral("Não foi possível gerar a imagem GIF: a página não pôde ser reduzida a 256 cores."));
     return out;
@@ -105,7 +118,7 @@ QByteArray GifExport::encode(const QImage& source)
     QVector<QRgb> table = image.palette;
     if (table.isEmpty())
         table.append(qRgb(255, 255, 255));
-    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    ColorMapObject* map = libgif().GifMakeMapObject(256, nullptr);
     if (!map)
         fail(E_GIF_ERR_NOT_ENOUGH_MEM);
     for (int i = 0; i < 256; ++i) {
@@ -115,26 +128,27 @@ QByteArray GifExport::encode(const QImage& source)
 
     QByteArray out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, appendBytes, &error);
+    GifFileType* gif = libgif().EGifOpen(&out, appendBytes, &error);
     if (!gif) {
-        GifFreeMapObject(map);
+        libgif().GifFreeMapObject(map);
         fail(error);
     }
     auto check = [&](int result) {
         if (result == GIF_ERROR) {
             const int e = gif->Error;
-            GifFreeMapObject(map);
+            libgif().GifFreeMapObject(map);
             int ignored = 0;
-            EGifCloseFile(gif, &ignored);
+            libgif().EGifCloseFile(gif, &ignored);
             fail(e);
         }
     };
-    check(EGifPutScreenDesc(gif, width, height, 8, 0, map));
-    check(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr));
+    check(libgif().EGifPutScreenDesc(gif, width, height, 8, 0, map));
+    check(libgif().EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr));
     for (int y = 0; y < height; ++y)
-        check(EGifPutLine(gif, const_cast<GifByteType*>(image.pixels.constData() + qsizetype(y) * width), width));
-    GifFreeMapObject(map);
-    if (EGifCloseFile(gif, &error) == GIF_ERROR)
+        check(libgif().EGifPutLine(
+            gif, const_cast<GifByteType*>(image.pixels.constData() + qsizetype(y) * width), width));
+    libgif().GifFreeMapObject(map);
+    if (libgif().EGifCloseFile(gif, &error) == GIF_ERROR)
         fail(error);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "platform/report/export/XlsxExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 #include "platform/report/export/CellStyles.h"
 #include "platform/report/export/CellValues.h"
 #include "platform/report/export/ExportPictures.h"
@@ -13,6 +14,16 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+
+// The workbook library, loaded with the first XLSX export.
+#define GR_LIBXLSXWRITER_FUNCTIONS(X)                                                                                  \
+    X(format_set_align) X(format_set_bg_color) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)     \
+    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)                 \
+    X(format_set_pattern) X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(workbook_add_format)       \
+    X(workbook_add_worksheet) X(workbook_close) X(workbook_new_opt) X(worksheet_insert_image_buffer_opt)               \
+    X(worksheet_merge_range) X(worksheet_set_column) X(worksheet_set_h_pagebreaks) X(worksheet_set_row)                \
+    X(worksheet_write_number) X(worksheet_write_string)
+GR_SHARED_LIBRARY(LibXlsxWriter, libxlsxwriter, "libxlsxwriter.so.4", GR_LIBXLSXWRITER_FUNCTIONS)
 
 namespace platform::report {
 
@@ -33,7 +44,7 @@ struct Workbook {
     ~Workbook()
     {
         if (book)
-            workbook_close(book);
+            libxlsxwriter().workbook_close(book);
     }
 };
 
@@ -61,49 +72,52 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
 
     const QByteArray target = QFile::encodeName(path);
     Workbook wb;
-    wb.book = workbook_new_opt(target.constData(), &options);
+    wb.book = libxlsxwriter().workbook_new_opt(target.constData(), &options);
     if (!wb.book)
         throw Exception(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(path));
     lxw_workbook* book = wb.book;
     const QByteArray name = excelSheetName(report).toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
+    lxw_worksheet* sheet = libxlsxwriter().workbook_add_worksheet(book, name.constData());
 
     // Column widths from the distance to the next column.
     for (int c = 0; c < grid.columns; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnCharacters(gridColumnWidth(grid, c)), nullptr);
+        libxlsxwriter().worksheet_set_column(
+            sheet, lxw_col_t(c), lxw_col_t(c), columnCharacters(gridColumnWidth(grid, c)), nullptr);
 
     // One format per look; font names must live until the workbook is written.
     CellStyles<lxw_format*> formats;
     QList<QByteArray> keep;
     auto defineFormat = [&](const CellLook& look, int) {
         const FontSpec& f = look.font;
-        lxw_format* fmt = workbook_add_format(book);
+        lxw_format* fmt = libxlsxwriter().workbook_add_format(book);
         keep.append(xmlCharacters(f.family).toUtf8());
-        format_set_font_name(fmt, keep.last().constData());
-        format_set_font_size(fmt, f.pointSize);
+        libxlsxwriter().format_set_font_name(fmt, keep.last().constData());
+        libxlsxwriter().format_set_font_size(fmt, f.pointSize);
         if (f.bold)
-            format_set_bold(fmt);
+            libxlsxwriter().format_set_bold(fmt);
         if (f.italic)
-            format_set_italic(fmt);
+            libxlsxwriter().format_set_italic(fmt);
         if (f.underline)
-            format_set_underline(fmt, LXW_UNDERLINE_SINGLE);
+            libxlsxwriter().format_set_underline(fmt, LXW_UNDERLINE_SINGLE);
         if (f.strikeOut)
-            format_set_font_strikeout(fmt);
+            libxlsxwriter().format_set_font_strikeout(fmt);
         if (look.color.isValid() && (look.color.rgb() & 0xFFFFFF) != 0)
-            format_set_font_color(fmt, rgb(look.color));
-        format_set_align(fmt, byHorizontalAlignment<uint8_t>(look.alignment, LXW_ALIGN_LEFT, LXW_ALIGN_RIGHT,
-                                                             LXW_ALIGN_CENTER, LXW_ALIGN_JUSTIFY));
-        format_set_align(fmt, byVerticalAlignment<uint8_t>(look.alignment, LXW_ALIGN_VERTICAL_TOP,
-                                                           LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM));
+            libxlsxwriter().format_set_font_color(fmt, rgb(look.color));
+        libxlsxwriter().format_set_align(fmt,
+            byHorizontalAlignment<uint8_t>(
+                look.alignment, LXW_ALIGN_LEFT, LXW_ALIGN_RIGHT, LXW_ALIGN_CENTER, LXW_ALIGN_JUSTIFY));
+        libxlsxwriter().format_set_align(fmt,
+            byVerticalAlignment<uint8_t>(
+                look.alignment, LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM));
         if (look.wrap)
-            format_set_text_wrap(fmt);
+            libxlsxwriter().format_set_text_wrap(fmt);
         if (look.background.isValid()) {
-            format_set_pattern(fmt, LXW_PATTERN_SOLID);
-            format_set_bg_color(fmt, rgb(look.background));
+            libxlsxwriter().format_set_pattern(fmt, LXW_PATTERN_SOLID);
+            libxlsxwriter().format_set_bg_color(fmt, rgb(look.background));
         }
         if (!look.numberFormat.isEmpty()) {
             keep.append(look.numberFormat.toUtf8());
-            format_set_num_format(fmt, keep.last().constData());
+            libxlsxwriter().format_set_num_format(fmt, keep.last().constData());
         }
         return fmt;
     };
@@ -128,13 +142,13 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
             const QPointF dpi = store.dpi(id);
             opt.x_scale = rect.width() * 96 / 72 / qMax(1, pixels.width()) * dpi.x() / 96;
             opt.y_scale = rect.height() * 96 / 72 / qMax(1, pixels.height()) * dpi.y() / 96;
-            const lxw_error err = worksheet_insert_image_buffer_opt(
-                sheet, lxw_row_t(firstRow + at.row), lxw_col_t(at.column),
-                reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()), &opt);
+            const lxw_error err = libxlsxwriter().worksheet_insert_image_buffer_opt(sheet, lxw_row_t(firstRow + at.row),
+                lxw_col_t(at.column), reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()),
+                &opt);
             if (err != LXW_NO_ERROR)
                 throw Exception(QStringLiteral("Não foi possível gravar uma figura da página %1: %2")
                                     .arg(p + 1)
-                                    .arg(QString::fromLatin1(lxw_strerror(err))));
+                                    .arg(QString::fromLatin1(libxlsxwriter().lxw_strerror(err))));
             ++placed;
         }
         return placed;
@@ -144,7 +158,7 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
         if (err != LXW_NO_ERROR)
             throw Exception(QStringLiteral("Não foi possível gravar a célula da linha %1: %2")
                                 .arg(row + 1)
-                                .arg(QString::fromLatin1(lxw_strerror(err))));
+                                .arg(QString::fromLatin1(libxlsxwriter().lxw_strerror(err))));
     };
     QVector<lxw_row_t> breaks;
     int row = 0;
@@ -154,7 +168,9 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
         for (int r = 0; r < grid.pages[p].size(); ++r) {
             const auto& cells = grid.pages[p][r];
             // Rows as tall as on the page, so pictures cover the rows they cover there.
-            check(worksheet_set_row(sheet, lxw_row_t(row), qBound(1.0, heights[r], kMaxRowHeight), nullptr), row);
+            check(libxlsxwriter().worksheet_set_row(
+                      sheet, lxw_row_t(row), qBound(1.0, heights[r], kMaxRowHeight), nullptr),
+                row);
             for (int c = 0; c < cells.size(); ++c) {
                 const TextGrid::Cell& cell = cells[c];
                 if (cell.text.isEmpty())
@@ -162,13 +178,17 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
                 lxw_format* format = formatOf(cell);
                 const QByteArray text = xmlCharacters(cell.text.left(kMaxCellText)).toUtf8();
                 if (cell.span > 1 || cell.rowSpan > 1)
-                    check(worksheet_merge_range(sheet, lxw_row_t(row), lxw_col_t(c), lxw_row_t(row + cell.rowSpan - 1),
-                                                lxw_col_t(c + cell.span - 1), "", format),
-                          row);
+                    check(libxlsxwriter().worksheet_merge_range(sheet, lxw_row_t(row), lxw_col_t(c),
+                              lxw_row_t(row + cell.rowSpan - 1), lxw_col_t(c + cell.span - 1), "", format),
+                        row);
                 if (numericCell(report, cell))
-                    check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c), cell.value, format), row);
+                    check(
+                        libxlsxwriter().worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(c), cell.value, format),
+                        row);
                 else
-                    check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), text.constData(), format), row);
+                    check(libxlsxwriter().worksheet_write_string(
+                              sheet, lxw_row_t(row), lxw_col_t(c), text.constData(), format),
+                        row);
             }
             ++row;
         }
@@ -180,14 +200,14 @@ void XlsxExport::write(const PreparedReport& report, const QString& path) const
     }
     if (!breaks.isEmpty()) {
         breaks.append(0);
-        worksheet_set_h_pagebreaks(sheet, breaks.data());
+        libxlsxwriter().worksheet_set_h_pagebreaks(sheet, breaks.data());
     }
 
-    const lxw_error err = workbook_close(book);
+    const lxw_error err = libxlsxwriter().workbook_close(book);
     wb.book = nullptr;
     if (err != LXW_NO_ERROR)
         throw Exception(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
-                            .arg(path, QString::fromLatin1(lxw_strerror(err))));
+                            .arg(path, QString::fromLatin1(libxlsxwriter().lxw_strerror(err))));
 }
 
 QByteArray XlsxExport::render(const PreparedReport& report) const

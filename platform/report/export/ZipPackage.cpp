@@ -1,6 +1,7 @@
 #include "platform/report/export/ZipPackage.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -8,13 +9,23 @@
 #include <cstring>
 #include <ctime>
 
+// The archive library (and the cipher library it needs), loaded with the first export that writes
+// an archive.
+#define GR_LIBZIP_FUNCTIONS(X)                                                                                         \
+    X(zip_close) X(zip_discard) X(zip_error_code_zip) X(zip_error_fini) X(zip_error_init) X(zip_error_set)             \
+    X(zip_error_strerror) X(zip_error_to_data) X(zip_file_add) X(zip_get_error) X(zip_open_from_source)                \
+    X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close)                   \
+    X(zip_source_free) X(zip_source_function) X(zip_source_keep) X(zip_source_make_command_bitmap)                     \
+    X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_stat_init)
+GR_SHARED_LIBRARY(LibZip, libzip, "libzip.so.4", GR_LIBZIP_FUNCTIONS)
+
 namespace platform::report {
 
 namespace {
 [[noreturn]] void fail(const char* what, zip_error_t* error)
 {
-    const QString detail = QString::fromLocal8Bit(zip_error_strerror(error));
-    zip_error_fini(error);
+    const QString detail = QString::fromLocal8Bit(libzip().zip_error_strerror(error));
+    libzip().zip_error_fini(error);
     throw Exception(QStringLiteral("Não foi possível montar o arquivo compactado (%1): %2")
                         .arg(QString::fromLatin1(what), detail));
 }
@@ -40,12 +51,12 @@ struct ZipPackage::Entry {
     qsizetype at = 0;
     zip_error_t error;
 
-    Entry() { zip_error_init(&error); }
+    Entry() { libzip().zip_error_init(&error); }
     ~Entry()
     {
         if (deflater)
             deflateEnd(deflater.get());
-        zip_error_fini(&error);
+        libzip().zip_error_fini(&error);
     }
 
     // Compresses `length` bytes from `data` into `bytes`; with Z_FINISH, the end of the stream.
@@ -135,10 +146,12 @@ zip_int64_t readWritten(void* state, void* data, zip_uint64_t len, zip_source_cm
     }
     case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
-        if (!st)
+        if (len < sizeof(zip_stat_t)) {
+            libzip().zip_error_set(&e->error, ZIP_ER_INVAL, 0);
             return -1;
-        zip_stat_init(st);
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        libzip().zip_stat_init(st);
         st->size = e->size;
         st->comp_size = zip_uint64_t(e->bytes.size());
         st->crc = zip_uint32_t(e->crc);
@@ -147,12 +160,12 @@ zip_int64_t readWritten(void* state, void* data, zip_uint64_t len, zip_source_cm
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
         return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&e->error, data, len);
+    case ZIP_SOURCE_ERROR: return libzip().zip_error_to_data(&e->error, data, len);
     case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&e->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        return libzip().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                       ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: libzip().zip_error_set(&e->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 } // namespace
@@ -162,54 +175,56 @@ QByteArray ZipPackage::finish()
     for (const auto& e : m_entries)
         e->end();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    libzip().zip_error_init(&error);
+    zip_source_t* buffer = libzip().zip_source_buffer_create(nullptr, 0, 0, &error);
     if (!buffer)
         fail("buffer", &error);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_t* archive = libzip().zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     if (!archive) {
-        zip_source_free(buffer);
+        libzip().zip_source_free(buffer);
         fail("open", &error);
     }
-    zip_source_keep(buffer); // read back after the archive is closed
+    libzip().zip_source_keep(buffer); // read back after the archive is closed
 
     for (const auto& entry : m_entries) {
         Entry* e = entry.get();
         // The entries outlive the archive: zip_close reads them.
-        zip_source_t* data = e->written ? zip_source_function(archive, readWritten, e)
-                                        : zip_source_buffer(archive, e->bytes.constData(), zip_uint64_t(e->bytes.size()), 0);
+        zip_source_t* data =
+            e->written ? libzip().zip_source_function(archive, readWritten, e)
+                       : libzip().zip_source_buffer(archive, e->bytes.constData(), zip_uint64_t(e->bytes.size()), 0);
         const QByteArray name = e->name.toUtf8();
-        const zip_int64_t index = data ? zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
+        const zip_int64_t index = data ? libzip().zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (data)
-                zip_source_free(data);
-            zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-            zip_discard(archive);
-            zip_source_free(buffer);
+                libzip().zip_source_free(data);
+            libzip().zip_error_set(&error, libzip().zip_error_code_zip(libzip().zip_get_error(archive)), 0);
+            libzip().zip_discard(archive);
+            libzip().zip_source_free(buffer);
             fail("add", &error);
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), e->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, e->stored ? 0 : 1);
+        libzip().zip_set_file_compression(archive, zip_uint64_t(index), e->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                          e->stored ? 0 : 1);
     }
-    if (zip_close(archive) < 0) {
-        zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-        zip_discard(archive);
-        zip_source_free(buffer);
+    if (libzip().zip_close(archive) < 0) {
+        libzip().zip_error_set(&error, libzip().zip_error_code_zip(libzip().zip_get_error(archive)), 0);
+        libzip().zip_discard(archive);
+        libzip().zip_source_free(buffer);
         fail("close", &error);
     }
 
     QByteArray out;
     zip_stat_t st;
-    if (zip_source_stat(buffer, &st) < 0 || zip_source_open(buffer) < 0) {
-        zip_source_free(buffer);
+    if (libzip().zip_source_stat(buffer, &st) < 0 || libzip().zip_source_open(buffer) < 0) {
+        libzip().zip_source_free(buffer);
         fail("read", &error);
     }
     out.resize(qsizetype(st.size));
-    const zip_int64_t got = zip_source_read(buffer, out.data(), st.size);
-    zip_source_close(buffer);
-    zip_source_free(buffer);
+    const zip_int64_t got = libzip().zip_source_read(buffer, out.data(), st.size);
+    libzip().zip_source_close(buffer);
+    libzip().zip_source_free(buffer);
     if (got != zip_int64_t(st.size))
         fail("read", &error);
-    zip_error_fini(&error);
+    libzip().zip_error_fini(&error);
     return out;
 }
 
