@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/core/Environment.h"
+#include "platform/report/TemplateProtection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,14 @@ int argc = 1;
 char arg0[] = "fuzz";
 char* argv[] = {arg0, nullptr};
 } // namespace
+
+QByteArray preparedReportFile(const uint8_t* data, size_t size)
+{
+    const QByteArray input = bytes(data, size);
+    if (input.startsWith("GRPREP\r\n"))
+        return input;
+    return QByteArray("GRPREP\r\n") + input.left(2) + platform::report::gzipCompress(input.mid(2));
+}
 
 void initQt(bool widgets)
 {

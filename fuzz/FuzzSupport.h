@@ -20,6 +20,11 @@ inline QByteArray bytes(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
+// A prepared report file from a fuzz input: a whole file ("GRPREP..."), or a file's version
+// (2 bytes) and unpacked body, packed as the program packs it, so that changes reach the pages
+// rather than break the compression (corpus *.body).
+QByteArray preparedReportFile(const uint8_t* data, size_t size);
+
 // Aborts the run with a message: a broken promise is a finding like a crash.
 [[noreturn]] void fail(const char* what, const QString& detail = QString());
 

@@ -1,13 +1,11 @@
 // The document exports (DOCX, ODT, PPTX, RTF) and the OpenDocument spreadsheet of any
 // prepared report file: no crash, main parts of well-formed XML whatever the texts hold, and an
-// RTF whose groups all close. An input is a whole file or, so that changes reach the pages
-// rather than break the compression, a file's version (2 bytes) and unpacked body (corpus
-// *.body), packed here as the program packs it.
+// RTF whose groups all close. An input is a whole file or its unpacked body (see
+// fuzzsupport::preparedReportFile).
 #include "FuzzSupport.h"
 
 #include "platform/core/Exception.h"
 #include "platform/report/PreparedReportFile.h"
-#include "platform/report/TemplateProtection.h"
 #include "platform/report/export/DocxExport.h"
 #include "platform/report/export/OdsExport.h"
 #include "platform/report/export/OdtExport.h"
@@ -89,12 +87,9 @@ void wellFormed(const QByteArray& file, const char* name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzsupport::initQt(true); // charts are drawn by a widgets library
-    QByteArray file = fuzzsupport::bytes(data, size);
-    if (!file.startsWith("GRPREP\r\n"))
-        file = QByteArray("GRPREP\r\n") + file.left(2) + gzipCompress(file.mid(2));
     PreparedReport report;
     try {
-        report = parsePreparedReport(file, QStringLiteral("FUZZ.RPP"));
+        report = parsePreparedReport(fuzzsupport::preparedReportFile(data, size), QStringLiteral("FUZZ.RPP"));
     } catch (const platform::Exception&) {
         return 0;
     }

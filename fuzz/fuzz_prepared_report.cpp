@@ -1,5 +1,6 @@
 // Prepared report files: the reader and its checks; what it accepts is written and read again
-// alike, and its first pages are drawn (small) as the preview would.
+// alike, and its first pages are drawn (small) as the preview would. An input is a whole file
+// or its unpacked body (see fuzzsupport::preparedReportFile).
 #include "FuzzSupport.h"
 
 #include "platform/core/Exception.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzsupport::initQt(true); // pages with charts are drawn: a widgets library
     PreparedReport report;
     try {
-        report = parsePreparedReport(fuzzsupport::bytes(data, size), QStringLiteral("FUZZ.RPP"));
+        report = parsePreparedReport(fuzzsupport::preparedReportFile(data, size), QStringLiteral("FUZZ.RPP"));
     } catch (const platform::Exception&) {
         return 0;
     }
