@@ -2,6 +2,7 @@
 // and the XML bytes they are written with.
 #include "support/TestSupport.h"
 
+#include "platform/core/Exception.h"
 #include "platform/report/export/ReportExportSupport.h"
 #include "platform/report/export/XmlBytes.h"
 #include "platform/report/export/ZipPackage.h"
@@ -68,7 +69,8 @@ class TestExportStreams : public QObject {
 private Q_SLOTS:
     // A part written in pieces (empty ones, small ones, one larger than the compressor's
     // buffers, text that is not ASCII) reads back as the pieces one after another, among parts
-    // added whole before and after it, in the order they were added.
+    // added whole before and after it, in the order they were added; one part is written at a
+    // time.
     void writtenPart()
     {
         QByteArray large;
@@ -84,8 +86,9 @@ private Q_SLOTS:
             zip.write(part, piece);
             whole += piece;
         }
-        const int empty = zip.begin(QStringLiteral("vazio.xml"));
-        Q_UNUSED(empty);
+        zip.begin(QStringLiteral("vazio.xml"));
+        // the part begun ends the one before: more of it is refused, not lost
+        QVERIFY_THROWS_EXCEPTION(platform::Exception, zip.write(part, QByteArray("<mais/>")));
         zip.add(QStringLiteral("styles.xml"), QStringLiteral("<estilos/>"));
         const QByteArray file = zip.finish();
 

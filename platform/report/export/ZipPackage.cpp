@@ -91,15 +91,22 @@ struct ZipPackage::Entry {
 ZipPackage::ZipPackage() = default;
 ZipPackage::~ZipPackage() = default;
 
+void ZipPackage::endWritten()
+{
+    if (m_written >= 0)
+        m_entries[m_written]->end(); // its compressor's memory goes now
+    m_written = -1;
+}
+
 void ZipPackage::add(const QString& name, const QByteArray& bytes, bool stored)
 {
     if (!stored) {
         // compressed now: only the compressed bytes are kept
-        const int part = begin(name);
-        write(part, bytes);
-        m_entries[part]->end();
+        write(begin(name), bytes);
+        endWritten();
         return;
     }
+    endWritten();
     auto e = std::make_shared<Entry>();
     e->name = name;
     e->bytes = bytes;
@@ -109,6 +116,7 @@ void ZipPackage::add(const QString& name, const QByteArray& bytes, bool stored)
 
 int ZipPackage::begin(const QString& name)
 {
+    endWritten();
     auto e = std::make_shared<Entry>();
     e->name = name;
     e->written = true;
@@ -121,13 +129,16 @@ int ZipPackage::begin(const QString& name)
         failCompressing(rc);
     }
     m_entries.append(e);
-    return int(m_entries.size() - 1);
+    m_written = int(m_entries.size() - 1);
+    return m_written;
 }
 
 void ZipPackage::write(int part, const QByteArray& bytes)
 {
     Entry& e = *m_entries.at(part);
-    Q_ASSERT(e.deflater);
+    if (!e.deflater) // ended: what follows would be lost
+        throw Exception(QStringLiteral("Não foi possível montar o arquivo compactado: a parte \"%1\" já foi encerrada.")
+                            .arg(e.name));
     // zlib takes at most 4 GB a call
     constexpr qsizetype kStep = 1 << 30;
     for (qsizetype from = 0; from < bytes.size(); from += kStep) {
@@ -180,8 +191,7 @@ zip_int64_t readWritten(void* state, void* data, zip_uint64_t len, zip_source_cm
 
 QByteArray ZipPackage::finish()
 {
-    for (const auto& e : m_entries)
-        e->end();
+    endWritten();
     zip_error_t error;
     libzip().zip_error_init(&error);
     zip_source_t* buffer = libzip().zip_source_buffer_create(nullptr, 0, 0, &error);

@@ -19,7 +19,8 @@ public:
     void add(const QString& name, const QByteArray& bytes, bool stored = false);
     void add(const QString& name, const QString& xml) { add(name, xml.toUtf8()); }
 
-    // A compressed part written with write(); it takes its place among the entries now.
+    // A compressed part written with write(); it takes its place among the entries now. One
+    // part is written at a time: the next part begun or added ends it.
     int begin(const QString& name);
     void write(int part, const QByteArray& bytes);
     void write(int part, const QString& xml) { write(part, xml.toUtf8()); }
@@ -31,7 +32,10 @@ public:
     struct Entry;
 
 private:
+    void endWritten();
+
     QList<std::shared_ptr<Entry>> m_entries;
+    int m_written = -1; // the part being written
 };
 
 } // namespace platform::report
