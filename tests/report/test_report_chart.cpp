@@ -116,8 +116,9 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("...")) && !text.contains(QChar(0x2026)), qPrintable(text));
     }
 
-    // The picture the document exports and page images embed: its edges are the chart's white
-    // background, with no shadow or frame line along them.
+    // The picture the document exports embed: its edges are the chart's opaque white background,
+    // with no shadow, frame line or transparent strip along them (which readers that scale the
+    // picture show as a grey line).
     void edgesAreBackground_data()
     {
         QTest::addColumn<int>("type");
@@ -132,20 +133,18 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(double, dpi);
-        const QImage drawn = itemPicture(chart(type, {20000, 12000, 15000, 8000, 4500}), dpi);
-        QVERIFY(drawn.width() > 100 && drawn.height() > 100);
-        // As shown on a white page.
-        QImage picture(drawn.size(), QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter(&picture).drawImage(0, 0, drawn);
+        const QImage picture = itemPicture(chart(type, {20000, 12000, 15000, 8000, 4500}), dpi)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(picture.width() > 100 && picture.height() > 100);
         QStringList wrong;
         auto check = [&](int x, int y) {
             const QRgb c = picture.pixel(x, y);
-            if (qRed(c) < 250 || qGreen(c) < 250 || qBlue(c) < 250)
+            if (qAlpha(c) < 255 || qRed(c) < 250 || qGreen(c) < 250 || qBlue(c) < 250)
                 wrong << QStringLiteral("(%1,%2)=#%3").arg(x).arg(y).arg(c, 8, 16, QLatin1Char('0'));
         };
-        // The outermost three pixels on every side.
-        for (int d = 0; d < 3; ++d) {
+        // The outermost pixels on every side, within the chart's margin of 2 points.
+        const int strip = int(1.5 * dpi / 72);
+        for (int d = 0; d < strip; ++d) {
             for (int x = 0; x < picture.width(); ++x) {
                 check(x, d);
                 check(x, picture.height() - 1 - d);
@@ -155,7 +154,7 @@ private slots:
                 check(picture.width() - 1 - d, y);
             }
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + QStringLiteral(" dark edge pixels: ") +
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + QStringLiteral(" edge pixels not the background: ") +
                                              wrong.mid(0, 12).join(QLatin1Char(' '))));
     }
 
