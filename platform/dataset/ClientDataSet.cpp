@@ -65,9 +65,9 @@ void ClientDataSet::loadFromProvider(RowStore& store)
                 return;
             }
             if (pg_conn* pg = query.postgresHandle()) {
-                // The rows arrive while they are read: the client-side time-out covers the whole read.
+                // The rows arrive while they are read: the client-side time-out starts again with each.
                 Connection::Busy busy(*query.connection(), query.commandTimeout());
-                detail::readPostgresRows(query, pg, store);
+                detail::readPostgresRows(query, pg, store, busy);
                 return;
             }
             break;
@@ -111,8 +111,7 @@ void ClientDataSet::loadFromProvider(RowStore& store)
         for (int c = 0; c < n; ++c)
             detail::addVariant(store.cols[c], q.value(c));
         store.order.push_back(rows++);
-        if ((rows & 63) == 0)
-            busy.renew(query.commandTimeout());
+        busy.arrived(query.commandTimeout());
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
         throw Exception(conn.failureText(q.lastError()));

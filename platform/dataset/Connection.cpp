@@ -267,8 +267,10 @@ void Connection::beginBusy(int seconds)
 
 void Connection::renewBusy(int seconds)
 {
-    if (m_busy > 0 && m_connected && seconds > 0 && m_target.kind == DatabaseKind::PostgreSQL)
+    if (m_busy > 0 && m_connected && seconds > 0 && m_target.kind == DatabaseKind::PostgreSQL) {
         m_watch.arm(postgresSocket(database()), seconds);
+        m_watchSeconds = seconds;
+    }
 }
 
 void Connection::endBusy()
@@ -341,7 +343,7 @@ QString Connection::describe(Failure kind, const QString& detail) const
         head = QStringLiteral("O servidor de banco de dados recusou a conexão: há conexões demais abertas.");
         break;
     case Failure::TimeOut:
-        head = QStringLiteral("O banco de dados não respondeu dentro do tempo limite de %1 s.").arg(m_commandTimeout);
+        head = QStringLiteral("O banco de dados não respondeu dentro do tempo limite de %1 s.").arg(m_watchSeconds > 0 ? m_watchSeconds : m_commandTimeout);
         break;
     case Failure::Locked:
         head = QStringLiteral("O banco de dados está bloqueado por outro programa; a espera de %1 s terminou.")

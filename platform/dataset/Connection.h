@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 
 namespace platform {
@@ -96,10 +98,25 @@ public:
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
         // Renews the limit (a long read, one more statement).
-        void renew(int seconds) { m_c.renewBusy(seconds); }
+        void renew(int seconds)
+        {
+            m_c.renewBusy(seconds);
+            m_renewed = std::chrono::steady_clock::now();
+        }
+        // Something arrived from the server (a row): the limit starts again, checked at most once
+        // a second. A read whose rows keep coming is never cut; the limit is for waiting.
+        void arrived(int seconds)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_renewed >= std::chrono::seconds(1)) {
+                m_c.renewBusy(seconds);
+                m_renewed = now;
+            }
+        }
 
     private:
         Connection& m_c;
+        std::chrono::steady_clock::time_point m_renewed = std::chrono::steady_clock::now();
     };
 
     // Valid only while connected.
@@ -142,6 +159,7 @@ private:
     bool m_inTransaction = false;
     bool m_transactionLost = false;
     int m_busy = 0;
+    int m_watchSeconds = 0; // the limit last set on the link (a query's own time-out, say)
     CommandWatch m_watch;
     int m_sessionTimeout = -1;
     int m_generation = 0;

@@ -161,7 +161,7 @@ void readValue(Column& col, Reader reader, const char* p, int size)
 
 } // namespace
 
-void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
+void readPostgresRows(Query& query, PGconn* conn, RowStore& store, Connection::Busy& busy)
 {
     const LibPq& pq = libpq();
     // The last statement run through Qt may have left its closing result unread.
@@ -187,6 +187,7 @@ void readPostgresRows(Query& query, PGconn* conn, RowStore& store)
     bool failed = false;
     Result res;
     while (PGresult* r = pq.PQgetResult(conn)) {
+        busy.arrived(query.commandTimeout());
         res.reset(r);
         const ExecStatusType status = pq.PQresultStatus(r);
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {

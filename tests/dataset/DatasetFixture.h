@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the dataset tests: the same test table on SQLite and on PostgreSQL.
+#include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/Provider.h"
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace fixture {
@@ -40,6 +42,17 @@ inline QString newDatabase(const QString& backend)
         .arg(pg.host)
         .arg(pg.port)
         .arg(name, pg.user);
+}
+
+// The message of the failure of f ("" when it does not fail).
+inline QString failureOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return platform::errorText(e);
+    }
+    return QString();
 }
 
 inline void exec(platform::Connection& c, const QString& sql)

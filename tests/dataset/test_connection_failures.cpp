@@ -16,15 +16,7 @@ using namespace platform;
 
 namespace {
 
-QString failureOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QString();
-}
+using fixture::failureOf;
 
 // The message of a failure: a Portuguese head naming what failed, then the driver's text.
 void checkMessage(const QString& text, const QString& head)
