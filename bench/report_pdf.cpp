@@ -7,7 +7,8 @@
 // the reference database is created first: 20,000 rows, or N rows (N / 40 customers).
 //
 // --engine-only: this process only loads the template, prepares and writes OUT.pdf the way
-//   the program does (pages drawn as soon as they are final), then prints one JSON line.
+//   the program's unattended output does (its own font configuration, pages drawn as soon as
+//   they are final), then prints one JSON line.
 // --floor-only: this process only draws the floor into OUT.floor.pdf and prints one JSON line.
 // --rounds K: runs K engine-only and K floor-only processes in turn and prints the best
 //   wall time and peak memory of each, with their ratios.
@@ -36,6 +37,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <ctime>
@@ -344,6 +346,13 @@ int runRounds(const QString& self, const QString& db, const QString& out, const 
 
 int main(int argc, char** argv)
 {
+    // The engine runs with the fonts of the program's unattended outputs (its own font configuration,
+    // the report fonts only); the floors keep the system's.
+    bool engineRun = true;
+    for (int i = 1; i < argc; ++i)
+        engineRun = engineRun && std::strcmp(argv[i], "--floor-only") != 0 && std::strcmp(argv[i], "--rounds") != 0;
+    if (engineRun && qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        useFontConfiguration(QStringLiteral(GR_FONT_CONFIG));
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QStringList args = app.arguments().mid(1);

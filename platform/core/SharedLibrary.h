@@ -13,7 +13,8 @@
 // platform::Exception naming it.
 namespace platform {
 
-// Opens a library (by its versioned name) and looks its functions up; throws on failure.
+// Opens a library (by its versioned name) and looks its functions up; throws on failure. A library
+// opened stays loaded for the rest of the process.
 class SharedLibrary {
 public:
     explicit SharedLibrary(const char* soname);

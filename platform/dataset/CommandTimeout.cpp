@@ -1,5 +1,6 @@
 #include "platform/dataset/CommandTimeout.h"
 
+#include "platform/core/Exception.h"
 #include "platform/dataset/LibPq.h"
 
 #include <QSqlDatabase>
@@ -11,7 +12,6 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -32,9 +32,12 @@ using SetStmtAttr = SQLRETURN (*)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
 
 SetStmtAttr setStmtAttr()
 {
-    static const SetStmtAttr fn = [] {
-        void* lib = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
-        return lib ? reinterpret_cast<SetStmtAttr>(dlsym(lib, "SQLSetStmtAttr")) : nullptr;
+    static const SetStmtAttr fn = []() -> SetStmtAttr {
+        try {
+            return reinterpret_cast<SetStmtAttr>(SharedLibrary("libodbc.so.2").function("SQLSetStmtAttr"));
+        } catch (const Exception&) {
+            return nullptr;
+        }
     }();
     return fn;
 }

@@ -50,6 +50,54 @@ bool dateValue(const Value& v, double* days)
     return script::format::parseDateTime(t, days);
 }
 
+// A pattern of two-digit day, month, hours, minutes and seconds, four-digit year and separators
+// written directly, as QLocale writes it (which costs more than the rest of a report's text); false
+// for any other pattern.
+bool numericDateText(const QString& pattern, const QDate& date, const QTime& time, QString* out)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return false;
+    QString text;
+    text.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\''))
+            return false; // quoted text
+        if (!c.isLetter()) {
+            text += c;
+            ++i;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < pattern.size() && pattern.at(i + n) == c)
+            ++n;
+        int value = 0;
+        int digits = 2;
+        const char16_t letter = c.unicode();
+        if (letter == u'd' && n == 2)
+            value = date.day();
+        else if (letter == u'M' && n == 2)
+            value = date.month();
+        else if (letter == u'y' && n == 4)
+            value = date.year(), digits = 4;
+        else if ((letter == u'H' || letter == u'h') && n == 2)
+            value = time.hour();
+        else if (letter == u'm' && n == 2)
+            value = time.minute();
+        else if (letter == u's' && n == 2)
+            value = time.second();
+        else
+            return false;
+        char buf[4];
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            buf[k] = char('0' + value % 10);
+        text += QLatin1StringView(buf, digits);
+        i += n;
+    }
+    *out = text;
+    return true;
+}
+
 QString plain(const Value& v)
 {
     // A time of day alone (no date part) shows as the time.
@@ -136,7 +184,9 @@ DisplayedValue displayValue(const Value& value, const DisplayFormat& format)
             Value::splitDays(days, &date, &time);
             // Formatted in UTC so that no zone is looked up; only a zone name ("t") needs local time.
             const bool zone = format.pattern.contains(QLatin1Char('t'));
-            out.text = QLocale().toString(zone ? QDateTime(date, time) : QDateTime(date, time, Qt::UTC), format.pattern);
+            if (zone || !numericDateText(format.pattern, date, time, &out.text))
+                out.text =
+                    QLocale().toString(zone ? QDateTime(date, time) : QDateTime(date, time, Qt::UTC), format.pattern);
         } else if (format.kind == DisplayFormat::Date) {
             out.text = script::format::date(days);
         } else if (format.kind == DisplayFormat::Time) {

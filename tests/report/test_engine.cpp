@@ -7,6 +7,7 @@
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Query.h"
 #include "platform/report/ClientDataSetReportData.h"
+#include "platform/report/DisplayText.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/TemplateFile.h"
@@ -473,6 +474,23 @@ private Q_SLOTS:
         Template fixed;
         fixed.bands << band(BandType::ReportTitle, QStringLiteral("T"), 40, {text(QStringLiteral("Só texto"))});
         QCOMPARE(allTexts(prepare(fixed)), QStringList({"Só texto"}));
+    }
+
+    // A date pattern writes what QLocale writes for it, whichever way it is written.
+    void datePatternsAsTheLocaleWritesThem()
+    {
+        const QList<QDateTime> moments = {QDateTime(QDate(2024, 2, 29), QTime(7, 5, 9), Qt::UTC),
+                                          QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+                                          QDateTime(QDate(2025, 10, 1), QTime(0, 0), Qt::UTC)};
+        const QStringList patterns = {QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yyyy HH:mm:ss"),
+                                      QStringLiteral("yyyy-MM-dd hh.mm"), QStringLiteral("d/M/yy"),
+                                      QStringLiteral("dd 'de' MMMM 'de' yyyy"), QStringLiteral("hh:mm AP"),
+                                      QStringLiteral("ddd, dd/MM"), QStringLiteral("MM/yyyy (ss)")};
+        for (const QDateTime& moment : moments)
+            for (const QString& pattern : patterns) {
+                const DisplayFormat format{DisplayFormat::DateTime, 2, true, pattern};
+                QCOMPARE(displayText(script::Value::fromDateTime(moment), format), QLocale().toString(moment, pattern));
+            }
     }
 
     void formatsVariablesAndFunctions()

@@ -23,6 +23,8 @@ enum : int { kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4, kFirstFree = 5
 constexpr int kFlushAt = 1 << 20;
 // Page content is mostly short texts: a fast level compresses it nearly as well as the default.
 constexpr int kDeflateLevel = 3;
+// Glyph positions closer than this to where the reader puts them (points) are not adjusted.
+constexpr double kLeastMove = 0.02;
 
 QByteArray num(qint64 v) { return QByteArray::number(v); }
 
@@ -571,9 +573,11 @@ void PdfWriter::glyphs(const QGlyphRun& run, const QPointF& origin, double scale
             penX = m_textX;
             lineY = y;
         } else {
-            // Kerning and the like; differences of a thousandth of the size or less stay unwritten.
+            // Kerning and the like. Differences under a fiftieth of a point (the roundings of the
+            // layout's advances) stay unwritten: the next glyph is measured from where the reader's
+            // pen is, so they do not add up.
             const double adjust = std::round(-(x - penX) / perUnit);
-            if (adjust != 0) {
+            if (adjust != 0 && std::abs(x - penX) >= kLeastMove) {
                 if (open)
                     m_content += ") ";
                 appendNumber(m_content, adjust);

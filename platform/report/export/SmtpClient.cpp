@@ -2,15 +2,14 @@
 
 #include "platform/core/Environment.h"
 #include "platform/core/Exception.h"
+#include "platform/core/SharedLibrary.h"
 
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
-#include <type_traits>
 
 namespace platform::report {
 
@@ -18,54 +17,22 @@ namespace {
 
 // The network library is loaded when the first message is sent: a run that sends no e-mail
 // does not pay for loading it and the dozen libraries it needs at every start.
-struct CurlApi {
-    bool loaded = false;
-    CURLcode (*globalInit)(long) = nullptr;
-    CURL* (*easyInit)() = nullptr;
-    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easyPerform)(CURL*) = nullptr;
-    void (*easyCleanup)(CURL*) = nullptr;
-    const char* (*easyStrerror)(CURLcode) = nullptr;
-    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
-    void (*slistFreeAll)(curl_slist*) = nullptr;
-    curl_mime* (*mimeInit)(CURL*) = nullptr;
-    void (*mimeFree)(curl_mime*) = nullptr;
-    curl_mimepart* (*mimeAddpart)(curl_mime*) = nullptr;
-    CURLcode (*mimeData)(curl_mimepart*, const char*, size_t) = nullptr;
-    CURLcode (*mimeType)(curl_mimepart*, const char*) = nullptr;
-    CURLcode (*mimeEncoder)(curl_mimepart*, const char*) = nullptr;
-    CURLcode (*mimeFilename)(curl_mimepart*, const char*) = nullptr;
-};
+#define GR_LIBCURL_FUNCTIONS(X)                                                                                        \
+    X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_cleanup)               \
+    X(curl_easy_strerror) X(curl_slist_append) X(curl_slist_free_all) X(curl_mime_init) X(curl_mime_free)             \
+    X(curl_mime_addpart) X(curl_mime_data) X(curl_mime_type) X(curl_mime_encoder) X(curl_mime_filename)
+GR_SHARED_LIBRARY(LibCurl, libcurl, "libcurl.so.4", GR_LIBCURL_FUNCTIONS)
 
-const CurlApi& curlApi()
+// The library set up once; null when it is missing or does not start.
+const LibCurl* curlApi()
 {
-    static const CurlApi api = [] {
-        CurlApi a;
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return a;
-        bool ok = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            ok = ok && fn;
-        };
-        bind(a.globalInit, "curl_global_init");
-        bind(a.easyInit, "curl_easy_init");
-        bind(a.easySetopt, "curl_easy_setopt");
-        bind(a.easyPerform, "curl_easy_perform");
-        bind(a.easyCleanup, "curl_easy_cleanup");
-        bind(a.easyStrerror, "curl_easy_strerror");
-        bind(a.slistAppend, "curl_slist_append");
-        bind(a.slistFreeAll, "curl_slist_free_all");
-        bind(a.mimeInit, "curl_mime_init");
-        bind(a.mimeFree, "curl_mime_free");
-        bind(a.mimeAddpart, "curl_mime_addpart");
-        bind(a.mimeData, "curl_mime_data");
-        bind(a.mimeType, "curl_mime_type");
-        bind(a.mimeEncoder, "curl_mime_encoder");
-        bind(a.mimeFilename, "curl_mime_filename");
-        a.loaded = ok && a.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        return a;
+    static const LibCurl* const api = []() -> const LibCurl* {
+        try {
+            const LibCurl& a = libcurl();
+            return a.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &a : nullptr;
+        } catch (const Exception&) {
+            return nullptr;
+        }
     }();
     return api;
 }
@@ -152,13 +119,13 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 }
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curlApi().easyCleanup(c); }
+    void operator()(CURL* c) const { libcurl().curl_easy_cleanup(c); }
 };
 struct MimeDeleter {
-    void operator()(curl_mime* m) const { curlApi().mimeFree(m); }
+    void operator()(curl_mime* m) const { libcurl().curl_mime_free(m); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curlApi().slistFreeAll(l); }
+    void operator()(curl_slist* l) const { libcurl().curl_slist_free_all(l); }
 };
 
 QString withoutSecret(QString text, const QString& secret)
@@ -224,10 +191,10 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
     const int port = server.port > 0 && server.port < 65536 ? server.port : 25;
     const int timeout = server.timeoutSeconds > 0 ? server.timeoutSeconds : 60;
 
-    const CurlApi& api = curlApi();
-    if (!api.loaded)
+    if (!curlApi())
         throw Exception(prefix + QStringLiteral("a biblioteca de rede (libcurl) não está instalada."));
-    std::unique_ptr<CURL, CurlDeleter> curl(api.easyInit());
+    const LibCurl& api = *curlApi();
+    std::unique_ptr<CURL, CurlDeleter> curl(api.curl_easy_init());
     if (!curl)
         throw Exception(prefix + QStringLiteral("falha ao iniciar a biblioteca de rede."));
     CURL* c = curl.get();
@@ -236,39 +203,39 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
 
     const QByteArray url = (port == 465 ? QByteArray("smtps://") : QByteArray("smtp://")) + host.toUtf8() + ':' +
                            QByteArray::number(port);
-    api.easySetopt(c, CURLOPT_URL, url.constData());
-    api.easySetopt(c, CURLOPT_NOSIGNAL, 1L);
-    api.easySetopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    api.curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    api.curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     // A login and password travel only over TLS: without STARTTLS from the server the send stops
     // before anything is authenticated.
     const bool credentials = !server.login.isEmpty();
-    api.easySetopt(c, CURLOPT_USE_SSL,
+    api.curl_easy_setopt(c, CURLOPT_USE_SSL,
                      static_cast<long>(port == 465 || credentials ? CURLUSESSL_ALL : CURLUSESSL_TRY));
-    api.easySetopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
-    api.easySetopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeout));
-    api.easySetopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    api.easySetopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
-    api.easySetopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
-    api.easySetopt(c, CURLOPT_DEBUGDATA, &state);
-    api.easySetopt(c, CURLOPT_VERBOSE, 1L);
+    api.curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout));
+    api.curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeout));
+    api.curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeout));
+    api.curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
+    api.curl_easy_setopt(c, CURLOPT_DEBUGDATA, &state);
+    api.curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
     const QByteArray login = server.login.toUtf8();
     const QByteArray password = server.password.toUtf8();
     if (!server.login.isEmpty()) {
-        api.easySetopt(c, CURLOPT_USERNAME, login.constData());
-        api.easySetopt(c, CURLOPT_PASSWORD, password.constData());
+        api.curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
+        api.curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
 
     const QByteArray mailFrom = "<" + from.toUtf8() + ">";
-    api.easySetopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
+    api.curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.constData());
     std::unique_ptr<curl_slist, SlistDeleter> rcpt;
     {
         curl_slist* list = nullptr;
         for (const QString& r : recipients)
-            list = api.slistAppend(list, ("<" + r.toUtf8() + ">").constData());
+            list = api.curl_slist_append(list, ("<" + r.toUtf8() + ">").constData());
         rcpt.reset(list);
     }
-    api.easySetopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    api.curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
     // Headers: curl sets neither Date nor Message-ID.
     const QString domain = from.contains(QLatin1Char('@')) ? from.section(QLatin1Char('@'), -1) : QStringLiteral("localhost");
@@ -290,32 +257,32 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
     {
         curl_slist* list = nullptr;
         for (const QByteArray& h : headers)
-            list = api.slistAppend(list, h.constData());
+            list = api.curl_slist_append(list, h.constData());
         headerList.reset(list);
     }
-    api.easySetopt(c, CURLOPT_HTTPHEADER, headerList.get());
+    api.curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerList.get());
 
-    std::unique_ptr<curl_mime, MimeDeleter> mime(api.mimeInit(c));
+    std::unique_ptr<curl_mime, MimeDeleter> mime(api.curl_mime_init(c));
     QString body = message.text;
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const QByteArray bodyBytes = body.toUtf8();
-    curl_mimepart* textPart = api.mimeAddpart(mime.get());
-    api.mimeData(textPart, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
-    api.mimeType(textPart, "text/plain; charset=UTF-8");
-    api.mimeEncoder(textPart, "quoted-printable");
+    curl_mimepart* textPart = api.curl_mime_addpart(mime.get());
+    api.curl_mime_data(textPart, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
+    api.curl_mime_type(textPart, "text/plain; charset=UTF-8");
+    api.curl_mime_encoder(textPart, "quoted-printable");
     QList<QByteArray> names;
     for (const SmtpAttachment& a : message.attachments) {
-        curl_mimepart* part = api.mimeAddpart(mime.get());
-        api.mimeData(part, a.data.constData(), static_cast<size_t>(a.data.size()));
+        curl_mimepart* part = api.curl_mime_addpart(mime.get());
+        api.curl_mime_data(part, a.data.constData(), static_cast<size_t>(a.data.size()));
         names << asciiFileName(a.fileName).toLatin1();
-        api.mimeFilename(part, names.last().constData());
-        api.mimeType(part, a.mimeType.toLatin1().constData());
-        api.mimeEncoder(part, "base64");
+        api.curl_mime_filename(part, names.last().constData());
+        api.curl_mime_type(part, a.mimeType.toLatin1().constData());
+        api.curl_mime_encoder(part, "base64");
     }
-    api.easySetopt(c, CURLOPT_MIMEPOST, mime.get());
+    api.curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
-    const CURLcode rc = api.easyPerform(c);
+    const CURLcode rc = api.curl_easy_perform(c);
     if (rc == CURLE_OK)
         return;
 
@@ -351,13 +318,13 @@ void sendMail(const SmtpServer& server, const SmtpMessage& message)
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
         reason = QStringLiteral("falha na conexão segura (TLS) com %1: %2")
-                     .arg(where, QString::fromUtf8(errorBuffer[0] ? errorBuffer : api.easyStrerror(rc)));
+                     .arg(where, QString::fromUtf8(errorBuffer[0] ? errorBuffer : api.curl_easy_strerror(rc)));
         break;
     default:
         if (!reply.isEmpty())
             reason = QStringLiteral("o servidor SMTP recusou a mensagem. Resposta do servidor: ") + reply;
         else
-            reason = QString::fromUtf8(errorBuffer[0] ? errorBuffer : api.easyStrerror(rc));
+            reason = QString::fromUtf8(errorBuffer[0] ? errorBuffer : api.curl_easy_strerror(rc));
         break;
     }
     throw Exception(withoutSecret(prefix + reason, server.password));
