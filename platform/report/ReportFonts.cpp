@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <fontconfig/fontconfig.h>
 
@@ -41,6 +42,8 @@ void insertSubstitutions()
         QFont::insertSubstitution(cased.join(QLatin1Char(' ')), QString::fromLatin1(m.to));
     }
 }
+
+bool g_ownConfiguration = false; // useFontConfiguration() succeeded
 
 } // namespace
 
@@ -87,7 +90,45 @@ bool useFontConfiguration(const QString& file)
         return false;
     }
     FcConfigDestroy(config); // the current configuration holds its own reference
+    g_ownConfiguration = true;
     return true;
+}
+
+void ensureFontFamily(const QString& family)
+{
+    if (!g_ownConfiguration || family.trimmed().isEmpty())
+        return;
+    static QMutex mutex;
+    static QSet<QString> checked;
+    QMutexLocker lock(&mutex);
+    const QString key = family.trimmed().toLower();
+    if (checked.contains(key))
+        return;
+    checked.insert(key);
+    if (QFontDatabase::families().contains(family.trimmed(), Qt::CaseInsensitive))
+        return;
+    FcConfig* system = FcInitLoadConfigAndFonts(); // the system's configuration, not made current
+    if (!system)
+        return;
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.trimmed().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(system, pattern, objects);
+    QStringList files;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+            files << QFile::decodeName(reinterpret_cast<const char*>(file));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(system);
+    files.removeDuplicates();
+    for (const QString& file : std::as_const(files))
+        QFontDatabase::addApplicationFont(file);
 }
 
 QString resolveFontFamily(const QString& family)
@@ -101,7 +142,9 @@ QString resolveFontFamily(const QString& family)
 
 QFont reportFont(const FontSpec& fontSpec)
 {
-    QFont f(resolveFontFamily(fontSpec.family));
+    const QString family = resolveFontFamily(fontSpec.family);
+    ensureFontFamily(family);
+    QFont f(family);
     f.setPointSizeF(fontSpec.pointSize > 0 ? fontSpec.pointSize : 10);
     f.setBold(fontSpec.bold);
     f.setItalic(fontSpec.italic);

@@ -17,6 +17,11 @@ void registerReportFonts();
 // missing or not a valid configuration.
 bool useFontConfiguration(const QString& file);
 
+// With a configuration of the process's own in use: a family that it does not hold but the
+// system's does (a template may name any font installed) is added from the system's font files,
+// once per family. Called by reportFont().
+void ensureFontFamily(const QString& family);
+
 // The installed family that stands for a family named in a template
 // (Arial -> Liberation Sans, Times New Roman -> Liberation Serif, Courier New -> Liberation Mono,
 // Verdana and Tahoma -> DejaVu Sans); other names are returned as they are.

@@ -93,3 +93,12 @@ e2e_wait_exit() {
   done
   return 1
 }
+
+# e2e_run NAME ARGS...: the program (./gerador-relatorios) with a time-out; its standard output and
+# error in $WORK/NAME.out and $WORK/NAME.err; fails unless the exit code is 0.
+e2e_run() {
+  local name=$1; shift
+  timeout 60 ./gerador-relatorios "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"
+  local rc=$?
+  [ "$rc" = 0 ] || e2e_fail "$name: exit code $rc ($(cat "$WORK/$name.err"))"
+}

@@ -33,26 +33,20 @@ con.commit()
 PY
 }
 
-run() {
-  local name=$1; shift
-  timeout 60 ./gerador-relatorios "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"
-  local rc=$?
-  [ "$rc" = 0 ] || e2e_fail "$name: exit code $rc ($(cat "$WORK/$name.err"))"
-}
 
 SUL=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT COUNT(*) FROM VENDAS WHERE REGIAO = 'Sul'\").fetchone()[0])" "$BIN/DEMO.DB")
 [ "$SUL" -gt 0 ] || e2e_fail "the demo has no sales in Sul"
 
 # ---- with stored values: the PDF shows them, the query got the region
 store "O'Brien; DROP"
-run padrao ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/dialogo.pdf" N
+e2e_run padrao ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/dialogo.pdf" N
 grep -qi "falha\|erro\|obrigatório" "$WORK/padrao.err" && e2e_fail "stored values: $(cat "$WORK/padrao.err")"
 pdftotext "$WORK/Saida/DIALOGO.PDF" "$WORK/padrao.txt" 2>/dev/null || e2e_fail "no PDF ($(ls "$WORK/Saida"))"
 grep -qF "Tela O'Brien; DROP Sul=$SUL" "$WORK/padrao.txt" || e2e_fail "stored values not printed: $(head -3 "$WORK/padrao.txt")"
 
 # ---- a required value without one: the run fails on standard error, no PDF, exit code 0
 store ""
-run obrigatorio ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/sem.pdf" N
+e2e_run obrigatorio ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/sem.pdf" N
 grep -qF '"edtRotulo", que é obrigatório' "$WORK/obrigatorio.err" || e2e_fail "required value: $(cat "$WORK/obrigatorio.err")"
 [ -e "$WORK/Saida/SEM.PDF" ] && e2e_fail "a PDF was written without the required value"
 echo "ok"

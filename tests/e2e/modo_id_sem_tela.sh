@@ -20,17 +20,10 @@ chmod +x "$BIN/DEPOIS.SH"
 echo "SELECT * FROM VENDAS WHERE ID < 0" >"$BIN/VAZIO.SQL"
 cd "$BIN"
 
-# run NAME ARGS...: the program with a time-out; standard error in $WORK/NAME.err, exit code checked.
-run() {
-  local name=$1; shift
-  timeout 60 ./gerador-relatorios "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"
-  local rc=$?
-  [ "$rc" = 0 ] || e2e_fail "$name: exit code $rc ($(cat "$WORK/$name.err"))"
-}
 
 # ---- type "2" over an older file of the same name in lower case: replaced, no second file
 echo velho >"$WORK/Saida/extrato.pdf"
-run pdf ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/extrato.pdf" S DEPOIS.SH
+e2e_run pdf ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/extrato.pdf" S DEPOIS.SH
 [ -e "$WORK/Saida/EXTRATO.PDF" ] && e2e_fail "a second file EXTRATO.PDF beside extrato.pdf"
 pdftotext "$WORK/Saida/extrato.pdf" "$WORK/pdf.txt" 2>/dev/null || e2e_fail "extrato.pdf is not a PDF: $(head -c 40 "$WORK/Saida/extrato.pdf")"
 grep -q "Relatório" "$WORK/pdf.txt" || e2e_fail "extrato.pdf lacks the report"
@@ -42,7 +35,7 @@ for _ in $(seq 1 100); do [ -s "$WORK/marcador" ] && break; sleep 0.1; done
 #      picture formats), and finds the report fonts through the installation's own font
 #      configuration, not the system's
 LD_DEBUG=files LD_DEBUG_OUTPUT="$WORK/carregadas" FC_DEBUG=1024 \
-  run novo ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/novo.pdf" N
+  e2e_run novo ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Saida/novo.pdf" N
 [ -s "$WORK/Saida/NOVO.PDF" ] || e2e_fail "no NOVO.PDF ($(ls "$WORK/Saida"); $(cat "$WORK/novo.err"))"
 grep -q "/etc/fonts" "$WORK/novo.out" && e2e_fail "the run read the system's font configuration"
 pdffonts "$WORK/Saida/NOVO.PDF" | grep -q "+LiberationSans .*yes *yes" || \
@@ -54,7 +47,7 @@ for lib in libpq libcrypto libgsf libxlsxwriter libzip libgif libimagequant libz
 done
 
 # ---- a folder that does not exist: the message shows it as given, the name as it would be written
-run pasta ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Nao_Existe/extrato.pdf" N
+e2e_run pasta ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 2 "$WORK/Nao_Existe/extrato.pdf" N
 grep -qF "$WORK/Nao_Existe/EXTRATO.PDF" "$WORK/pasta.err" || e2e_fail "missing folder: $(cat "$WORK/pasta.err")"
 
 # ---- a full disk: the system's error named, in Portuguese, and no PDF cut short left behind
@@ -72,18 +65,18 @@ else
 fi
 
 # ---- a failure that shows the "Aviso" box with a display: its text on standard error, no wait
-run aviso ID 01 02 DEMO.UDL VENDAS.SQL NAO_HA CLIENTE 2 "$WORK/Saida/x.pdf" S DEPOIS.SH
+e2e_run aviso ID 01 02 DEMO.UDL VENDAS.SQL NAO_HA CLIENTE 2 "$WORK/Saida/x.pdf" S DEPOIS.SH
 grep -qF "Aviso: Não existe relatório para essa opção!" "$WORK/aviso.err" || e2e_fail "no notice: $(cat "$WORK/aviso.err")"
 
 # ---- an empty report: told once
-run vazio ID 01 02 DEMO.UDL VAZIO.SQL VENDAS CLIENTE 2 "$WORK/Saida/vazio.pdf" N
+e2e_run vazio ID 01 02 DEMO.UDL VAZIO.SQL VENDAS CLIENTE 2 "$WORK/Saida/vazio.pdf" N
 [ "$(grep -c "O relatório está vazio." "$WORK/vazio.err")" = 1 ] || e2e_fail "empty report: $(cat "$WORK/vazio.err")"
 
 # ---- type "3" (preview): there is no display to show it on
-run tela ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 3
+e2e_run tela ID 01 02 DEMO.UDL VENDAS.SQL VENDAS CLIENTE 3
 grep -q "Não há tela" "$WORK/tela.err" || e2e_fail "type 3: $(cat "$WORK/tela.err")"
 
 # ---- a window mode: said so, not aborted
-run janela G 01 01 DEMO.UDL
+e2e_run janela G 01 01 DEMO.UDL
 grep -q "Não há tela" "$WORK/janela.err" || e2e_fail "mode G: $(cat "$WORK/janela.err")"
 echo "ok"

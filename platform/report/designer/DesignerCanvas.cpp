@@ -701,15 +701,10 @@ void DesignerCanvas::dropEvent(QDropEvent* event)
 
 void DesignerCanvas::keyPressEvent(QKeyEvent* event)
 {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const Length step = ctrl ? 1 : (m_model->snapToGrid() ? m_model->gridSize() : 10);
     Length dx = 0, dy = 0;
+    m_model->arrowStep(event->key(), event->modifiers(), &dx, &dy);
     switch (event->key()) {
-    case Qt::Key_Left: dx = -step; break;
-    case Qt::Key_Right: dx = step; break;
-    case Qt::Key_Up: dy = -step; break;
-    case Qt::Key_Down: dy = step; break;
     case Qt::Key_Delete:
         m_model->removeSelected();
         return;

@@ -247,15 +247,11 @@ void DesignerDialogCanvas::keyPressEvent(QKeyEvent* event)
         m_model->removeDialogControl(page, control);
         return;
     }
-    const Length step = event->modifiers() & Qt::ControlModifier ? 1 : m_model->gridSize();
     const bool resize = event->modifiers() & Qt::ShiftModifier;
     Length dx = 0, dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left: dx = -step; break;
-    case Qt::Key_Right: dx = step; break;
-    case Qt::Key_Up: dy = -step; break;
-    case Qt::Key_Down: dy = step; break;
-    default: QWidget::keyPressEvent(event); return;
+    if (!m_model->arrowStep(event->key(), event->modifiers(), &dx, &dy)) {
+        QWidget::keyPressEvent(event);
+        return;
     }
     DialogControl next = *c;
     if (resize) {

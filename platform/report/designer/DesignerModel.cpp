@@ -207,6 +207,19 @@ Length DesignerModel::snap(Length value) const
     return sign * ((a + m_grid / 2) / m_grid) * m_grid;
 }
 
+bool DesignerModel::arrowStep(int key, Qt::KeyboardModifiers modifiers, Length* dx, Length* dy) const
+{
+    const Length step = modifiers & Qt::ControlModifier ? 1 : (m_snap ? m_grid : 10);
+    *dx = *dy = 0;
+    switch (key) {
+    case Qt::Key_Left: *dx = -step; return true;
+    case Qt::Key_Right: *dx = step; return true;
+    case Qt::Key_Up: *dy = -step; return true;
+    case Qt::Key_Down: *dy = step; return true;
+    default: return false;
+    }
+}
+
 void DesignerModel::restore(const Template& t, const DesignerSelection& s, const QVector<DesignerSelection>& objects)
 {
     m_template = t;

@@ -84,6 +84,9 @@ public:
     bool snapToGrid() const { return m_snap; }
     void setSnapToGrid(bool on) { m_snap = on; }
     Length snap(Length value) const; // to the nearest grid line when snapping is on
+    // The move of an arrow key (a grid step, 1 mm without snapping, a tenth of a millimetre with
+    // Ctrl); false for any other key.
+    bool arrowStep(int key, Qt::KeyboardModifiers modifiers, Length* dx, Length* dy) const;
 
     // Operations. Each is one undo step and changes nothing when it cannot apply.
     // A new band of a type, placed where the type belongs (title first, data sections in
