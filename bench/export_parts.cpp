@@ -1,9 +1,12 @@
 // Writes the office documents of a real report (five pages: texts, formatted text, a chart,
 // barcodes, a gradient, frames, lines and a picture on every page) and of a long one (200
 // pages of 200 texts, 40 frames, 40 lines and a formatted text) into a folder, one file per
-// format, to compare what two builds put inside them (bench/compare_parts.sh).
+// format, to compare what two builds put inside them (bench/compare_parts.sh). A page of
+// texts that XML must escape or leave out is exported too, and saved as a prepared report
+// (a seed of the document exports' fuzz corpus).
 //
 //   export_parts FOLDER
+#include "platform/report/PreparedReportFile.h"
 #include "platform/report/export/BiffExport.h"
 #include "platform/report/export/DocxExport.h"
 #include "platform/report/export/OdsExport.h"
@@ -76,6 +79,48 @@ int main(int argc, char** argv)
     pages.pages.insert(1, report.pages.first());
     pages.images = report.images;
 
+    PreparedReport texts;
+    texts.title = QStringLiteral("Textos <&> \"hostis\"");
+    texts.fonts << FontSpec{QStringLiteral("Fonte \"<&>\" 'x'"), 9, false, true, true, true}
+                << FontSpec{QStringLiteral("Liberation Sans"), 10.5, true};
+    PreparedPage hostile;
+    hostile.size = QSizeF(842, 595);
+    const QStringList samples{
+        QStringLiteral("A & B <c> \"d\" 'e'"),
+        QStringLiteral("tab\tCR\rLF\nCRLF\r\nfim"),
+        QStringLiteral("controle ") + QChar(1) + QChar(0x1F) + QChar(0) + QStringLiteral(" fim"),
+        QStringLiteral("não caracteres ") + QChar(0xFFFE) + QChar(0xFFFF),
+        QStringLiteral("par ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" e solto ") + QChar(0xDC00),
+        QStringLiteral("Ação São Paulo – 1ª € ©"),
+        QStringLiteral("\n\nlinhas vazias\n\n"),
+        QString(QLatin1Char(' ')),
+    };
+    for (int i = 0; i < samples.size(); ++i) {
+        TextItem t;
+        t.rect = QRectF(20 + (i % 2) * 400, 20 + i * 30, 380, 28);
+        t.text = samples[i];
+        t.font = i % 2;
+        t.color = QColor::fromRgb(QRgb(0x10203 * i));
+        t.alignment = i % 3 == 0 ? int(Qt::AlignJustify | Qt::AlignBottom) : int(Qt::AlignHCenter | Qt::AlignVCenter);
+        hostile.texts << t;
+    }
+    hostile.richTexts << RichTextItem{QRectF(20, 300, 500, 80),
+                                      QStringLiteral("<p>linha 1<br/>linha 2 &amp; &lt;3&gt; \"x\"</p><p align=\"right\">"
+                                                     "<span style=\"font-family:'A&amp;B'\">fonte</span> ") +
+                                          QString::fromUcs4(U"\U0001F600") + QStringLiteral("</p>")};
+    for (int i = 0; i < 12; ++i) // a barcode's bars
+        hostile.rects << RectItem{QRectF(20 + i * 2.5, 420, 1 + i % 2, 40), Qt::black, QColor(), 0};
+    hostile.lines << LineItem{QPointF(800, 500), QPointF(20, 560), 0.25, QColor(1, 2, 3)};
+    ChartItem chart;
+    chart.rect = QRectF(560, 300, 160, 110);
+    chart.title = QStringLiteral("Vendas <&>");
+    chart.categories = QStringList{QStringLiteral("A"), QStringLiteral("B")};
+    chart.series = QStringList{QStringLiteral("2026")};
+    chart.values = {{1.5, -2}};
+    hostile.charts << chart;
+    texts.pages << hostile << pictured;
+    texts.images = report.images;
+
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     const QList<QPair<QString, QByteArray>> files{
@@ -88,6 +133,10 @@ int main(int argc, char** argv)
         {QStringLiteral("paginas.docx"), DocxExport().render(pages)},
         {QStringLiteral("paginas.odt"), OdtExport().render(pages)},
         {QStringLiteral("paginas.ods"), OdsExport().render(pages)},
+        {QStringLiteral("textos.docx"), DocxExport().render(texts)},
+        {QStringLiteral("textos.odt"), OdtExport().render(texts)},
+        {QStringLiteral("textos.ods"), OdsExport().render(texts)},
+        {QStringLiteral("textos.rpp"), serializePreparedReport(texts)},
     };
     for (const auto& f : files) {
         QFile out(folder + QLatin1Char('/') + f.first);

@@ -2,12 +2,12 @@
 // every text-based format in memory (GIF: 10 pages, scaled to 1000). The baseline is the floor of any such export: every
 // text appended once to one string and encoded.
 //
-// Then DOCX, ODT and ODS against a plain writer of the same parts (their bytes read from files and
+// Then DOCX, ODT, ODS and PPTX against a plain writer of the same parts (their bytes read from files and
 // streamed into the zip, compressed as they come), each in processes of its own, alternated:
 // time of the export and peak memory of the process (the report itself included).
 //
 //   output_exports [PAIRS]              everything (5 pairs by default)
-//   output_exports --streamed [PAIRS]   only DOCX, ODT and ODS against the plain writer
+//   output_exports --streamed [PAIRS]   only DOCX, ODT, ODS and PPTX against the plain writer
 #include "platform/core/TextDecoding.h"
 #include "platform/report/PreparedReportFile.h"
 #include "platform/report/export/CsvExport.h"
@@ -73,8 +73,9 @@ PreparedReport salesPages()
 QByteArray documentOf(const QString& format, const PreparedReport& r)
 {
     return format == QLatin1String("docx") ? DocxExport().render(r)
-           : format == QLatin1String("odt") ? OdtExport().render(r)
-                                            : OdsExport().render(r);
+           : format == QLatin1String("odt")  ? OdtExport().render(r)
+           : format == QLatin1String("pptx") ? PptxExport().render(r)
+                                             : OdsExport().render(r);
 }
 
 // The parts of a zip file into a folder: "parts" lists them in order, "s" (stored) or "d"
@@ -204,11 +205,11 @@ void compareStreamed(const char* self, const PreparedReport& r, int pairs)
 {
     QFile load(QStringLiteral("/proc/loadavg"));
     load.open(QIODevice::ReadOnly);
-    std::printf("\nDOCX, ODT and ODS against a plain writer of the same parts streamed into the zip\n"
+    std::printf("\nDOCX, ODT, ODS and PPTX against a plain writer of the same parts streamed into the zip\n"
                 "(processes of their own, %d pairs alternated, medians; load average %s):\n",
                 pairs, load.readAll().split(' ').mid(0, 3).join(' ').constData());
     QTemporaryDir dir;
-    for (const char* format : {"docx", "odt", "ods"}) {
+    for (const char* format : {"docx", "odt", "ods", "pptx"}) {
         const QString folder = dir.filePath(QString::fromLatin1(format));
         QDir().mkpath(folder);
         extractParts(documentOf(QString::fromLatin1(format), r), folder);

@@ -13,7 +13,7 @@ using namespace platform::report;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzzsupport::initQt();
+    fuzzsupport::initQt(true); // pages with charts are drawn: a widgets library
     PreparedReport report;
     try {
         report = parsePreparedReport(fuzzsupport::bytes(data, size), QStringLiteral("FUZZ.RPP"));

@@ -21,7 +21,7 @@ PKGS=(
   sqlite3 libsqlite3-dev
   libhpdf-dev libgsf-1-dev libimagequant-dev qpdf
   python3-openpyxl python3-xlrd python3-docx zbar-tools
-  libreoffice-calc-nogui libreoffice-writer-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
   openbox x11-utils
 )
 

@@ -84,6 +84,7 @@ struct ZipPackage::Entry {
         deflate(nullptr, 0, Z_FINISH);
         deflateEnd(deflater.get());
         deflater.reset();
+        bytes.squeeze();
     }
 };
 
@@ -92,10 +93,17 @@ ZipPackage::~ZipPackage() = default;
 
 void ZipPackage::add(const QString& name, const QByteArray& bytes, bool stored)
 {
+    if (!stored) {
+        // compressed now: only the compressed bytes are kept
+        const int part = begin(name);
+        write(part, bytes);
+        m_entries[part]->end();
+        return;
+    }
     auto e = std::make_shared<Entry>();
     e->name = name;
     e->bytes = bytes;
-    e->stored = stored;
+    e->stored = true;
     m_entries.append(e);
 }
 

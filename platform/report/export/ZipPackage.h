@@ -9,9 +9,9 @@ namespace platform::report {
 
 // The zip container of the office document exports, built in memory.
 // Entries keep the order they are added in; `stored` ones are not compressed
-// (an OpenDocument file's "mimetype" must come first, stored). A large part can be written
-// piece by piece as it is made: it is compressed on the way and only its compressed bytes
-// are kept.
+// (an OpenDocument file's "mimetype" must come first, stored). Parts are compressed as they
+// are given and only their compressed bytes kept; a large one can be written piece by piece
+// as it is made.
 class ZipPackage {
 public:
     ZipPackage();
