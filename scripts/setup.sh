@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-l10n-tools qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   qt6-image-formats-plugins
-  fonts-liberation fonts-liberation2 fonts-dejavu-core
+  fonts-liberation fonts-liberation2 fonts-dejavu-core libfontconfig-dev
   poppler-utils
   libcurl4-openssl-dev python3-aiosmtpd
   libqpdf-dev
@@ -21,7 +21,7 @@ PKGS=(
   sqlite3 libsqlite3-dev
   libhpdf-dev libgsf-1-dev libimagequant-dev qpdf
   python3-openpyxl python3-xlrd python3-docx zbar-tools
-  libreoffice-calc-nogui libreoffice-writer-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
   openbox x11-utils
 )
 

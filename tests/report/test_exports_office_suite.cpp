@@ -1,6 +1,7 @@
 // The document exports of a real report (grouped, six pages, chart, barcodes, formatted text,
-// check boxes, a gradient) opened in LibreOffice: converted to PDF there, every word of the
-// program's own PDF is found, and in the file no text lies under a filled shape or a picture.
+// check boxes, a gradient) opened in LibreOffice Writer and Impress: converted to PDF there,
+// every word of the program's own PDF is found, on as many pages of the report's size, and in
+// the file no text lies under a filled shape or a picture.
 #include "support/TestSupport.h"
 #include "QaReport.h"
 #include "ReaderSupport.h"
@@ -66,9 +67,7 @@ private Q_SLOTS:
         QVERIFY(expected.contains(QStringLiteral("Produto")));
 
         const QStringList formats{QStringLiteral("docx"), QStringLiteral("rtf"), QStringLiteral("odt"), QStringLiteral("pptx")};
-        // Every file converted at once, each by its own LibreOffice with its own profile (the
-        // presentation is read back below; the office suite installed has no presentation module).
-        const QStringList converted = formats.mid(0, 3);
+        // Every file converted at once, each by its own LibreOffice with its own profile.
         std::vector<std::unique_ptr<QProcess>> office;
         for (const QString& format : formats) {
             const QString file = folder + QStringLiteral("vendas.") + format;
@@ -77,8 +76,6 @@ private Q_SLOTS:
                                      : format == QLatin1String("odt")  ? OdtExport().render(report)
                                                                        : PptxExport().render(report);
             writeExportFile(file, bytes);
-            if (!converted.contains(format))
-                continue;
             const QString out = folder + format;
             auto p = std::make_unique<QProcess>();
             p->start(QStringLiteral("soffice"),
@@ -91,10 +88,10 @@ private Q_SLOTS:
             if (!office[i]->waitForFinished(240000)) {
                 office[i]->kill();
                 office[i]->waitForFinished(5000);
-                QFAIL(qPrintable(QStringLiteral("LibreOffice did not convert the %1 file in time").arg(converted[int(i)])));
+                QFAIL(qPrintable(QStringLiteral("LibreOffice did not convert the %1 file in time").arg(formats[int(i)])));
             }
         }
-        for (const QString& format : converted) {
+        for (const QString& format : formats) {
             const QString pdf = folder + format + QStringLiteral("/vendas.pdf");
             QVERIFY2(QFile::exists(pdf), qPrintable(format));
             const QSet<QString> shown = wordsOf(testsupport::pdfText(pdf));
@@ -103,6 +100,15 @@ private Q_SLOTS:
                 if (!shown.contains(w))
                     missing << w;
             QVERIFY2(missing.isEmpty(), qPrintable(format + QStringLiteral(": ") + missing.join(QLatin1Char(' '))));
+            // As many pages as the report, of its size (A4 portrait).
+            const QString info = testsupport::programOutput(QStringLiteral("pdfinfo"), {pdf});
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(report.pages.size()))),
+                     qPrintable(format + QStringLiteral(":\n") + info));
+            const QRegularExpressionMatch size =
+                QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+            QVERIFY2(size.hasMatch(), qPrintable(format + QStringLiteral(":\n") + info));
+            QVERIFY2(qAbs(size.captured(1).toDouble() - 595) < 1.5 && qAbs(size.captured(2).toDouble() - 842) < 1.5,
+                     qPrintable(format + QStringLiteral(": ") + size.captured(0)));
         }
 
         // In the files themselves: every text above the filled shapes and pictures under it, and

@@ -5,6 +5,7 @@
 
 #include "platform/report/ReportChart.h"
 #include "platform/report/export/PdfExport.h"
+#include "platform/report/export/ReportExportSupport.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -113,6 +114,48 @@ private slots:
             QVERIFY2(pdfWords.contains(w), qPrintable(w + QStringLiteral(" not in the PDF:\n") + text));
         checkNumbers(pdfWords, number);
         QVERIFY2(!text.contains(QLatin1String("...")) && !text.contains(QChar(0x2026)), qPrintable(text));
+    }
+
+    // The picture the document exports embed: its edges are the chart's opaque white background,
+    // with no shadow, frame line or transparent strip along them (which readers that scale the
+    // picture show as a grey line).
+    void edgesAreBackground_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("barras") << 0 << 150.0;
+        QTest::newRow("linhas") << 1 << 150.0;
+        QTest::newRow("pizza") << 2 << 150.0;
+        QTest::newRow("barras 96 dpi") << 0 << 96.0;
+    }
+
+    void edgesAreBackground()
+    {
+        QFETCH(int, type);
+        QFETCH(double, dpi);
+        const QImage picture = itemPicture(chart(type, {20000, 12000, 15000, 8000, 4500}), dpi)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(picture.width() > 100 && picture.height() > 100);
+        QStringList wrong;
+        auto check = [&](int x, int y) {
+            const QRgb c = picture.pixel(x, y);
+            if (qAlpha(c) < 255 || qRed(c) < 250 || qGreen(c) < 250 || qBlue(c) < 250)
+                wrong << QStringLiteral("(%1,%2)=#%3").arg(x).arg(y).arg(c, 8, 16, QLatin1Char('0'));
+        };
+        // The outermost pixels on every side, within the chart's margin of 2 points.
+        const int strip = int(1.5 * dpi / 72);
+        for (int d = 0; d < strip; ++d) {
+            for (int x = 0; x < picture.width(); ++x) {
+                check(x, d);
+                check(x, picture.height() - 1 - d);
+            }
+            for (int y = 0; y < picture.height(); ++y) {
+                check(d, y);
+                check(picture.width() - 1 - d, y);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + QStringLiteral(" edge pixels not the background: ") +
+                                             wrong.mid(0, 12).join(QLatin1Char(' '))));
     }
 
     // Too small for its texts even at the least size: drawn, with the texts cut short.

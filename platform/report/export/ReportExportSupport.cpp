@@ -457,7 +457,9 @@ QImage pictureOf(const Item& item, double dpi, Draw draw)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    PagePainter::beginPage(painter, dpi, 1.0);
+    // The item stretched over the whole pixels (by under one): no transparent strip along the
+    // right and bottom edges, which readers scaling the picture show as a grey line.
+    painter.scale(size.width() / item.rect.width(), size.height() / item.rect.height());
     painter.translate(-item.rect.topLeft());
     draw(painter, item);
     return image;

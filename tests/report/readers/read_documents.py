@@ -125,6 +125,10 @@ def read_pptx(path):
                 item = box(x, y, w, h)
                 item.update(kind="picture", png=png_size(z.read(media[rid])))
             elif node.find(q("p:txBody")) is not None:
+                # A text box shows what is behind it: no fill, no outline.
+                assert sppr.find(q("a:noFill")) is not None
+                ln = sppr.find(q("a:ln"))
+                assert ln is None or ln.find(q("a:noFill")) is not None
                 item = box(x, y, w, h)
                 paragraphs = []
                 for p in node.find(q("p:txBody")).findall(q("a:p")):
