@@ -65,7 +65,7 @@ const char* justification(int alignment)
 void boxParagraph(XmlBytes& x, int alignment)
 {
     x << "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"";
-    x.bytes().append(justification(alignment));
+    x.raw(justification(alignment));
     x << "\"/></w:pPr>";
 }
 
@@ -79,7 +79,7 @@ void rowParagraph(XmlBytes& x, const PreparedPage& page, const QVector<int>& row
     for (const QVector<RowStop>& stops : textStops)
         for (const RowStop& stop : stops) {
             x << "<w:tab w:val=\"";
-            x.bytes().append(stop.kind);
+            x.raw(stop.kind);
             x << "\" w:pos=\"" << stop.twips << "\"/>";
         }
     x << "</w:tabs><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"left\"/></w:pPr>";
@@ -108,7 +108,7 @@ void textBoxEnd(XmlBytes& x, int alignment)
 {
     x << "</w:txbxContent></wps:txbx><wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"square\" lIns=\"0\" tIns=\"0\" rIns=\"0\" "
          "bIns=\"0\" anchor=\"";
-    x.bytes().append(byVerticalAlignment(alignment, "t", "ctr", "b"));
+    x.raw(byVerticalAlignment(alignment, "t", "ctr", "b"));
     x << "\" anchorCtr=\"0\"><a:noAutofit/></wps:bodyPr></wps:wsp></a:graphicData>";
 }
 
@@ -168,7 +168,7 @@ void shapeGraphic(XmlBytes& x, const char* geometry, bool flip, const QRectF& r,
         x << " flipV=\"1\"";
     x << "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" << emu(r.width()) << "\" cy=\"" << emu(r.height())
       << "\"/></a:xfrm><a:prstGeom prst=\"";
-    x.bytes().append(geometry);
+    x.raw(geometry);
     x << "\"><a:avLst/></a:prstGeom>";
     fillAndLine();
     x << "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData>";

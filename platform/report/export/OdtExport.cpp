@@ -170,13 +170,13 @@ void TextContent::shapeBegin(XmlBytes& x, int p, const char* element, const char
 {
     ++m_frameNo;
     x << "<";
-    x.bytes().append(element);
+    x.raw(element);
     x << " draw:style-name=\"" << style << "\" draw:name=\"";
-    x.bytes().append(name);
+    x.raw(name);
     x << m_frameNo << "\" text:anchor-type=\"page\" text:anchor-page-number=\"" << (p + 1) << "\"";
     for (int i = 0; i < 4; ++i) {
         x << " ";
-        x.bytes().append(names[i]);
+        x.raw(names[i]);
         x << "=\"";
         points(x, values[i]);
         x << "\"";

@@ -27,6 +27,12 @@ public:
     // In decimal, as QString::number writes it.
     XmlBytes& operator<<(qint64 number);
     XmlBytes& operator<<(int number) { return *this << qint64(number); }
+    // A piece of markup ending at its '\0' (a name chosen at run time).
+    XmlBytes& raw(const char* markup)
+    {
+        put(markup, qsizetype(std::strlen(markup)));
+        return *this;
+    }
     // The text escaped as xmlEscaped() escapes it.
     XmlBytes& text(QStringView text);
 
