@@ -3,7 +3,7 @@
 // pages of 200 texts, 40 frames, 40 lines and a formatted text) into a folder, one file per
 // format, to compare what two builds put inside them (bench/compare_parts.sh). A page of
 // texts that XML must escape or leave out is exported too, and saved as a prepared report
-// (a seed of the document exports' fuzz corpus).
+// (an input of the document exports' fuzz corpus).
 //
 //   export_parts FOLDER
 #include "platform/report/PreparedReportFile.h"

@@ -66,11 +66,11 @@ QFont chartFont(double points, bool bold = false)
         return pixels > 0 ? pixels / 720.0 : 1.0;
     }();
     registerReportFonts();
-    FontSpec spec;
-    spec.family = QStringLiteral("Arial");
-    spec.pointSize = points / pixelsPerPoint;
-    spec.bold = bold;
-    return reportFont(spec);
+    FontSpec wanted;
+    wanted.family = QStringLiteral("Arial");
+    wanted.pointSize = points / pixelsPerPoint;
+    wanted.bold = bold;
+    return reportFont(wanted);
 }
 
 // Decimals that show every step of the value axis (none for whole steps).
