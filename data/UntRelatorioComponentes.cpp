@@ -116,6 +116,7 @@ TComponentesRelatorio::TComponentesRelatorio()
     frxXLSXExport1->openAfterExport = false;
     frxBIFFExport1 = new BiffExport();
     frxBIFFExport1->rowHeightScale = 1.0;
+    frxBIFFExport1->inaccuracy = 10.0;
     frxBIFFExport1->fitToPages = false;
     frxBIFFExport1->pictures = true;
     frxBIFFExport1->company = QStringLiteral("Gerador de Relatórios");

@@ -464,22 +464,38 @@ private slots:
         QCOMPARE(title.value(QStringLiteral("value")).toString(), QStringLiteral("Vendas por Região do Primeiro Trimestre"));
         QVERIFY(title.value(QStringLiteral("bold")).toBool());
         QCOMPARE(title.value(QStringLiteral("font")).toString(), QStringLiteral("Arial"));
-        // The title spans the columns of its frame; the IDs the narrow column A and the next.
+        // The title spans the columns of its frame. Edges closer than the filter's inaccuracy
+        // share a column, so the IDs' column A is as wide as their frame: no cut, no merge.
         const QJsonArray merged = sheet.value(QStringLiteral("merged")).toArray();
         bool titleMerged = false;
         for (const QJsonValue& m : merged)
             titleMerged = titleMerged || m.toString().startsWith(QLatin1String("A1:"));
         QVERIFY(titleMerged);
+        const double widthA = sheet.value(QStringLiteral("columnWidths")).toObject().value(QStringLiteral("0")).toDouble();
+        const double pointsA = (widthA / 256 * 7 + 5) * 72 / 96;
+        QVERIFY2(pointsA + 1 >= textOf(report, QStringLiteral("17470"))->rect.width(), qPrintable(QString::number(pointsA)));
         int ids = 0;
         for (auto it = cells.begin(); it != cells.end(); ++it) {
             const QJsonObject c = it.value().toObject();
             if (c.value(QStringLiteral("type")).toString() == QLatin1String("n") && c.value(QStringLiteral("value")).toDouble() >= 17470 &&
                 c.value(QStringLiteral("value")).toDouble() <= 17474) {
                 ++ids;
-                QVERIFY2(merged.contains(QJsonValue(it.key() + QStringLiteral(":B") + it.key().mid(1))), qPrintable(it.key()));
+                QVERIFY2(it.key().startsWith(QLatin1Char('A')), qPrintable(it.key()));
             }
         }
         QCOMPARE(ids, 5);
+        // With no inaccuracy the narrow column stays, and the IDs span it and the next.
+        biff.inaccuracy = 0;
+        const QString exact = exportTo(QStringLiteral("xls"), [&](const PreparedReport& r) { return biff.render(r); }, report);
+        const QJsonObject exactSheet =
+            readSheet(QStringLiteral("xlrd"), exact).value(QStringLiteral("sheets")).toArray().first().toObject();
+        const QJsonArray exactMerged = exactSheet.value(QStringLiteral("merged")).toArray();
+        int spanned = 0;
+        const QJsonObject exactCells = exactSheet.value(QStringLiteral("cells")).toObject();
+        for (auto it = exactCells.begin(); it != exactCells.end(); ++it)
+            if (it.value().toObject().value(QStringLiteral("value")).toDouble() == 17470)
+                spanned += exactMerged.contains(QJsonValue(it.key() + QStringLiteral(":B") + it.key().mid(1))) ? 1 : 0;
+        QCOMPARE(spanned, 1);
         // The document's title as LibreOffice reads it, its company as libgsf does.
         QCOMPARE(readSheet(QStringLiteral("office"), path).value(QStringLiteral("title")).toString(),
                  QStringLiteral("Vendas por Região"));
@@ -514,7 +530,10 @@ private slots:
             t.text = QStringLiteral("c%1").arg(c);
             r.pages[0].texts << t;
         }
-        const QString path = exportTo(QStringLiteral("xls"), [](const PreparedReport& x) { return BiffExport().render(x); }, r);
+        // Its columns are 4 points apart: no inaccuracy, so that each is a column of its own.
+        BiffExport biff;
+        biff.inaccuracy = 0;
+        const QString path = exportTo(QStringLiteral("xls"), [&](const PreparedReport& x) { return biff.render(x); }, r);
         const QJsonArray sheets = readSheet(QStringLiteral("xlrd"), path).value(QStringLiteral("sheets")).toArray();
         QCOMPARE(sheets.size(), 4);
         QStringList names;

@@ -141,6 +141,7 @@ private Q_SLOTS:
         PreviewWindow w(PreparedReport{});
         QCOMPARE(w.exportMenuActions().size(), 22);
         QCOMPARE(dm->frxBIFFExport1->rowHeightScale, 1.0);
+        QCOMPARE(dm->frxBIFFExport1->inaccuracy, 10.0);
         QVERIFY(!dm->frxBIFFExport1->fitToPages);
         QVERIFY(dm->frxBIFFExport1->pictures);
         QVERIFY(!dm->frxBIFFExport1->company.isEmpty());

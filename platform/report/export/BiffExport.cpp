@@ -187,7 +187,7 @@ QByteArray compoundFile(const QByteArray& workbook, const QString& title, const 
 
 QByteArray BiffExport::render(const PreparedReport& report) const
 {
-    const TextGrid grid = buildTextGrid(report, pictures);
+    const TextGrid grid = buildTextGrid(report, pictures, qMax(0.0, inaccuracy) * 72.0 / 96.0);
     const int maxRows = qBound(1, this->maxRows, 65536);
     const int maxColumns = qBound(1, this->maxColumns, 256);
 

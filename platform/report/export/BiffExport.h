@@ -17,6 +17,7 @@ public:
     double rowHeightScale = 1.0; // row heights as on the page times this
     bool fitToPages = false;     // print scaled to one page wide
     bool pictures = true;
+    double inaccuracy = 10.0;    // pixels (96 a inch): edges closer than this share a column or row
     QString company;             // the document's company property
 
     // Limits of a sheet (the format's; tests make them smaller).

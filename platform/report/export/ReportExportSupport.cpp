@@ -67,15 +67,13 @@ void writeExportFile(const QString& path, const QByteArray& bytes)
 
 namespace {
 // Positions within this distance (points) count as the same column or row.
-constexpr double kTolerance = 2.0;
-
 // Maps sorted positions to cluster indexes.
-QVector<double> clusterStarts(QVector<double> values)
+QVector<double> clusterStarts(QVector<double> values, double tolerance)
 {
     std::sort(values.begin(), values.end());
     QVector<double> starts;
     for (double v : values)
-        if (starts.isEmpty() || v - starts.last() > kTolerance)
+        if (starts.isEmpty() || v - starts.last() > tolerance)
             starts.append(v);
     return starts;
 }
@@ -147,7 +145,7 @@ namespace {
 // Each text's cell spans the columns, then the rows, that its frame covers, as far as
 // cells without text that no other span holds go.
 void spanCells(QVector<QVector<TextGrid::Cell>>& page, const QVector<double>& columns, const QVector<double>& rows,
-               const QVector<QVector<QPointF>>& corners)
+               const QVector<QVector<QPointF>>& corners, double tolerance)
 {
     const int columnCount = columns.size();
     QVector<QBitArray> taken(rows.size(), QBitArray(columnCount));
@@ -157,7 +155,7 @@ void spanCells(QVector<QVector<TextGrid::Cell>>& page, const QVector<double>& co
             if (cell.text.isEmpty())
                 continue;
             taken[r].setBit(c);
-            while (c + cell.span < columnCount && columns[c + cell.span] < corners[r][c].x() - kTolerance &&
+            while (c + cell.span < columnCount && columns[c + cell.span] < corners[r][c].x() - tolerance &&
                    page[r][c + cell.span].text.isEmpty())
                 taken[r].setBit(c + cell.span++);
         }
@@ -168,7 +166,7 @@ void spanCells(QVector<QVector<TextGrid::Cell>>& page, const QVector<double>& co
                 continue;
             for (;;) {
                 const int below = r + cell.rowSpan;
-                if (below >= rows.size() || rows[below] >= corners[r][c].y() - kTolerance)
+                if (below >= rows.size() || rows[below] >= corners[r][c].y() - tolerance)
                     break;
                 bool free = true;
                 for (int k = c; k < c + cell.span && free; ++k)
@@ -204,7 +202,7 @@ QString richTextCellText(const QString& html)
     return text;
 }
 
-TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows)
+TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows, double tolerance)
 {
     TextGrid grid;
     // Rich texts take part as plain texts (their paragraphs on lines of their own).
@@ -227,7 +225,7 @@ TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows)
         for (const TextItem& t : richTexts[i])
             lefts.append(t.rect.left());
     }
-    const QVector<double> columns = clusterStarts(lefts);
+    const QVector<double> columns = clusterStarts(lefts, tolerance);
     grid.columns = columns.size();
     grid.columnLefts = columns;
 
@@ -256,7 +254,7 @@ TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows)
             for (const QRectF& r : std::as_const(pictures))
                 tops.append(r.top());
         }
-        const QVector<double> rows = clusterStarts(tops);
+        const QVector<double> rows = clusterStarts(tops, tolerance);
         const QVector<Fill> fills = p.rects.isEmpty() && p.gradients.isEmpty() ? QVector<Fill>() : fillsOf(p);
         QVector<QVector<TextGrid::Cell>> page(rows.size(), QVector<TextGrid::Cell>(grid.columns));
         // Left to right inside a cell when two texts share it.
@@ -289,7 +287,7 @@ TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows)
                 cell.valueType = ValueType::Text;
             }
         }
-        spanCells(page, columns, rows, corners);
+        spanCells(page, columns, rows, corners, tolerance);
         for (const QRectF& rect : std::as_const(pictures)) {
             const int row = clusterOf(rows, rect.top());
             if (row < bottoms.size())

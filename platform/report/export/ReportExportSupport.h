@@ -28,7 +28,8 @@ QString reportBaseName(const PreparedReport& report);
 
 // The texts of a prepared report laid out as a matrix: one column per distinct left edge
 // over the whole report, one row per distinct top edge within a page (with `pictureRows`, the
-// top edges of pictures, charts and gradients start rows too). Empty texts are left out;
+// top edges of pictures, charts and gradients start rows too); edges closer than `tolerance`
+// points share their column or row. Empty texts are left out;
 // rich texts take part with their plain text; line breaks are "\n". A cell's background is
 // the topmost fill under its text: a frame's fill or a gradient's middle colour.
 struct TextGrid {
@@ -56,7 +57,7 @@ struct TextGrid {
     // lowest text or picture starting in it.
     QVector<QVector<double>> rowHeights;
 };
-TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows = false);
+TextGrid buildTextGrid(const PreparedReport& report, bool pictureRows = false, double tolerance = 2.0);
 
 // A column's width in points: to the next column's left edge, the last one 100 points.
 double gridColumnWidth(const TextGrid& grid, int column);
