@@ -6,6 +6,7 @@
 #include "platform/dataset/ColumnTypes.h"
 
 #include <charconv>
+#include <optional>
 
 using namespace platform;
 using namespace platform::detail;
@@ -35,6 +36,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double d = 0;
         if (std::from_chars(l.constData(), l.constData() + l.size(), d).ec == std::errc())
             decimal::fromDouble(d, &units, &scale);
+    }
+    // Whole numbers come back as stored while the column widens to hold them, nulls beside them.
+    Column whole = makeColumn(ColumnType{DataType::Integer, 0, false, false});
+    std::vector<std::optional<qint64>> stored;
+    for (const QByteArray& l : lines) {
+        qint64 n = 0;
+        if (!l.isEmpty() && std::from_chars(l.constData(), l.constData() + l.size(), n).ec == std::errc()) {
+            addInteger(whole, n);
+            stored.emplace_back(n);
+        } else {
+            whole.appendNull();
+            stored.emplace_back();
+        }
+    }
+    for (int r = 0; r < whole.size(); ++r) {
+        const std::optional<qint64>& expected = stored[std::size_t(r)];
+        if (whole.isNull(r) != !expected || (expected && whole.get(r).toLongLong() != *expected))
+            fuzzsupport::fail("whole number changed", QString::number(expected.value_or(0)));
     }
     // Every column type, and columns typed by their values, take every value.
     const DataType types[] = {DataType::String,   DataType::Integer, DataType::Float, DataType::BCD, DataType::Boolean,
